@@ -1,0 +1,59 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <variant>
+
+namespace fl {
+
+struct TypeInfo;
+
+// A read-only data asset loaded by path and shared by reference: two fields
+// that name the same path hold the same object.
+class Asset {
+ public:
+  virtual ~Asset() = default;
+  // The path it was loaded by ("Data/Weapons/Rifle").
+  const std::string& assetPath() const { return path_; }
+  // The last part of the path ("Rifle").
+  std::string assetName() const;
+  const TypeInfo* Type() const;
+
+ private:
+  friend class Assets;
+  std::string path_;
+};
+
+// Loading assets by path: data assets from assets/Resources/<path>.json,
+// templates from assets/<path>.json, clips and pictures by their loaders.
+class Assets {
+ public:
+  static void SetRoot(std::filesystem::path root);
+  static const std::filesystem::path& Root();
+  // Loads (or returns the cached) asset of the given registered type. On
+  // failure returns null and sets `error` (file and location).
+  static std::shared_ptr<Asset> Load(const TypeInfo& type, const std::string& path, std::string* error);
+  // Loads a data asset whatever its type, as its file says.
+  static std::shared_ptr<Asset> LoadAny(const std::string& path, std::string* error);
+  static void ClearCache();
+  // For loaders: records the asset's path.
+  static void SetPath(Asset& a, std::string path) { a.path_ = std::move(path); }
+};
+
+// Data assets by resource path. A file of another type answers none.
+class Resources {
+ public:
+  template <class T>
+  static std::shared_ptr<T> Load(const std::string& path) {
+    return std::dynamic_pointer_cast<T>(LoadLogged(path));
+  }
+  // The asset or null; a file that does not load is reported in the log.
+  static std::shared_ptr<Asset> LoadLogged(const std::string& path);
+};
+
+// A value carried by a handler binding or a control's notification.
+using Value = std::variant<std::monostate, bool, int, float, std::string, std::shared_ptr<Asset>>;
+
+}  // namespace fl

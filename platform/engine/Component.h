@@ -1,0 +1,89 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Object.h"
+#include "platform/engine/Routine.h"
+
+namespace fl {
+
+class SceneObject;
+class Transform;
+class Collider;
+struct TypeInfo;
+
+// A behaviour attached to a scene object. Hooks run in a fixed order:
+//   onCreate (once, first time the object is active) -> onEnable ->
+//   onStart (once, before the first update) -> onFixedUpdate / onUpdate /
+//   onLateUpdate / onGui each frame -> onDisable -> onDestroy.
+// onEnable/onDisable follow "enabled and active in hierarchy".
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  SceneObject& sceneObject() const { return *owner_; }
+  Transform& transform() const;
+  const std::string& name() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool isActiveAndEnabled() const;
+
+  // Reflection type of the most derived registered type (null if unregistered).
+  const TypeInfo* Type() const;
+
+  template <class T>
+  T* GetComponent() const;
+
+  // Routines belong to this component: they end when its object is
+  // deactivated or destroyed.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopAllRoutines();
+
+  // A member function called once after `seconds` of game time.
+  template <class T>
+  void Schedule(void (T::*method)(), double seconds) {
+    T* self = static_cast<T*>(this);
+    ScheduleCall([self, method] { (self->*method)(); }, seconds);
+  }
+  void ScheduleCall(std::function<void()> call, double seconds);
+  void CancelScheduled();
+  bool IsScheduled() const;
+
+  bool IsDestroyPending() const { return destroyPending_; }
+
+ protected:
+  virtual void onCreate() {}
+  virtual void onEnable() {}
+  virtual void onStart() {}
+  // The defaults mark the component so the frame loop stops calling them.
+  virtual void onFixedUpdate() { wantsFixedUpdate_ = false; }
+  virtual void onUpdate() { wantsUpdate_ = false; }
+  virtual void onLateUpdate() { wantsLateUpdate_ = false; }
+  virtual void onGui() { wantsGui_ = false; }
+  virtual void onTriggerEnter(Collider& other) { (void)other; }
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+
+ private:
+  friend class SceneObject;
+  friend class World;
+  friend class Engine;
+
+  SceneObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool enableNotified_ = false;  // onEnable ran and onDisable has not yet
+  bool destroyPending_ = false;
+  bool wantsFixedUpdate_ = true;
+  bool wantsUpdate_ = true;
+  bool wantsLateUpdate_ = true;
+  bool wantsGui_ = true;
+  mutable const TypeInfo* type_ = nullptr;
+};
+
+}  // namespace fl

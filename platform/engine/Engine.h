@@ -1,0 +1,121 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/EngineSystem.h"
+#include "platform/engine/SceneObject.h"
+
+namespace fl {
+
+class World;
+class ObjectTemplate;
+
+struct EngineOptions {
+  // Frame length of a headless run or a test; ignored with the wall clock.
+  double frameLength = 1.0 / 60.0;
+  bool wallClock = false;
+  uint32_t seed = 1;
+  std::filesystem::path assetsRoot = FL_ASSETS_DIR;
+  int screenWidth = 1280;
+  int screenHeight = 720;
+};
+
+// The frame loop and everything that lives in it. One engine exists at a
+// time; components reach it through the free functions below.
+class Engine {
+ public:
+  explicit Engine(EngineOptions options = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine* Current();
+  static Engine& Get();
+
+  // One frame with the configured clock, or with an explicit real length.
+  void Frame();
+  void Frame(double realSeconds);
+  void RunFrames(int count);
+
+  const EngineOptions& options() const { return options_; }
+  World& world() { return *world_; }
+
+  // A system of type S, created on first use.
+  template <class S>
+  S& System() {
+    auto it = systems_.find(std::type_index(typeid(S)));
+    if (it != systems_.end()) return static_cast<S&>(*it->second);
+    auto s = std::make_unique<S>();
+    S& ref = *s;
+    AddSystem(std::type_index(typeid(S)), std::move(s));
+    return ref;
+  }
+  template <class S>
+  S* FindSystem() {
+    auto it = systems_.find(std::type_index(typeid(S)));
+    return it == systems_.end() ? nullptr : static_cast<S*>(it->second.get());
+  }
+  // Installs a system under the key of its base type B (e.g. a backend).
+  template <class B>
+  B& InstallSystem(std::unique_ptr<B> system) {
+    B& ref = *system;
+    AddSystem(std::type_index(typeid(B)), std::move(system));
+    return ref;
+  }
+
+  // Quitting the application: the app's loop stops after this frame.
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  // A failure that stops the app (a scene file that does not load).
+  void ReportFatal(std::string message);
+  const std::string& fatalError() const { return fatalError_; }
+
+  // Tells the systems that a scene has been replaced.
+  void NotifySceneLoaded();
+
+  // Destroys every object now (hooks run); used on teardown.
+  void DestroyAll();
+
+ private:
+  void AddSystem(std::type_index key, std::unique_ptr<EngineSystem> system);
+  std::vector<EngineSystem*> SortedSystems() const;
+
+  EngineOptions options_;
+  std::unique_ptr<World> world_;
+  std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
+  std::vector<EngineSystem*> systemOrder_;
+  bool quitRequested_ = false;
+  std::string fatalError_;
+};
+
+// Deferred: takes effect after the current frame's callbacks.
+void Destroy(SceneObject* object);
+void Destroy(Component* component);
+// A copy of a template (under `parent`, or at the root of the active scene).
+// Null when the template is missing or fails to build (the error is logged).
+SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Transform* parent = nullptr);
+SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Vector3 position, Quaternion rotation,
+                         Transform* parent = nullptr);
+
+// Components of type T on active objects of the loaded scenes, in creation order.
+std::vector<Component*> FindAllComponents(bool (*match)(const Component*));
+template <class T>
+std::vector<T*> FindAll() {
+  std::vector<T*> out;
+  for (Component* c : FindAllComponents([](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; }))
+    out.push_back(static_cast<T*>(c));
+  return out;
+}
+template <class T>
+T* FindFirst() {
+  auto all = FindAll<T>();
+  return all.empty() ? nullptr : all.front();
+}
+
+}  // namespace fl

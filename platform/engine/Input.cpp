@@ -1,0 +1,101 @@
+#include "platform/engine/Input.h"
+
+#include <array>
+
+namespace fl {
+namespace {
+
+struct ButtonState {
+  bool held = false, down = false, up = false;
+  bool queuedDown = false, queuedUp = false, queuedHeld = false, touched = false;
+};
+
+struct InputState {
+  std::array<ButtonState, static_cast<size_t>(Key::Count)> keys{};
+  std::array<ButtonState, static_cast<size_t>(MouseButton::Count)> mouse{};
+  std::array<ButtonState, static_cast<size_t>(GamepadButton::Count)> pad{};
+  std::array<float, static_cast<size_t>(GamepadAxis::Count)> axes{};
+  Vector2 mouseDelta, queuedMouseDelta;
+  float wheel = 0, queuedWheel = 0;
+  std::vector<PointerEvent> pointers, queuedPointers;
+  int width = 1280, height = 720;
+};
+
+InputState& S() {
+  static InputState s;
+  return s;
+}
+
+void Queue(ButtonState& b, bool down) {
+  // A press and release inside one frame still reads as a press that frame.
+  if (down) b.queuedDown = true;
+  else b.queuedUp = true;
+  b.queuedHeld = down;
+  b.touched = true;
+}
+
+void Apply(ButtonState& b) {
+  b.down = b.queuedDown && !b.held;
+  b.up = b.queuedUp && (b.held || b.queuedDown);
+  if (b.touched) b.held = b.queuedHeld;
+  b.queuedDown = b.queuedUp = b.touched = false;
+}
+
+template <class A>
+void ApplyAll(A& arr) {
+  for (auto& b : arr) Apply(b);
+}
+
+}  // namespace
+
+void Input::PushKey(Key key, bool down) { Queue(S().keys[static_cast<size_t>(key)], down); }
+void Input::PushMouseButton(MouseButton b, bool down) { Queue(S().mouse[static_cast<size_t>(b)], down); }
+void Input::PushMouseMotion(Vector2 delta) { S().queuedMouseDelta += delta; }
+void Input::PushWheel(float delta) { S().queuedWheel += delta; }
+void Input::PushPointer(PointerEvent e) { S().queuedPointers.push_back(e); }
+void Input::PushGamepadAxis(GamepadAxis axis, float value) { S().axes[static_cast<size_t>(axis)] = value; }
+void Input::PushGamepadButton(GamepadButton b, bool down) { Queue(S().pad[static_cast<size_t>(b)], down); }
+void Input::SetScreenSize(int width, int height) {
+  S().width = width;
+  S().height = height;
+}
+
+bool Input::GetKey(Key key) { return S().keys[static_cast<size_t>(key)].held; }
+bool Input::GetKeyDown(Key key) { return S().keys[static_cast<size_t>(key)].down; }
+bool Input::GetKeyUp(Key key) { return S().keys[static_cast<size_t>(key)].up; }
+bool Input::GetMouseButton(MouseButton b) { return S().mouse[static_cast<size_t>(b)].held; }
+bool Input::GetMouseButtonDown(MouseButton b) { return S().mouse[static_cast<size_t>(b)].down; }
+bool Input::GetMouseButtonUp(MouseButton b) { return S().mouse[static_cast<size_t>(b)].up; }
+Vector2 Input::MouseDelta() { return S().mouseDelta; }
+float Input::WheelDelta() { return S().wheel; }
+float Input::GetAxis(GamepadAxis axis) { return S().axes[static_cast<size_t>(axis)]; }
+bool Input::GetButton(GamepadButton b) { return S().pad[static_cast<size_t>(b)].held; }
+bool Input::GetButtonDown(GamepadButton b) { return S().pad[static_cast<size_t>(b)].down; }
+bool Input::BackPressed() {
+  return GetKeyDown(Key::Back) || GetButtonDown(GamepadButton::Back) || GetButtonDown(GamepadButton::B);
+}
+std::vector<PointerEvent>& Input::Pointers() { return S().pointers; }
+int Input::ScreenWidth() { return S().width; }
+int Input::ScreenHeight() { return S().height; }
+
+void Input::BeginFrame() {
+  InputState& s = S();
+  ApplyAll(s.keys);
+  ApplyAll(s.mouse);
+  ApplyAll(s.pad);
+  s.mouseDelta = s.queuedMouseDelta;
+  s.queuedMouseDelta = {};
+  s.wheel = s.queuedWheel;
+  s.queuedWheel = 0;
+  s.pointers = std::move(s.queuedPointers);
+  s.queuedPointers.clear();
+}
+
+void Input::Reset() {
+  int w = S().width, h = S().height;
+  S() = InputState{};
+  S().width = w;
+  S().height = h;
+}
+
+}  // namespace fl

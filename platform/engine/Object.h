@@ -1,0 +1,61 @@
+#pragma once
+// Everything that lives in a scene (objects and their components) is an
+// Object with a slot in one handle table. A Ref<T> is {slot, generation}:
+// once the target is destroyed the slot's generation moves on, so a stale
+// Ref reads empty instead of reaching whatever reuses the slot.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fl {
+
+class Object {
+ public:
+  Object();
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  uint32_t HandleSlot() const { return slot_; }
+  uint32_t HandleGeneration() const { return generation_; }
+
+  // Looks up a live object by handle; null when it has been destroyed.
+  static Object* FromHandle(uint32_t slot, uint32_t generation);
+
+ private:
+  uint32_t slot_ = 0;
+  uint32_t generation_ = 0;
+};
+
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* target) {  // NOLINT: a Ref is made from a live pointer on purpose
+    if (target) {
+      slot_ = static_cast<const Object*>(target)->HandleSlot();
+      generation_ = static_cast<const Object*>(target)->HandleGeneration();
+    }
+  }
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  Ref(const Ref<U>& other) : Ref(other.get()) {}
+
+  T* get() const {
+    if (generation_ == 0) return nullptr;
+    return static_cast<T*>(Object::FromHandle(slot_, generation_));
+  }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Ref& o) const { return get() == o.get(); }
+  bool operator==(const T* p) const { return get() == p; }
+  void reset() { slot_ = generation_ = 0; }
+
+ private:
+  uint32_t slot_ = 0;
+  uint32_t generation_ = 0;  // 0 never names a live object
+};
+
+}  // namespace fl

@@ -1,0 +1,358 @@
+#include "platform/engine/Reflection.h"
+
+#include <algorithm>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/World.h"
+
+namespace fl {
+
+// ---- registry ----
+
+TypeRegistry& TypeRegistry::Get() {
+  static TypeRegistry r;
+  return r;
+}
+
+TypeInfo& TypeRegistry::Add(std::unique_ptr<TypeInfo> info) {
+  TypeInfo* raw = info.get();
+  byName_[raw->name] = raw;
+  byType_[raw->type] = raw;
+  types_.push_back(std::move(info));
+  return *raw;
+}
+
+void TypeRegistry::EnsureReflected(const TypeInfo& info) {
+  auto& i = const_cast<TypeInfo&>(info);
+  if (i.reflected) return;
+  i.reflected = true;
+  if (i.reflect) i.reflect(i);
+}
+
+const TypeInfo* TypeRegistry::Find(std::string_view name) const {
+  auto it = byName_.find(std::string(name));
+  if (it == byName_.end()) return nullptr;
+  EnsureReflected(*it->second);
+  return it->second;
+}
+
+const TypeInfo* TypeRegistry::Find(std::type_index type) const {
+  auto it = byType_.find(type);
+  if (it == byType_.end()) return nullptr;
+  EnsureReflected(*it->second);
+  return it->second;
+}
+
+const TypeInfo* TypeRegistry::FindByObject(const Component* c) const {
+  return c ? Find(std::type_index(typeid(*c))) : nullptr;
+}
+
+const TypeInfo* TypeRegistry::FindByAsset(const Asset* a) const {
+  return a ? Find(std::type_index(typeid(*a))) : nullptr;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::All() const {
+  std::vector<const TypeInfo*> out;
+  for (auto& t : types_) out.push_back(t.get());
+  return out;
+}
+
+const FieldInfo* TypeInfo::FindField(std::string_view n) const {
+  TypeRegistry::EnsureReflected(*this);
+  for (const auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+
+const MethodInfo* TypeInfo::FindMethod(std::string_view n) const {
+  TypeRegistry::EnsureReflected(*this);
+  for (const auto& m : methods)
+    if (m.name == n) return &m;
+  return nullptr;
+}
+
+std::string Asset::assetName() const {
+  size_t slash = path_.rfind('/');
+  return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
+const TypeInfo* Asset::Type() const { return TypeRegistry::Get().FindByAsset(this); }
+
+// ---- handler lists ----
+
+void HandlerList::RemoveListeners(const void* owner) {
+  std::erase_if(runtime_, [owner](const Runtime& r) { return r.owner == owner; });
+}
+
+void HandlerList::Invoke(const Value& dynamic) const {
+  // Copies: a handler may change the list (or destroy the control).
+  auto bindings = bindings_;
+  auto runtime = runtime_;
+  for (const Binding& b : bindings) {
+    Component* c = b.target.get();
+    if (!c || !b.method) continue;
+    void* self = b.type->castComponent(c);
+    if (!self) continue;
+    b.method->call(self, b.hasArg ? b.arg : dynamic);
+  }
+  for (const Runtime& r : runtime) r.fn(dynamic);
+}
+
+// ---- context ----
+
+std::string LoadContext::Pointer() const {
+  if (fixupPointer_) return *fixupPointer_;
+  std::string p;
+  for (const auto& seg : frames_.back().segments) {
+    p += '/';
+    for (char ch : seg) {
+      if (ch == '~') p += "~0";
+      else if (ch == '/') p += "~1";
+      else p += ch;
+    }
+  }
+  return p;
+}
+
+bool LoadContext::Fail(const std::string& message) {
+  if (error_.empty()) error_ = file() + "#" + Pointer() + ": " + message;
+  return false;
+}
+
+bool LoadContext::RunFixups() {
+  for (size_t i = 0; i < fixups_.size(); ++i) {
+    Fixup f = fixups_[i];
+    FileScope scope(*this, f.file);
+    SetRelativeRoot(f.relativeRoot);
+    fixupPointer_ = &f.pointer;
+    bool ok = f.fn(*this);
+    fixupPointer_ = nullptr;
+    if (!ok) return false;
+  }
+  fixups_.clear();
+  return true;
+}
+
+namespace {
+
+std::vector<std::string_view> SplitPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    if (slash == std::string_view::npos) break;
+    path = path.substr(slash + 1);
+  }
+  return parts;
+}
+
+SceneObject* Descend(SceneObject* from, const std::vector<std::string_view>& parts, size_t start) {
+  Transform* t = &from->transform();
+  for (size_t i = start; i < parts.size() && t; ++i) {
+    Transform* next = nullptr;
+    for (Transform* c : t->children())
+      if (c->sceneObject().name() == parts[i]) {
+        next = c;
+        break;
+      }
+    t = next;
+  }
+  return t ? &t->sceneObject() : nullptr;
+}
+
+}  // namespace
+
+SceneObject* LoadContext::ResolvePath(const std::string& path, std::string* why) const {
+  bool absolute = !path.empty() && path[0] == '/';
+  auto parts = SplitPath(path);
+  if (!absolute && relativeRoot()) {
+    SceneObject* o = Descend(relativeRoot(), parts, 0);
+    if (!o) *why = "no object at '" + path + "' in this template";
+    return o;
+  }
+  if (parts.empty()) {
+    *why = "empty object path";
+    return nullptr;
+  }
+  // The scene being built first, then whatever is already loaded.
+  if (sceneRoots)
+    for (SceneObject* r : *sceneRoots)
+      if (r->name() == parts[0])
+        if (SceneObject* o = Descend(r, parts, 1)) return o;
+  if (Engine* e = Engine::Current())
+    for (auto& obj : e->world().objects)
+      if (!obj->transform().parent() && !obj->IsDestroyPending() && obj->name() == parts[0])
+        if (SceneObject* o = Descend(obj.get(), parts, 1)) return o;
+  *why = "no object at '" + path + "'";
+  return nullptr;
+}
+
+// ---- codecs ----
+
+const char* JsonKindName(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "an object";
+    default: return "a number";
+  }
+}
+
+bool ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount, size_t* count, LoadContext& ctx) {
+  auto expected = [&] {
+    return minCount == maxCount ? "expected an array of " + std::to_string(minCount) + " numbers"
+                                : "expected an array of " + std::to_string(minCount) + " to " +
+                                      std::to_string(maxCount) + " numbers";
+  };
+  if (!j.is_array() || j.size() < minCount || j.size() > maxCount) return ctx.Fail(expected());
+  for (size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_number()) return ctx.Fail(expected());
+    out[i] = j[i].get<float>();
+  }
+  *count = j.size();
+  return true;
+}
+
+bool Codec<Color>::Read(Color& out, const Json& j, LoadContext& ctx) {
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    auto hex = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    if (s.size() != 7 && s.size() != 9) return ctx.Fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
+    if (s[0] != '#') return ctx.Fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
+    float c[4] = {0, 0, 0, 1};
+    for (size_t i = 1, k = 0; i + 1 < s.size() + 1 && k < 4 && i < s.size(); i += 2, ++k) {
+      int hi = hex(s[i]), lo = hex(s[i + 1]);
+      if (hi < 0 || lo < 0) return ctx.Fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
+      c[k] = static_cast<float>(hi * 16 + lo) / 255.0f;
+    }
+    out = {c[0], c[1], c[2], c[3]};
+    return true;
+  }
+  float v[4] = {0, 0, 0, 1};
+  size_t n;
+  if (!ReadFloats(j, v, 3, 4, &n, ctx)) return false;
+  out = {v[0], v[1], v[2], v[3]};
+  return true;
+}
+
+bool ReadRefJson(const Json& j, LoadContext& ctx, std::string* path, std::string* component) {
+  if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string())
+    return ctx.Fail("expected a reference {\"ref\": \"/Object/Path\"}");
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (it.key() != "ref" && it.key() != "component") return ctx.Fail("unknown key '" + it.key() + "' in a reference");
+  *path = j["ref"].get<std::string>();
+  if (j.contains("component")) {
+    if (!j["component"].is_string()) return ctx.Fail("expected a component type name");
+    *component = j["component"].get<std::string>();
+  }
+  return true;
+}
+
+bool ResolveComponentRef(LoadContext& ctx, const std::string& path, const std::string& component,
+                         const std::function<bool(Component*)>& accept, Component** out, const char* wanted) {
+  std::string why;
+  SceneObject* o = ctx.ResolvePath(path, &why);
+  if (!o) return ctx.dryRun && !path.empty() && path[0] == '/' ? true : ctx.Fail(why);
+  const TypeInfo* type = nullptr;
+  if (!component.empty()) {
+    type = TypeRegistry::Get().Find(component);
+    if (!type || type->kind != TypeKind::Component) return ctx.Fail("unknown component type '" + component + "'");
+  }
+  for (auto& c : o->Components()) {
+    if (type && !type->castComponent(c.get())) continue;
+    if (!accept(c.get())) continue;
+    *out = c.get();
+    return true;
+  }
+  return ctx.Fail("object '" + path + "' has no " + (component.empty() ? std::string("component of the wanted type (") + wanted + ")" : component));
+}
+
+bool Codec<HandlerList>::Read(HandlerList& out, const Json& j, LoadContext& ctx) {
+  if (!j.is_array()) return ctx.Fail("expected an array of handler bindings");
+  for (size_t i = 0; i < j.size(); ++i) {
+    LoadContext::Scope s(ctx, std::to_string(i));
+    const Json& b = j[i];
+    if (!b.is_object()) return ctx.Fail("expected a binding {\"target\", \"component\", \"method\"}");
+    for (auto it = b.begin(); it != b.end(); ++it)
+      if (it.key() != "target" && it.key() != "component" && it.key() != "method" && it.key() != "arg")
+        return ctx.Fail("unknown key '" + it.key() + "' in a binding");
+    for (const char* k : {"target", "component", "method"})
+      if (!b.contains(k) || !b[k].is_string()) return ctx.Fail(std::string("binding needs a string \"") + k + "\"");
+    std::string target = b["target"].get<std::string>();
+    std::string compName = b["component"].get<std::string>();
+    std::string methodName = b["method"].get<std::string>();
+    const TypeInfo* type = TypeRegistry::Get().Find(compName);
+    if (!type || type->kind != TypeKind::Component) return ctx.Fail("unknown component type '" + compName + "'");
+    const MethodInfo* method = type->FindMethod(methodName);
+    if (!method) return ctx.Fail(compName + " has no bindable method '" + methodName + "'");
+    HandlerList::Binding binding;
+    binding.type = type;
+    binding.method = method;
+    if (b.contains("arg")) {
+      LoadContext::Scope sa(ctx, "arg");
+      const Json& a = b["arg"];
+      binding.hasArg = true;
+      switch (method->arg) {
+        case ArgKind::None: return ctx.Fail(methodName + " takes no argument");
+        case ArgKind::Bool:
+          if (!a.is_boolean()) return ctx.Fail("expected true or false");
+          binding.arg = a.get<bool>();
+          break;
+        case ArgKind::Int:
+          if (!a.is_number_integer()) return ctx.Fail("expected an integer");
+          binding.arg = a.get<int>();
+          break;
+        case ArgKind::Float:
+          if (!a.is_number()) return ctx.Fail("expected a number");
+          binding.arg = a.get<float>();
+          break;
+        case ArgKind::String:
+          if (!a.is_string()) return ctx.Fail("expected a string");
+          binding.arg = a.get<std::string>();
+          break;
+        case ArgKind::Asset: {
+          auto asset = ReadAssetJson(a, typeid(Asset), ctx);
+          if (!asset) return false;
+          binding.arg = asset;
+          break;
+        }
+      }
+    }
+    size_t index = out.Bindings().size();
+    out.AddBinding(binding);
+    HandlerList* list = &out;
+    ctx.Defer([list, index, target, compName](LoadContext& c) {
+      Component* found = nullptr;
+      const TypeInfo* t = TypeRegistry::Get().Find(compName);
+      if (!ResolveComponentRef(c, target, compName, [](Component*) { return true; }, &found, compName.c_str()))
+        return false;
+      if (found) const_cast<HandlerList::Binding&>(list->Bindings()[index]).target = Ref<Component>(found);
+      (void)t;
+      return true;
+    });
+  }
+  return true;
+}
+
+bool ReadStructFields(void* self, const TypeInfo& info, const Json& j, LoadContext& ctx) {
+  if (!j.is_object()) return ctx.Fail("expected an object");
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    LoadContext::Scope s(ctx, it.key());
+    const FieldInfo* f = info.FindField(it.key());
+    if (!f) return ctx.Fail("unknown field '" + it.key() + "'");
+    if (!f->read(self, it.value(), ctx)) return false;
+  }
+  return true;
+}
+
+}  // namespace fl

@@ -1,0 +1,542 @@
+#pragma once
+// Each component, asset or struct type registers the fields a scene file may
+// set and the methods a control may call, once, next to the type:
+//
+//   static void Reflect(Reflector<LevelManager>& r) {
+//     r.Field("enemyShootRange", &LevelManager::enemyShootRange);
+//     r.Method("PauseBtn_OnClick", &LevelManager::PauseBtn_OnClick);
+//   }
+//   FL_REGISTER_COMPONENT(LevelManager)   // in the .cpp
+//
+// Fields start from the type's defaults; a file overrides them one by one.
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Asset.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace fl {
+
+using Json = nlohmann::json;
+class LoadContext;
+class SceneObject;
+class ObjectTemplate;
+
+enum class TypeKind { Component, Asset, Struct };
+enum class ArgKind { None, Bool, Int, Float, String, Asset };
+
+struct FieldInfo {
+  std::string name;
+  // Reads the JSON value into the field of `self` (the registered type).
+  std::function<bool(void* self, const Json& value, LoadContext& ctx)> read;
+};
+
+struct MethodInfo {
+  std::string name;
+  ArgKind arg = ArgKind::None;
+  std::function<void(void* self, const Value& arg)> call;
+};
+
+struct TypeInfo {
+  std::string name;
+  TypeKind kind = TypeKind::Component;
+  std::type_index type = typeid(void);
+  std::function<std::unique_ptr<Component>()> makeComponent;
+  std::function<std::shared_ptr<Asset>()> makeAsset;
+  // The object as a pointer to this type, or null if it is not one.
+  std::function<void*(Component*)> castComponent;
+  std::function<void*(Asset*)> castAsset;
+  // Non-JSON assets (clips, pictures) load through their own loader.
+  std::function<std::shared_ptr<Asset>(const std::string& path, std::string* error)> loader;
+
+  std::vector<FieldInfo> fields;
+  std::vector<MethodInfo> methods;
+  std::function<void(TypeInfo&)> reflect;  // run once, on first use
+  bool reflected = false;
+
+  const FieldInfo* FindField(std::string_view n) const;
+  const MethodInfo* FindMethod(std::string_view n) const;
+};
+
+class TypeRegistry {
+ public:
+  static TypeRegistry& Get();
+  const TypeInfo* Find(std::string_view name) const;
+  const TypeInfo* Find(std::type_index type) const;
+  const TypeInfo* FindByObject(const Component* c) const;
+  const TypeInfo* FindByAsset(const Asset* a) const;
+  std::vector<const TypeInfo*> All() const;
+
+  template <class T>
+  bool RegisterComponent(const char* name);
+  template <class T>
+  bool RegisterAsset(const char* name);
+  // An asset type with a loader of its own (no JSON file).
+  template <class T>
+  bool RegisterRawAsset(const char* name,
+                        std::function<std::shared_ptr<Asset>(const std::string&, std::string*)> loader);
+
+  TypeInfo& Add(std::unique_ptr<TypeInfo> info);
+  static void EnsureReflected(const TypeInfo& info);
+
+ private:
+  std::vector<std::unique_ptr<TypeInfo>> types_;
+  std::unordered_map<std::string, TypeInfo*> byName_;
+  std::unordered_map<std::type_index, TypeInfo*> byType_;
+};
+
+// ---- handler bindings ----
+
+// The listeners of a control (a button's clicks, a slider's changes): those
+// bound in the scene file, then those added from code.
+class HandlerList {
+ public:
+  struct Binding {
+    Ref<Component> target;
+    const TypeInfo* type = nullptr;
+    const MethodInfo* method = nullptr;
+    Value arg;
+    bool hasArg = false;
+  };
+  void AddListener(std::function<void(const Value&)> fn, const void* owner = nullptr) {
+    runtime_.push_back({owner, std::move(fn)});
+  }
+  void AddListener(std::function<void()> fn, const void* owner = nullptr) {
+    runtime_.push_back({owner, [f = std::move(fn)](const Value&) { f(); }});
+  }
+  void RemoveListeners(const void* owner);
+  void RemoveAllListeners() { runtime_.clear(); }
+  void AddBinding(Binding b) { bindings_.push_back(std::move(b)); }
+  const std::vector<Binding>& Bindings() const { return bindings_; }
+  size_t ListenerCount() const { return bindings_.size() + runtime_.size(); }
+  // Bound handlers take their own argument when the file gives one, else `dynamic`.
+  void Invoke(const Value& dynamic = {}) const;
+
+ private:
+  struct Runtime {
+    const void* owner;
+    std::function<void(const Value&)> fn;
+  };
+  std::vector<Binding> bindings_;
+  std::vector<Runtime> runtime_;
+};
+
+// ---- loading context ----
+
+class LoadContext {
+ public:
+  explicit LoadContext(std::string file) { frames_.push_back({std::move(file), {}, nullptr}); }
+
+  const std::string& file() const { return frames_.back().file; }
+  std::string Pointer() const;
+  // Records the first error at the current location; always returns false.
+  bool Fail(const std::string& message);
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+  // Keeps an error that already names its file (from a nested load).
+  bool Propagate(const std::string& full) {
+    if (error_.empty()) error_ = full;
+    return false;
+  }
+
+  // One JSON pointer segment deeper.
+  struct Scope {
+    Scope(LoadContext& c, std::string seg) : ctx(c) { ctx.frames_.back().segments.push_back(std::move(seg)); }
+    ~Scope() { ctx.frames_.back().segments.pop_back(); }
+    LoadContext& ctx;
+  };
+  // Reading another file (a template); relative paths start at `root`.
+  struct FileScope {
+    FileScope(LoadContext& c, std::string file) : ctx(c) { ctx.frames_.push_back({std::move(file), {}, nullptr}); }
+    ~FileScope() { ctx.frames_.pop_back(); }
+    LoadContext& ctx;
+  };
+  void SetRelativeRoot(SceneObject* root) { frames_.back().relativeRoot = root; }
+  SceneObject* relativeRoot() const { return frames_.back().relativeRoot; }
+
+  // Path resolution: "/A/B" from the scene's roots; "A/B" (or ".") from the
+  // root of the template being built, or from the scene's roots in a scene.
+  std::vector<SceneObject*>* sceneRoots = nullptr;
+  bool dryRun = false;  // checking a template: paths into the scene are not checked
+  SceneObject* ResolvePath(const std::string& path, std::string* why) const;
+
+  // Reference fixups run once every object of the load exists.
+  void Defer(std::function<bool(LoadContext&)> fixup) {
+    fixups_.push_back({file(), Pointer(), relativeRoot(), std::move(fixup)});
+  }
+  bool RunFixups();
+
+  // Templates being expanded, outermost first (to refuse cycles).
+  std::vector<std::string> templateStack;
+
+ private:
+  struct Frame {
+    std::string file;
+    std::vector<std::string> segments;
+    SceneObject* relativeRoot;
+  };
+  struct Fixup {
+    std::string file;
+    std::string pointer;
+    SceneObject* relativeRoot;
+    std::function<bool(LoadContext&)> fn;
+  };
+  std::vector<Frame> frames_;
+  std::string error_;
+  std::vector<Fixup> fixups_;
+  const std::string* fixupPointer_ = nullptr;
+};
+
+// ---- value codecs ----
+
+template <class T, class = void>
+struct Codec;
+
+const char* JsonKindName(const Json& j);
+
+template <class T>
+class Reflector;
+
+template <class T>
+concept Reflectable = requires(Reflector<T>& r) { T::Reflect(r); };
+
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+template <>
+struct Codec<bool> {
+  static bool Read(bool& out, const Json& j, LoadContext& ctx) {
+    if (!j.is_boolean()) return ctx.Fail("expected true or false");
+    out = j.get<bool>();
+    return true;
+  }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static bool Read(T& out, const Json& j, LoadContext& ctx) {
+    if (!j.is_number_integer()) return ctx.Fail("expected an integer");
+    out = j.get<T>();
+    return true;
+  }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static bool Read(T& out, const Json& j, LoadContext& ctx) {
+    if (!j.is_number()) return ctx.Fail("expected a number");
+    out = j.get<T>();
+    return true;
+  }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static bool Read(T& out, const Json& j, LoadContext& ctx) {
+    if (!j.is_number_integer()) return ctx.Fail("expected an integer");
+    out = static_cast<T>(j.get<int>());
+    return true;
+  }
+};
+
+template <>
+struct Codec<std::string> {
+  static bool Read(std::string& out, const Json& j, LoadContext& ctx) {
+    if (!j.is_string()) return ctx.Fail("expected a string");
+    out = j.get<std::string>();
+    return true;
+  }
+};
+
+bool ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount, size_t* count, LoadContext& ctx);
+
+template <>
+struct Codec<Vector2> {
+  static bool Read(Vector2& out, const Json& j, LoadContext& ctx) {
+    float v[2];
+    size_t n;
+    if (!ReadFloats(j, v, 2, 2, &n, ctx)) return false;
+    out = {v[0], v[1]};
+    return true;
+  }
+};
+
+template <>
+struct Codec<Vector3> {
+  static bool Read(Vector3& out, const Json& j, LoadContext& ctx) {
+    float v[3];
+    size_t n;
+    if (!ReadFloats(j, v, 3, 3, &n, ctx)) return false;
+    out = {v[0], v[1], v[2]};
+    return true;
+  }
+};
+
+// Euler degrees [x, y, z].
+template <>
+struct Codec<Quaternion> {
+  static bool Read(Quaternion& out, const Json& j, LoadContext& ctx) {
+    float v[3];
+    size_t n;
+    if (!ReadFloats(j, v, 3, 3, &n, ctx)) return false;
+    out = Quaternion::Euler(v[0], v[1], v[2]);
+    return true;
+  }
+};
+
+// [r, g, b], [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
+template <>
+struct Codec<Color> {
+  static bool Read(Color& out, const Json& j, LoadContext& ctx);
+};
+
+// {"ref": "/Path/To/Object"} or, for a component, optionally with
+// "component": "TypeName"; null is an empty reference.
+bool ReadRefJson(const Json& j, LoadContext& ctx, std::string* path, std::string* component);
+bool ResolveComponentRef(LoadContext& ctx, const std::string& path, const std::string& component,
+                         const std::function<bool(Component*)>& accept, Component** out, const char* wanted);
+
+template <class T>
+struct Codec<Ref<T>> {
+  static bool Read(Ref<T>& out, const Json& j, LoadContext& ctx) {
+    out.reset();
+    if (j.is_null()) return true;
+    std::string path, component;
+    if (!ReadRefJson(j, ctx, &path, &component)) return false;
+    Ref<T>* target = &out;
+    ctx.Defer([target, path, component](LoadContext& c) {
+      if constexpr (std::is_same_v<T, SceneObject>) {
+        std::string why;
+        SceneObject* o = c.ResolvePath(path, &why);
+        if (!o) return c.dryRun && !path.empty() && path[0] == '/' ? true : c.Fail(why);
+        *target = Ref<T>(o);
+        return true;
+      } else {
+        Component* found = nullptr;
+        bool ok = ResolveComponentRef(
+            c, path, component, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; }, &found,
+            typeid(T).name());
+        if (ok && found) *target = Ref<T>(dynamic_cast<T*>(found));
+        return ok;
+      }
+    });
+    return true;
+  }
+};
+
+// {"asset": "Data/Weapons/Rifle"} (or {"template": "Templates/X"}); null is none.
+std::shared_ptr<Asset> ReadAssetJson(const Json& j, std::type_index wanted, LoadContext& ctx);
+
+template <class T>
+struct Codec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, T>>> {
+  static bool Read(std::shared_ptr<T>& out, const Json& j, LoadContext& ctx) {
+    out.reset();
+    if (j.is_null()) return true;
+    auto a = ReadAssetJson(j, typeid(T), ctx);
+    if (!a) return false;
+    out = std::dynamic_pointer_cast<T>(a);
+    if (!out) return ctx.Fail("asset '" + a->assetPath() + "' has another type");
+    return true;
+  }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static bool Read(std::vector<T>& out, const Json& j, LoadContext& ctx) {
+    if (!j.is_array()) return ctx.Fail("expected an array");
+    // Sized once: deferred references point into the elements.
+    out.clear();
+    out.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+      LoadContext::Scope s(ctx, std::to_string(i));
+      if (!Codec<T>::Read(out[i], j[i], ctx)) return false;
+    }
+    return true;
+  }
+};
+
+template <>
+struct Codec<HandlerList> {
+  static bool Read(HandlerList& out, const Json& j, LoadContext& ctx);
+};
+
+template <class T>
+class Reflector;
+
+bool ReadStructFields(void* self, const TypeInfo& info, const Json& j, LoadContext& ctx);
+
+template <class T>
+const TypeInfo& StructInfo();
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<Component, T> &&
+                                 !std::is_base_of_v<Asset, T> && Reflectable<T>>> {
+  static bool Read(T& out, const Json& j, LoadContext& ctx) { return ReadStructFields(&out, StructInfo<T>(), j, ctx); }
+};
+
+// ---- reflector ----
+
+template <class V>
+constexpr ArgKind ArgKindOf() {
+  using D = std::decay_t<V>;
+  if constexpr (std::is_same_v<D, bool>) return ArgKind::Bool;
+  else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) return ArgKind::Int;
+  else if constexpr (std::is_floating_point_v<D>) return ArgKind::Float;
+  else if constexpr (std::is_same_v<D, std::string>) return ArgKind::String;
+  else return ArgKind::Asset;
+}
+
+template <class V>
+std::decay_t<V> ValueAs(const Value& v) {
+  using D = std::decay_t<V>;
+  if constexpr (std::is_same_v<D, bool>) {
+    if (auto* b = std::get_if<bool>(&v)) return *b;
+    return false;
+  } else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) {
+    if (auto* i = std::get_if<int>(&v)) return static_cast<D>(*i);
+    if (auto* f = std::get_if<float>(&v)) return static_cast<D>(static_cast<int>(*f));
+    return D{};
+  } else if constexpr (std::is_floating_point_v<D>) {
+    if (auto* f = std::get_if<float>(&v)) return static_cast<D>(*f);
+    if (auto* i = std::get_if<int>(&v)) return static_cast<D>(*i);
+    return D{};
+  } else if constexpr (std::is_same_v<D, std::string>) {
+    if (auto* s = std::get_if<std::string>(&v)) return *s;
+    return {};
+  } else {
+    if (auto* a = std::get_if<std::shared_ptr<Asset>>(&v))
+      return std::dynamic_pointer_cast<typename D::element_type>(*a);
+    return {};
+  }
+}
+
+template <class T>
+class Reflector {
+ public:
+  explicit Reflector(TypeInfo& info) : info_(info) {}
+
+  template <class F>
+  Reflector& Field(const char* name, F T::*member) {
+    info_.fields.push_back({name, [member](void* self, const Json& j, LoadContext& ctx) {
+                              return Codec<F>::Read(static_cast<T*>(self)->*member, j, ctx);
+                            }});
+    return *this;
+  }
+
+  Reflector& Method(const char* name, void (T::*fn)()) {
+    info_.methods.push_back({name, ArgKind::None, [fn](void* self, const Value&) { (static_cast<T*>(self)->*fn)(); }});
+    return *this;
+  }
+  template <class A>
+  Reflector& Method(const char* name, void (T::*fn)(A)) {
+    info_.methods.push_back({name, ArgKindOf<A>(), [fn](void* self, const Value& v) {
+                               (static_cast<T*>(self)->*fn)(ValueAs<A>(v));
+                             }});
+    return *this;
+  }
+
+  // Takes over the fields and methods of a registered base type.
+  template <class B>
+  Reflector& Base() {
+    static_assert(std::is_base_of_v<B, T>);
+    const TypeInfo* base = TypeRegistry::Get().Find(std::type_index(typeid(B)));
+    if (!base) return *this;
+    TypeRegistry::EnsureReflected(*base);
+    for (const FieldInfo& f : base->fields)
+      info_.fields.push_back({f.name, [read = f.read](void* self, const Json& j, LoadContext& ctx) {
+                                return read(static_cast<B*>(static_cast<T*>(self)), j, ctx);
+                              }});
+    for (const MethodInfo& m : base->methods)
+      info_.methods.push_back({m.name, m.arg, [call = m.call](void* self, const Value& v) {
+                                 call(static_cast<B*>(static_cast<T*>(self)), v);
+                               }});
+    return *this;
+  }
+
+ private:
+  TypeInfo& info_;
+};
+
+template <class T>
+void RunReflect(TypeInfo& info) {
+  if constexpr (Reflectable<T>) {
+    Reflector<T> r(info);
+    T::Reflect(r);
+  } else {
+    (void)info;
+  }
+}
+
+template <class T>
+const TypeInfo& StructInfo() {
+  static TypeInfo* info = [] {
+    auto* i = new TypeInfo();
+    i->kind = TypeKind::Struct;
+    i->type = typeid(T);
+    i->name = typeid(T).name();
+    RunReflect<T>(*i);
+    i->reflected = true;
+    return i;
+  }();
+  return *info;
+}
+
+template <class T>
+bool TypeRegistry::RegisterComponent(const char* name) {
+  auto info = std::make_unique<TypeInfo>();
+  info->name = name;
+  info->kind = TypeKind::Component;
+  info->type = typeid(T);
+  if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+    info->makeComponent = [] { return std::unique_ptr<Component>(new T()); };
+  info->castComponent = [](Component* c) -> void* { return dynamic_cast<T*>(c); };
+  info->reflect = [](TypeInfo& i) { RunReflect<T>(i); };
+  Add(std::move(info));
+  return true;
+}
+
+template <class T>
+bool TypeRegistry::RegisterAsset(const char* name) {
+  auto info = std::make_unique<TypeInfo>();
+  info->name = name;
+  info->kind = TypeKind::Asset;
+  info->type = typeid(T);
+  if constexpr (!std::is_abstract_v<T>) info->makeAsset = [] { return std::shared_ptr<Asset>(new T()); };
+  info->castAsset = [](Asset* a) -> void* { return dynamic_cast<T*>(a); };
+  info->reflect = [](TypeInfo& i) { RunReflect<T>(i); };
+  Add(std::move(info));
+  return true;
+}
+
+template <class T>
+bool TypeRegistry::RegisterRawAsset(const char* name,
+                                    std::function<std::shared_ptr<Asset>(const std::string&, std::string*)> loader) {
+  RegisterAsset<T>(name);
+  const_cast<TypeInfo*>(Find(std::type_index(typeid(T))))->loader = std::move(loader);
+  return true;
+}
+
+#define FL_REGISTER_COMPONENT(T) \
+  static const bool fl_registered_component_##T [[maybe_unused]] = ::fl::TypeRegistry::Get().RegisterComponent<T>(#T);
+#define FL_REGISTER_ASSET(T) \
+  static const bool fl_registered_asset_##T [[maybe_unused]] = ::fl::TypeRegistry::Get().RegisterAsset<T>(#T);
+
+}  // namespace fl

@@ -1,0 +1,556 @@
+#include "platform/engine/SceneLoader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/World.h"
+
+namespace fl {
+namespace {
+
+struct CachedAsset {
+  std::shared_ptr<Asset> asset;
+  std::string error;
+};
+
+struct AssetCache {
+  std::filesystem::path root = FL_ASSETS_DIR;
+  std::map<std::string, CachedAsset> entries;
+  std::map<std::string, std::shared_ptr<ObjectTemplate>> templates;  // parsed, maybe not yet checked
+  std::map<std::string, bool> templateChecked;
+};
+
+AssetCache& Cache() {
+  static AssetCache c;
+  return c;
+}
+
+std::string DisplayPath(const std::filesystem::path& p) {
+  // Errors name files as a developer sees them in the tree: assets/...
+  std::error_code ec;
+  auto rel = std::filesystem::relative(p, Cache().root.parent_path(), ec);
+  return ec || rel.empty() ? p.string() : rel.string();
+}
+
+bool IsObjectKey(const std::string& k) {
+  static const char* keys[] = {"name", "active", "position", "rotation", "scale", "layer", "components", "children", "template"};
+  return std::find_if(std::begin(keys), std::end(keys), [&](const char* x) { return k == x; }) != std::end(keys);
+}
+
+bool BuildObject(const Json& d, Transform* parent, LoadContext& ctx, std::vector<SceneObject*>& created,
+                 SceneObject** out);
+
+bool ReadComponent(const Json& cd, SceneObject* obj, LoadContext& ctx, bool overrideExisting) {
+  if (!cd.is_object()) return ctx.Fail("expected a component {\"type\": ...}");
+  if (!cd.contains("type") || !cd["type"].is_string()) {
+    LoadContext::Scope s(ctx, "type");
+    return ctx.Fail("a component needs a string \"type\"");
+  }
+  std::string typeName = cd["type"].get<std::string>();
+  const TypeInfo* type = TypeRegistry::Get().Find(typeName);
+  if (!type || type->kind != TypeKind::Component) {
+    LoadContext::Scope s(ctx, "type");
+    return ctx.Fail("unknown component type '" + typeName + "'");
+  }
+  Component* comp = nullptr;
+  if (overrideExisting)
+    for (auto& c : obj->Components())
+      if (type->castComponent(c.get())) {
+        comp = c.get();
+        break;
+      }
+  if (!comp) {
+    if (typeName == "Transform") {
+      comp = &obj->transform();
+    } else {
+      if (!type->makeComponent) {
+        LoadContext::Scope s(ctx, "type");
+        return ctx.Fail("component type '" + typeName + "' cannot be created from a file");
+      }
+      comp = obj->Attach(type->makeComponent());
+    }
+  }
+  void* self = type->castComponent(comp);
+  for (auto it = cd.begin(); it != cd.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "type") continue;
+    LoadContext::Scope s(ctx, key);
+    if (key == "enabled") {
+      if (!it.value().is_boolean()) return ctx.Fail("expected true or false");
+      comp->SetEnabled(it.value().get<bool>());
+      continue;
+    }
+    const FieldInfo* f = type->FindField(key);
+    if (!f) return ctx.Fail("unknown field '" + key + "' of " + typeName);
+    if (!f->read(self, it.value(), ctx)) return false;
+  }
+  return true;
+}
+
+// Name, flags and placement; shared by plain objects and template overrides.
+bool ApplyObjectFields(const Json& d, SceneObject* obj, LoadContext& ctx) {
+  for (auto it = d.begin(); it != d.end(); ++it) {
+    const std::string& key = it.key();
+    if (!IsObjectKey(key)) {
+      LoadContext::Scope s(ctx, key);
+      return ctx.Fail("unknown key '" + key + "' of an object");
+    }
+  }
+  if (d.contains("name")) {
+    LoadContext::Scope s(ctx, "name");
+    std::string n;
+    if (!Codec<std::string>::Read(n, d["name"], ctx)) return false;
+    obj->SetName(n);
+  }
+  if (d.contains("layer")) {
+    LoadContext::Scope s(ctx, "layer");
+    int layer = 0;
+    if (!Codec<int>::Read(layer, d["layer"], ctx)) return false;
+    if (layer < 0 || layer > 31) return ctx.Fail("a layer is 0 to 31");
+    obj->SetLayer(layer);
+  }
+  Transform& t = obj->transform();
+  if (d.contains("position")) {
+    LoadContext::Scope s(ctx, "position");
+    Vector3 p;
+    if (!Codec<Vector3>::Read(p, d["position"], ctx)) return false;
+    t.SetLocalPosition(p);
+  }
+  if (d.contains("rotation")) {
+    LoadContext::Scope s(ctx, "rotation");
+    Quaternion q;
+    if (!Codec<Quaternion>::Read(q, d["rotation"], ctx)) return false;
+    t.SetLocalRotation(q);
+  }
+  if (d.contains("scale")) {
+    LoadContext::Scope s(ctx, "scale");
+    Vector3 sc;
+    if (!Codec<Vector3>::Read(sc, d["scale"], ctx)) return false;
+    t.SetLocalScale(sc);
+  }
+  if (d.contains("active")) {
+    LoadContext::Scope s(ctx, "active");
+    bool a = true;
+    if (!Codec<bool>::Read(a, d["active"], ctx)) return false;
+    obj->SetActive(a);
+  }
+  return true;
+}
+
+bool BuildChildren(const Json& d, SceneObject* obj, LoadContext& ctx, std::vector<SceneObject*>& created) {
+  if (!d.contains("children")) return true;
+  LoadContext::Scope s(ctx, "children");
+  const Json& ch = d["children"];
+  if (!ch.is_array()) return ctx.Fail("expected an array of objects");
+  for (size_t i = 0; i < ch.size(); ++i) {
+    LoadContext::Scope si(ctx, std::to_string(i));
+    SceneObject* child = nullptr;
+    if (!BuildObject(ch[i], &obj->transform(), ctx, created, &child)) return false;
+  }
+  return true;
+}
+
+bool BuildComponents(const Json& d, SceneObject* obj, LoadContext& ctx, bool overrideExisting) {
+  if (!d.contains("components")) return true;
+  LoadContext::Scope s(ctx, "components");
+  const Json& cs = d["components"];
+  if (!cs.is_array()) return ctx.Fail("expected an array of components");
+  for (size_t i = 0; i < cs.size(); ++i) {
+    LoadContext::Scope si(ctx, std::to_string(i));
+    if (!ReadComponent(cs[i], obj, ctx, overrideExisting)) return false;
+  }
+  return true;
+}
+
+std::shared_ptr<ObjectTemplate> ParsedTemplate(const std::string& path, std::string* error);
+
+bool BuildObject(const Json& d, Transform* parent, LoadContext& ctx, std::vector<SceneObject*>& created,
+                 SceneObject** out) {
+  if (!d.is_object()) return ctx.Fail("expected an object description");
+  if (d.contains("template")) {
+    std::string path;
+    {
+      LoadContext::Scope s(ctx, "template");
+      if (!d["template"].is_string()) return ctx.Fail("expected a template path");
+      path = d["template"].get<std::string>();
+      if (std::find(ctx.templateStack.begin(), ctx.templateStack.end(), path) != ctx.templateStack.end()) {
+        std::string chain;
+        for (auto& t : ctx.templateStack) chain += t + " -> ";
+        return ctx.Fail("templates include each other: " + chain + path);
+      }
+      std::string err;
+      auto tmpl = ParsedTemplate(path, &err);
+      if (!tmpl) return ctx.Fail(err);
+      ctx.templateStack.push_back(path);
+      SceneObject* root = nullptr;
+      bool ok;
+      {
+        LoadContext::FileScope fs(ctx, tmpl->file());
+        ok = BuildObject(tmpl->description(), parent, ctx, created, &root);
+      }
+      ctx.templateStack.pop_back();
+      if (!ok) return false;
+      *out = root;
+      if (!ctx.relativeRoot() && !ctx.templateStack.empty()) ctx.SetRelativeRoot(root);
+    }
+    // The overrides of this use of the template.
+    if (!ApplyObjectFields(d, *out, ctx)) return false;
+    if (!BuildComponents(d, *out, ctx, true)) return false;
+    return BuildChildren(d, *out, ctx, created);
+  }
+  SceneObject* obj = SceneObject::Create("Object", parent);
+  created.push_back(obj);
+  *out = obj;
+  // The root of a template copy is where its relative paths start.
+  if (!ctx.relativeRoot() && !ctx.templateStack.empty()) ctx.SetRelativeRoot(obj);
+  if (!ApplyObjectFields(d, obj, ctx)) return false;
+  if (!BuildComponents(d, obj, ctx, false)) return false;
+  return BuildChildren(d, obj, ctx, created);
+}
+
+// Removes what a failed build made; no hooks have run on any of it.
+void Discard(const std::vector<SceneObject*>& created) {
+  std::vector<SceneObject*> roots;
+  for (SceneObject* o : created) {
+    bool parentCreated = false;
+    if (Transform* p = o->transform().parent())
+      parentCreated = std::find(created.begin(), created.end(), &p->sceneObject()) != created.end();
+    if (!parentCreated) roots.push_back(o);
+  }
+  CurrentWorld().DestroyObjectsNow(roots);
+}
+
+std::string TemplateFile(const std::string& path) { return (Cache().root / (path + ".json")).string(); }
+
+std::shared_ptr<ObjectTemplate> ParsedTemplate(const std::string& path, std::string* error) {
+  auto& c = Cache();
+  if (auto it = c.templates.find(path); it != c.templates.end()) return it->second;
+  std::string file = TemplateFile(path);
+  if (!std::filesystem::exists(file)) {
+    *error = "no template '" + path + "' (" + DisplayPath(file) + ")";
+    return nullptr;
+  }
+  Json j;
+  if (!SceneLoader::ReadJsonFile(file, &j, error)) return nullptr;
+  // A template file is an object description.
+  auto t = std::make_shared<ObjectTemplate>();
+  Assets::SetPath(*t, path);
+  t->Set(std::move(j), DisplayPath(file));
+  c.templates[path] = t;
+  return t;
+}
+
+bool BuildRoot(const ObjectTemplate& tmpl, Transform* parent, LoadContext& ctx, std::vector<SceneObject*>& created,
+               SceneObject** root) {
+  ctx.templateStack.push_back(tmpl.assetPath());
+  bool ok;
+  {
+    LoadContext::FileScope fs(ctx, tmpl.file());
+    ok = BuildObject(tmpl.description(), parent, ctx, created, root);
+  }
+  ctx.templateStack.pop_back();
+  return ok && ctx.RunFixups();
+}
+
+}  // namespace
+
+bool SceneLoader::ReadJsonFile(const std::string& file, Json* out, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    *error = DisplayPath(file) + ": cannot be read";
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  try {
+    *out = Json::parse(ss.str());
+  } catch (const Json::parse_error& e) {
+    *error = DisplayPath(file) + ": not valid JSON (" + e.what() + ")";
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<ObjectTemplate> SceneLoader::LoadTemplate(const std::string& path, std::string* error) {
+  auto tmpl = ParsedTemplate(path, error);
+  if (!tmpl) return nullptr;
+  auto& c = Cache();
+  auto checked = c.templateChecked.find(path);
+  if (checked != c.templateChecked.end()) {
+    if (!checked->second) {
+      *error = c.entries["template:" + path].error;
+      return nullptr;
+    }
+    return tmpl;
+  }
+  if (!Engine::Current()) return tmpl;  // nothing to build a check copy in
+  // Build a throwaway copy so a bad template is reported where it is loaded,
+  // not when a player first opens the screen it makes.
+  World& w = CurrentWorld();
+  LoadContext ctx(tmpl->file());
+  ctx.dryRun = true;
+  std::vector<SceneObject*> created;
+  SceneObject* root = nullptr;
+  ++w.constructionDepth;
+  bool ok = BuildRoot(*tmpl, nullptr, ctx, created, &root);
+  Discard(created);
+  --w.constructionDepth;
+  c.templateChecked[path] = ok;
+  if (!ok) {
+    c.entries["template:" + path].error = ctx.error();
+    *error = ctx.error();
+    return nullptr;
+  }
+  return tmpl;
+}
+
+SceneObject* SceneLoader::Instantiate(const ObjectTemplate& tmpl, Transform* parent, std::string* error) {
+  World& w = CurrentWorld();
+  LoadContext ctx(tmpl.file());
+  std::vector<SceneObject*> created;
+  SceneObject* root = nullptr;
+  ++w.constructionDepth;
+  bool ok = BuildRoot(tmpl, parent, ctx, created, &root);
+  if (!ok) Discard(created);
+  --w.constructionDepth;
+  if (!ok) {
+    *error = ctx.error();
+    return nullptr;
+  }
+  w.Awaken({root});
+  return root;
+}
+
+bool SceneLoader::BuildSceneFile(const std::string& file, std::vector<SceneObject*>* roots, std::string* error) {
+  Json doc;
+  if (!ReadJsonFile(file, &doc, error)) return false;
+  return BuildSceneJson(doc, DisplayPath(file), roots, error);
+}
+
+bool SceneLoader::BuildSceneJson(const Json& doc, const std::string& file, std::vector<SceneObject*>* roots,
+                                 std::string* error) {
+  World& w = CurrentWorld();
+  LoadContext ctx(file);
+  ctx.sceneRoots = roots;
+  std::vector<SceneObject*> created;
+  auto fail = [&] {
+    Discard(created);
+    roots->clear();
+    *error = ctx.error();
+    return false;
+  };
+  ++w.constructionDepth;
+  bool ok = true;
+  if (!doc.is_object()) {
+    ok = ctx.Fail("a scene file is an object {\"objects\": [...]}");
+  } else {
+    for (auto it = doc.begin(); it != doc.end() && ok; ++it)
+      if (it.key() != "objects" && it.key() != "name") {
+        LoadContext::Scope s(ctx, it.key());
+        ok = ctx.Fail("unknown key '" + it.key() + "' of a scene");
+      }
+    if (ok && (!doc.contains("objects") || !doc["objects"].is_array())) {
+      LoadContext::Scope s(ctx, "objects");
+      ok = ctx.Fail("expected an array of objects");
+    }
+    if (ok) {
+      LoadContext::Scope s(ctx, "objects");
+      const Json& objs = doc["objects"];
+      for (size_t i = 0; i < objs.size() && ok; ++i) {
+        LoadContext::Scope si(ctx, std::to_string(i));
+        SceneObject* root = nullptr;
+        ok = BuildObject(objs[i], nullptr, ctx, created, &root);
+        if (ok) roots->push_back(root);
+      }
+    }
+  }
+  if (ok) ok = ctx.RunFixups();
+  --w.constructionDepth;
+  if (!ok) return fail();
+  return true;
+}
+
+std::shared_ptr<Asset> SceneLoader::LoadDataAsset(const std::string& path, const std::string& expectedType,
+                                                  std::string* error) {
+  auto& c = Cache();
+  std::string file = (c.root / "Resources" / (path + ".json")).string();
+  if (!std::filesystem::exists(file)) {
+    *error = "no asset '" + path + "' (" + DisplayPath(file) + ")";
+    return nullptr;
+  }
+  Json j;
+  if (!ReadJsonFile(file, &j, error)) return nullptr;
+  LoadContext ctx(DisplayPath(file));
+  if (!j.is_object()) {
+    ctx.Fail("a data asset is an object with a \"type\"");
+    *error = ctx.error();
+    return nullptr;
+  }
+  if (!j.contains("type") || !j["type"].is_string()) {
+    LoadContext::Scope s(ctx, "type");
+    ctx.Fail("a data asset needs a string \"type\"");
+    *error = ctx.error();
+    return nullptr;
+  }
+  std::string typeName = j["type"].get<std::string>();
+  const TypeInfo* type = TypeRegistry::Get().Find(typeName);
+  if (!type || type->kind != TypeKind::Asset || !type->makeAsset) {
+    LoadContext::Scope s(ctx, "type");
+    ctx.Fail("unknown asset type '" + typeName + "'");
+    *error = ctx.error();
+    return nullptr;
+  }
+  (void)expectedType;
+  auto asset = type->makeAsset();
+  Assets::SetPath(*asset, path);
+  // In the cache before its fields are read, so assets that name each other resolve.
+  c.entries["data:" + path] = {asset, ""};
+  void* self = type->castAsset(asset.get());
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.key() == "type") continue;
+    LoadContext::Scope s(ctx, it.key());
+    const FieldInfo* f = type->FindField(it.key());
+    if (!f) {
+      ctx.Fail("unknown field '" + it.key() + "' of " + typeName);
+      break;
+    }
+    if (!f->read(self, it.value(), ctx)) break;
+  }
+  if (!ctx.failed()) ctx.RunFixups();
+  if (ctx.failed()) {
+    c.entries["data:" + path] = {nullptr, ctx.error()};
+    *error = ctx.error();
+    return nullptr;
+  }
+  return asset;
+}
+
+// ---- Assets and Resources ----
+
+void Assets::SetRoot(std::filesystem::path root) {
+  if (Cache().root != root) ClearCache();
+  Cache().root = std::move(root);
+}
+
+const std::filesystem::path& Assets::Root() { return Cache().root; }
+
+void Assets::ClearCache() {
+  auto& c = Cache();
+  c.entries.clear();
+  c.templates.clear();
+  c.templateChecked.clear();
+}
+
+std::shared_ptr<Asset> Assets::LoadAny(const std::string& path, std::string* error) {
+  auto& c = Cache();
+  if (auto it = c.entries.find("data:" + path); it != c.entries.end()) {
+    if (!it->second.asset) *error = it->second.error;
+    return it->second.asset;
+  }
+  auto a = SceneLoader::LoadDataAsset(path, "", error);
+  if (!a) c.entries["data:" + path] = {nullptr, *error};
+  return a;
+}
+
+std::shared_ptr<Asset> Assets::Load(const TypeInfo& type, const std::string& path, std::string* error) {
+  if (type.type == std::type_index(typeid(ObjectTemplate))) return SceneLoader::LoadTemplate(path, error);
+  if (type.loader) {
+    auto& c = Cache();
+    std::string key = "raw:" + type.name + ":" + path;
+    if (auto it = c.entries.find(key); it != c.entries.end()) {
+      if (!it->second.asset) *error = it->second.error;
+      return it->second.asset;
+    }
+    auto a = type.loader(path, error);
+    if (a) SetPath(*a, path);
+    c.entries[key] = {a, a ? "" : *error};
+    return a;
+  }
+  return LoadAny(path, error);
+}
+
+std::shared_ptr<Asset> Resources::LoadLogged(const std::string& path) {
+  std::string error;
+  auto& c = Cache();
+  bool known = c.entries.count("data:" + path) > 0;
+  auto a = Assets::LoadAny(path, &error);
+  if (!a && !known) LogError(error);  // once per path
+  return a;
+}
+
+std::shared_ptr<Asset> ReadAssetJson(const Json& j, std::type_index wanted, LoadContext& ctx) {
+  bool isTemplate = j.is_object() && j.contains("template");
+  if (!j.is_object() || j.size() != 1 || !(j.contains("asset") || isTemplate) ||
+      !(isTemplate ? j["template"] : j["asset"]).is_string()) {
+    ctx.Fail(wanted == std::type_index(typeid(ObjectTemplate)) ? "expected a template {\"template\": \"Templates/X\"}"
+                                                               : "expected an asset {\"asset\": \"Path/To/Asset\"}");
+    return nullptr;
+  }
+  std::string path = (isTemplate ? j["template"] : j["asset"]).get<std::string>();
+  std::string error;
+  std::shared_ptr<Asset> a;
+  if (isTemplate || wanted == std::type_index(typeid(ObjectTemplate))) {
+    if (std::find(ctx.templateStack.begin(), ctx.templateStack.end(), path) != ctx.templateStack.end()) {
+      // A template that holds a reference to itself (to copy itself later) is fine.
+      error.clear();
+      a = ParsedTemplate(path, &error);
+    } else {
+      a = SceneLoader::LoadTemplate(path, &error);
+    }
+  } else if (const TypeInfo* t = TypeRegistry::Get().Find(wanted); t && t->loader) {
+    a = Assets::Load(*t, path, &error);
+  } else {
+    a = Assets::LoadAny(path, &error);
+  }
+  if (!a) {
+    // A missing file is this reference's fault; a broken one names its own file.
+    if (error.rfind("no ", 0) == 0) ctx.Fail(error);
+    else ctx.Propagate(error);
+  }
+  return a;
+}
+
+// ---- Instantiate ----
+
+SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Transform* parent) {
+  if (!tmpl) {
+    LogError("instantiate: no template");
+    return nullptr;
+  }
+  std::string error;
+  SceneObject* o = SceneLoader::Instantiate(*tmpl, parent, &error);
+  if (!o) LogError(error);
+  return o;
+}
+
+SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Vector3 position, Quaternion rotation,
+                         Transform* parent) {
+  if (!tmpl) {
+    LogError("instantiate: no template");
+    return nullptr;
+  }
+  // Placed before its hooks run, so onCreate sees where it stands.
+  World& w = CurrentWorld();
+  LoadContext ctx(tmpl->file());
+  std::vector<SceneObject*> created;
+  SceneObject* root = nullptr;
+  ++w.constructionDepth;
+  bool ok = BuildRoot(*tmpl, parent, ctx, created, &root);
+  if (!ok) Discard(created);
+  --w.constructionDepth;
+  if (!ok) {
+    LogError(ctx.error());
+    return nullptr;
+  }
+  root->transform().SetPosition(position);
+  root->transform().SetRotation(rotation);
+  w.Awaken({root});
+  return root;
+}
+
+}  // namespace fl

@@ -1,0 +1,50 @@
+#pragma once
+// Scene files, templates and data assets are JSON. Loading never crashes: a
+// bad file is an error that names the file and the JSON pointer of the
+// offending value ("assets/scenes/Level01.json#/objects/3/components/0/x:
+// expected a number").
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Asset.h"
+#include "platform/engine/Reflection.h"
+
+namespace fl {
+
+class SceneObject;
+class Transform;
+
+// An object description to copy from ("assets/Templates/Popup.json").
+class ObjectTemplate : public Asset {
+ public:
+  const Json& description() const { return description_; }
+  const std::string& file() const { return file_; }
+  void Set(Json description, std::string file) {
+    description_ = std::move(description);
+    file_ = std::move(file);
+  }
+
+ private:
+  Json description_;
+  std::string file_;
+};
+
+class SceneLoader {
+ public:
+  // Builds every object of a scene file; hooks have not run yet when it
+  // returns (the caller awakens the roots). On error nothing is left behind.
+  static bool BuildSceneFile(const std::string& file, std::vector<SceneObject*>* roots, std::string* error);
+  static bool BuildSceneJson(const Json& doc, const std::string& file, std::vector<SceneObject*>* roots,
+                             std::string* error);
+  // A copy of a template, hooks run. Null with `error` set on failure.
+  static SceneObject* Instantiate(const ObjectTemplate& tmpl, Transform* parent, std::string* error);
+  // Reads and checks a template file (building a throwaway copy).
+  static std::shared_ptr<ObjectTemplate> LoadTemplate(const std::string& path, std::string* error);
+  // Reads a data asset file into a new asset of the registered type it names.
+  static std::shared_ptr<Asset> LoadDataAsset(const std::string& path, const std::string& expectedType, std::string* error);
+  // Parses a file; the error names the file, line and column.
+  static bool ReadJsonFile(const std::string& file, Json* out, std::string* error);
+};
+
+}  // namespace fl

@@ -1,0 +1,103 @@
+#include "platform/engine/SceneManager.h"
+
+#include <algorithm>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneLoader.h"
+#include "platform/engine/World.h"
+
+namespace fl {
+
+bool SceneManager::ReadBuildList(std::string* error) {
+  Json j;
+  std::string file = (Assets::Root() / "build.json").string();
+  if (!SceneLoader::ReadJsonFile(file, &j, error)) return false;
+  LoadContext ctx("assets/build.json");
+  std::vector<std::string> names;
+  if (!j.is_object() || !j.contains("scenes")) {
+    ctx.Fail("expected {\"scenes\": [\"SceneName\", ...]}");
+    *error = ctx.error();
+    return false;
+  }
+  LoadContext::Scope s(ctx, "scenes");
+  if (!Codec<std::vector<std::string>>::Read(names, j["scenes"], ctx) || names.empty()) {
+    if (!ctx.failed()) ctx.Fail("the build list is empty");
+    *error = ctx.error();
+    return false;
+  }
+  SetBuildList(std::move(names));
+  return true;
+}
+
+void SceneManager::SetBuildList(std::vector<std::string> names) { CurrentWorld().buildList = std::move(names); }
+
+const std::vector<std::string>& SceneManager::BuildList() { return CurrentWorld().buildList; }
+
+int SceneManager::BuildIndexOf(std::string_view name) {
+  auto& list = CurrentWorld().buildList;
+  auto it = std::find(list.begin(), list.end(), name);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+bool SceneManager::LoadScene(std::string_view name) {
+  if (BuildIndexOf(name) < 0) {
+    LogError("scene '" + std::string(name) + "' is not in the build list");
+    return false;
+  }
+  World& w = CurrentWorld();
+  w.pendingLoad = std::string(name);
+  w.loadPending = true;
+  return true;
+}
+
+bool SceneManager::LoadScene(int buildIndex) {
+  auto& list = CurrentWorld().buildList;
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size())) {
+    LogError("no scene at build index " + std::to_string(buildIndex));
+    return false;
+  }
+  return LoadScene(list[static_cast<size_t>(buildIndex)]);
+}
+
+bool SceneManager::LoadSceneNow(std::string_view name, std::string* error) {
+  World& w = CurrentWorld();
+  std::string file = (Assets::Root() / "scenes" / (std::string(name) + ".json")).string();
+  Json doc;
+  // Read before the old scene goes, so a missing file leaves the game as it was.
+  if (!SceneLoader::ReadJsonFile(file, &doc, error)) return false;
+
+  std::vector<SceneObject*> old;
+  for (auto& o : w.objects)
+    if (!o->transform().parent() && o->sceneHandle() != -1) old.push_back(o.get());
+  w.DestroyObjectsNow(old);
+  w.CompactRoutines();
+
+  w.activeSceneHandle = w.nextSceneHandle++;
+  std::vector<SceneObject*> roots;
+  std::error_code ec;
+  auto rel = std::filesystem::relative(file, Assets::Root().parent_path(), ec);
+  if (!SceneLoader::BuildSceneJson(doc, ec ? file : rel.string(), &roots, error)) return false;
+  w.activeSceneName = std::string(name);
+  w.activeSceneIndex = BuildIndexOf(name);
+  w.Awaken(roots);
+  if (Engine* e = Engine::Current()) e->NotifySceneLoaded();
+  return true;
+}
+
+int SceneManager::ActiveSceneBuildIndex() { return CurrentWorld().activeSceneIndex; }
+const std::string& SceneManager::ActiveSceneName() { return CurrentWorld().activeSceneName; }
+bool SceneManager::LoadPending() { return CurrentWorld().loadPending; }
+
+void SceneManager::SurviveSceneLoads(SceneObject& object) {
+  Transform& root = object.transform().root();
+  std::vector<Transform*> stack{&root};
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    t->sceneObject().sceneHandle_ = -1;
+    for (Transform* c : t->children()) stack.push_back(c);
+  }
+}
+
+}  // namespace fl

@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fl {
+
+class SceneObject;
+
+// Scenes by name or build index. LoadScene takes effect at the end of the
+// frame (after deferred destroys): every object of the old scene is
+// destroyed except those marked to survive, then the new scene is built.
+class SceneManager {
+ public:
+  // Reads assets/build.json ({"scenes": ["MainMenu", ...]}).
+  static bool ReadBuildList(std::string* error);
+  static void SetBuildList(std::vector<std::string> names);
+  static const std::vector<std::string>& BuildList();
+  static int BuildIndexOf(std::string_view name);
+
+  // False (and nothing happens) for a name or index not in the build list.
+  static bool LoadScene(std::string_view name);
+  static bool LoadScene(int buildIndex);
+  // Builds a scene at once, replacing the current one; for the app's start
+  // and for tests. False with `error` set when the file does not load.
+  static bool LoadSceneNow(std::string_view name, std::string* error);
+
+  static int ActiveSceneBuildIndex();
+  static const std::string& ActiveSceneName();
+  static bool LoadPending();
+
+  // Marks the object's root to survive scene loads.
+  static void SurviveSceneLoads(SceneObject& object);
+};
+
+}  // namespace fl

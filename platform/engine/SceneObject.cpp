@@ -1,0 +1,220 @@
+#include "platform/engine/SceneObject.h"
+
+#include <algorithm>
+
+#include "platform/engine/World.h"
+
+namespace fl {
+
+SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
+
+SceneObject::~SceneObject() {
+  // Behaviours go before the transform they may still read.
+  while (components_.size() > 1) components_.pop_back();
+  components_.clear();
+}
+
+SceneObject* SceneObject::Create(std::string name, Transform* parent) {
+  return CurrentWorld().NewObject(std::move(name), parent);
+}
+
+Component* SceneObject::Attach(std::unique_ptr<Component> component) {
+  Component* raw = component.get();
+  raw->owner_ = this;
+  components_.push_back(std::move(component));
+  World& w = CurrentWorld();
+  w.Register(raw);
+  if (w.constructionDepth == 0) w.AwakenComponent(raw);
+  return raw;
+}
+
+void SceneObject::UpdateActiveInHierarchy(bool parentActive, std::vector<SceneObject*>& changed) {
+  bool now = parentActive && activeSelf_;
+  if (now != activeInHierarchy_) {
+    activeInHierarchy_ = now;
+    changed.push_back(this);
+  }
+  for (Transform* child : transform_->children_) child->sceneObject().UpdateActiveInHierarchy(now, changed);
+}
+
+void SceneObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  bool parentActive = !transform_->parent_ || transform_->parent_->sceneObject().activeInHierarchy_;
+  std::vector<SceneObject*> changed;
+  UpdateActiveInHierarchy(parentActive, changed);
+  if (!changed.empty()) CurrentWorld().ActiveChanged(changed, activeInHierarchy_);
+}
+
+SceneObject* SceneObject::Find(std::string_view name) {
+  for (auto& o : CurrentWorld().objects)
+    if (o->activeInHierarchy_ && !o->destroyPending_ && o->name_ == name) return o.get();
+  return nullptr;
+}
+
+void SceneObject::DispatchTriggerEnter(Collider& other) {
+  std::vector<Ref<Component>> comps;
+  for (auto& c : components_)
+    if (c.get() != transform_) comps.emplace_back(c.get());
+  for (auto& ref : comps)
+    if (Component* c = ref.get(); c && c->isActiveAndEnabled()) c->onTriggerEnter(other);
+}
+
+std::vector<Component*> FindAllComponents(bool (*match)(const Component*)) {
+  std::vector<Component*> out;
+  for (auto& o : CurrentWorld().objects) {
+    if (!o->activeInHierarchy() || o->IsDestroyPending()) continue;
+    for (auto& c : o->Components())
+      if (!c->IsDestroyPending() && match(c.get())) out.push_back(c.get());
+  }
+  return out;
+}
+
+// ---- Transform ----
+
+Vector3 Transform::position() const {
+  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(Vector3 p) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+}
+
+Quaternion Transform::rotation() const {
+  return parent_ ? (parent_->rotation() * localRotation_).Normalized() : localRotation_;
+}
+
+void Transform::SetRotation(Quaternion q) {
+  localRotation_ = parent_ ? (Quaternion::Inverse(parent_->rotation()) * q).Normalized() : q.Normalized();
+}
+
+Vector3 Transform::lossyScale() const {
+  return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+  Vector3 p = rotation() * Vector3::Scale(lossyScale(), local) + Vector3{};
+  return position() + p;
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+  Vector3 d = Quaternion::Inverse(rotation()) * (world - position());
+  Vector3 s = lossyScale();
+  auto inv = [](float v) { return v == 0.0f ? 0.0f : 1.0f / v; };
+  return {d.x * inv(s.x), d.y * inv(s.y), d.z * inv(s.z)};
+}
+
+void Transform::Translate(Vector3 delta, bool worldSpace) {
+  SetPosition(position() + (worldSpace ? delta : TransformDirection(delta)));
+}
+
+void Transform::Rotate(Vector3 eulerDegrees, bool worldSpace) {
+  Quaternion r = Quaternion::Euler(eulerDegrees);
+  if (worldSpace)
+    SetRotation(r * rotation());
+  else
+    localRotation_ = (localRotation_ * r).Normalized();
+}
+
+void Transform::LookAt(Vector3 target, Vector3 up) {
+  Vector3 d = target - position();
+  if (d.SqrMagnitude() < 1e-12f) return;
+  SetRotation(Quaternion::LookRotation(d, up));
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == parent_ || parent == this) return;
+  if (parent && parent->IsChildOf(*this)) return;  // would make a cycle
+  Vector3 wp = position();
+  Quaternion wr = rotation();
+  Vector3 ws = lossyScale();
+  if (parent_) std::erase(parent_->children_, this);
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    SetPosition(wp);
+    SetRotation(wr);
+    Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::One();
+    auto div = [](float a, float b) { return b == 0.0f ? a : a / b; };
+    localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+  }
+  // A child lives in its parent's scene (and survives with it).
+  SceneObject& self = sceneObject();
+  int handle = parent_ ? parent_->sceneObject().sceneHandle_ : self.sceneHandle_;
+  std::vector<Transform*> stack{this};
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    t->sceneObject().sceneHandle_ = handle;
+    for (Transform* c : t->children_) stack.push_back(c);
+  }
+  bool parentActive = !parent_ || parent_->sceneObject().activeInHierarchy();
+  std::vector<SceneObject*> changed;
+  self.UpdateActiveInHierarchy(parentActive, changed);
+  if (!changed.empty()) CurrentWorld().ActiveChanged(changed, self.activeInHierarchy());
+}
+
+Transform& Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return *t;
+}
+
+Transform* Transform::GetChild(int index) const {
+  if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
+  return children_[static_cast<size_t>(index)];
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!parent_) {
+    // Roots are ordered by creation among the roots of the world.
+    int i = 0;
+    for (auto& o : CurrentWorld().objects) {
+      if (o->transform().parent_) continue;
+      if (&o->transform() == this) return i;
+      ++i;
+    }
+    return 0;
+  }
+  auto& s = parent_->children_;
+  return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (!parent_) return;
+  auto& s = parent_->children_;
+  std::erase(s, this);
+  index = std::clamp(index, 0, static_cast<int>(s.size()));
+  s.insert(s.begin() + index, this);
+}
+
+void Transform::SetAsLastSibling() {
+  if (parent_) SetSiblingIndex(static_cast<int>(parent_->children_.size()));
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* t = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    const Transform* next = nullptr;
+    for (Transform* c : t->children_)
+      if (c->sceneObject().name() == part) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    t = next;
+  }
+  return const_cast<Transform*>(t);
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == &ancestor) return true;
+  return false;
+}
+
+}  // namespace fl

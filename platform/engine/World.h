@@ -1,0 +1,113 @@
+#pragma once
+// The engine's own bookkeeping of objects, components, routines and time.
+// Internal to platform/engine: everything else goes through the public API.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Routine.h"
+#include "platform/engine/SceneObject.h"
+
+namespace fl {
+
+struct RoutineRecord {
+  uint64_t id = 0;
+  Ref<Component> host;
+  Routine::Handle handle;
+  WaitKind kind = WaitKind::None;
+  double until = 0;
+  uint64_t sinceFrame = 0;
+  uint64_t stamp = 0;          // when the current wait began
+  std::vector<uint64_t> awaitedBy;
+  bool done = false;
+  bool killed = false;
+};
+
+struct ScheduledCall {
+  Ref<Component> host;
+  std::function<void()> call;
+  double due = 0;
+  uint64_t stamp = 0;
+  bool cancelled = false;
+};
+
+struct TimeState {
+  float deltaTime = 0;
+  float unscaledDeltaTime = 0;
+  double time = 0;
+  double unscaledTime = 0;
+  float timeScale = 1;
+  uint64_t frameCount = 0;
+  double fixedAccumulator = 0;
+};
+
+class World {
+ public:
+  World();
+  ~World();
+
+  // Objects in creation order; they own their components.
+  std::vector<std::unique_ptr<SceneObject>> objects;
+  // Behaviour components (not transforms) in creation order: the update order.
+  std::vector<Component*> components;
+  std::vector<Component*> pendingStart;
+  std::vector<Ref<SceneObject>> destroyObjects;
+  std::vector<Ref<Component>> destroyComponents;
+
+  // While > 0 new components get no hooks (a scene or template is being built).
+  int constructionDepth = 0;
+  int activeSceneHandle = 1;
+  int nextSceneHandle = 2;
+
+  TimeState time;
+  std::mt19937 rng;
+
+  // Routines.
+  std::vector<std::unique_ptr<RoutineRecord>> routines;
+  uint64_t nextRoutineId = 1;
+  uint64_t waitStamp = 0;
+  int resumeDepth = 0;
+  std::vector<ScheduledCall> scheduled;
+
+  // Scenes.
+  std::vector<std::string> buildList;
+  std::string activeSceneName;
+  int activeSceneIndex = -1;
+  std::string pendingLoad;
+  bool loadPending = false;
+
+  SceneObject* NewObject(std::string name, Transform* parent);
+  void Register(Component* c);
+  // Runs onCreate/onEnable for components built while construction was on.
+  void Awaken(const std::vector<SceneObject*>& roots);
+  void AwakenComponent(Component* c);
+  void ActiveChanged(const std::vector<SceneObject*>& changed, bool nowActive);
+  void EnableChanged(Component* c);
+
+  // Immediate destruction (hooks run). Batches free memory once at the end.
+  void DestroyObjectsNow(const std::vector<SceneObject*>& roots);
+  void DestroyComponentNow(Component* c);
+  void NotifyGone(Component* c);
+  void ProcessDeferredDestroys();
+  void DestroyAllNow();
+
+  // Routines.
+  RoutineRecord* FindRoutine(uint64_t id);
+  RoutineRecord* Launch(Component* host, Routine routine);
+  void ResumeRecord(RoutineRecord* r);
+  void KillRoutinesOf(const Component* c);
+  void KillRoutine(RoutineRecord* r);
+  void ResumeTimedRoutines();
+  void ResumeEndOfFrameRoutines();
+  void RunScheduledCalls();
+  void CompactRoutines();
+
+  RoutineRecord* current = nullptr;  // the record whose body is running
+};
+
+World& CurrentWorld();
+
+}  // namespace fl
