@@ -1,0 +1,252 @@
+#pragma once
+// Collision for the battlefield: colliders as components, rigid bodies, ray
+// casts, overlap and sweep queries, a character capsule mover and trigger
+// volumes. Bullet does the geometry; nothing of it shows in this header.
+//
+// Time: the world steps in fixed steps of 0.02 s of game time inside frame
+// step 2 (after every onFixedUpdate of the step). At a time scale of 0 the
+// engine runs no fixed steps, so nothing moves and no trigger fires.
+//
+// Transforms moved by code (SetPosition, Instantiate at a place, a parent
+// moved) are read back into the collision world before every query and
+// every step, so a query always sees where things stand right now.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/EngineSystem.h"
+#include "platform/engine/Math.h"
+#include "platform/engine/Reflection.h"
+
+namespace fl {
+
+class Rigidbody;
+class PhysicsWorld;
+
+// Layers are SceneObject::layer() (0..31). A layer mask has bit (1 << layer)
+// set for every layer a query may hit.
+namespace Layers {
+inline constexpr int Default = 0;
+// Never hit by a query whose mask leaves it out; the default query mask does.
+inline constexpr int IgnoreRaycast = 2;
+// The player's body capsule.
+inline constexpr int Player = 8;
+// Soldier bodies and their head zones.
+inline constexpr int Soldier = 9;
+
+inline constexpr uint32_t Mask(int layer) { return 1u << static_cast<uint32_t>(layer & 31); }
+inline constexpr uint32_t AllLayers = 0xffffffffu;
+// What queries hit unless told otherwise: everything but IgnoreRaycast.
+inline constexpr uint32_t DefaultRaycastLayers = ~Mask(IgnoreRaycast);
+}  // namespace Layers
+
+// Whether a query reports trigger volumes. Shots and line-of-sight checks
+// must not stop at waypoint volumes, so queries leave triggers out by default.
+enum class QueryTriggers { Ignore, Collide };
+
+class Collider;
+
+struct RaycastHit {
+  Vector3 point{};
+  Vector3 normal{};
+  float distance = 0;
+  // Valid for the current frame; hold a Ref<Collider> to keep it longer.
+  Collider* collider = nullptr;
+  Rigidbody* rigidbody() const;
+  Transform* transform() const;
+};
+
+// Shape kinds the world knows how to build.
+enum class ColliderShape { Box, Sphere, Capsule };
+
+// A collision volume on a scene object. It takes part in the world while it
+// is enabled and its object is active (registered in onEnable, removed in
+// onDisable). `center` is in the object's local space; sizes scale with the
+// object's world scale. A trigger is never solid: it only reports entries.
+class Collider : public Component {
+ public:
+  bool isTrigger = false;
+  Vector3 center{};
+
+  // The Rigidbody on this object or the nearest ancestor that has one.
+  Rigidbody* attachedRigidbody() const;
+  // World-space centre of the volume.
+  Vector3 WorldCenter() const;
+  virtual ColliderShape shape() const = 0;
+
+  static void Reflect(Reflector<Collider>& r);
+
+ protected:
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+
+ private:
+  friend class PhysicsWorld;
+  void* body_ = nullptr;  // the world's record of this collider, while registered
+};
+
+class BoxCollider : public Collider {
+ public:
+  Vector3 size{1, 1, 1};
+  ColliderShape shape() const override { return ColliderShape::Box; }
+  static void Reflect(Reflector<BoxCollider>& r);
+};
+
+class SphereCollider : public Collider {
+ public:
+  float radius = 0.5f;
+  ColliderShape shape() const override { return ColliderShape::Sphere; }
+  static void Reflect(Reflector<SphereCollider>& r);
+};
+
+// Upright capsule along the object's local Y axis; `height` is the full
+// height including both caps (never less than 2 × radius).
+class CapsuleCollider : public Collider {
+ public:
+  float radius = 0.5f;
+  float height = 2.0f;
+  ColliderShape shape() const override { return ColliderShape::Capsule; }
+  static void Reflect(Reflector<CapsuleCollider>& r);
+  // World-space centres of the two end spheres (bottom first) and radius.
+  void WorldSegment(Vector3* bottom, Vector3* top, float* worldRadius) const;
+};
+
+// Motion under physics. A non-kinematic body falls under gravity (when
+// `useGravity`), moves by `velocity` each step and is pushed out of solid
+// colliders it runs into (losing the speed that pointed into them). A
+// kinematic body moves only by MovePosition/MoveRotation. The body moves its
+// own object's transform; colliders on the object and its children go with it.
+class Rigidbody : public Component {
+ public:
+  float mass = 1.0f;
+  float drag = 0.0f;  // fraction of speed lost per second
+  bool useGravity = true;
+  bool isKinematic = false;
+  Vector3 velocity{};
+
+  // Physics-driven moves: take effect at the next fixed step (a later call
+  // in the same step replaces an earlier one).
+  void MovePosition(Vector3 position);
+  void MoveRotation(Quaternion rotation);
+  // A force over the next step (velocity += force / mass × dt), or an
+  // impulse (velocity += impulse / mass) at once. Ignored when kinematic.
+  void AddForce(Vector3 force);
+  void AddImpulse(Vector3 impulse);
+
+  Vector3 position() const;
+  Quaternion rotation() const;
+
+  static void Reflect(Reflector<Rigidbody>& r);
+
+ protected:
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  friend class PhysicsWorld;
+  bool hasMovePosition_ = false;
+  bool hasMoveRotation_ = false;
+  Vector3 movePosition_{};
+  Quaternion moveRotation_{};
+  Vector3 force_{};
+};
+
+// What a capsule move did.
+struct CapsuleMove {
+  Vector3 position{};     // where the capsule's object ended (its transform position)
+  bool grounded = false;  // standing on something after the move
+  bool blocked = false;   // a wall took away part of the horizontal motion
+  Vector3 groundNormal{0, 1, 0};
+};
+
+struct CapsuleMoveOptions {
+  // Solid layers the capsule runs into.
+  uint32_t mask = Layers::DefaultRaycastLayers;
+  // Height of a ledge the capsule climbs without stopping.
+  float stepOffset = 0.35f;
+  // Steepest ground (degrees from flat) the capsule stands on and walks up.
+  float slopeLimit = 50.0f;
+  // Distance below the capsule within which it snaps down onto the ground
+  // (keeps it on the ground going down slopes and steps).
+  float groundSnap = 0.35f;
+};
+
+// Queries against the running engine's collision world.
+class Physics {
+ public:
+  static constexpr float kGravityY = -9.81f;
+
+  // The nearest hit along the ray within maxDistance (direction need not be
+  // unit length; distance is in world units along the normalised direction).
+  static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit* hit,
+                      uint32_t layerMask = Layers::DefaultRaycastLayers,
+                      QueryTriggers triggers = QueryTriggers::Ignore);
+  static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = 1e6f,
+                      uint32_t layerMask = Layers::DefaultRaycastLayers,
+                      QueryTriggers triggers = QueryTriggers::Ignore);
+  // Every hit along the ray, nearest first (one per collider).
+  static std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
+                                            uint32_t layerMask = Layers::DefaultRaycastLayers,
+                                            QueryTriggers triggers = QueryTriggers::Ignore);
+  // Colliders touching the sphere (valid for the current frame).
+  static std::vector<Collider*> OverlapSphere(Vector3 center, float radius,
+                                              uint32_t layerMask = Layers::AllLayers,
+                                              QueryTriggers triggers = QueryTriggers::Collide);
+  // Sweeps a sphere / a capsule (end-sphere centres p1, p2) along direction;
+  // the nearest blocking hit within maxDistance.
+  static bool SphereCast(Vector3 origin, float radius, Vector3 direction, float maxDistance, RaycastHit* hit,
+                         uint32_t layerMask = Layers::DefaultRaycastLayers,
+                         QueryTriggers triggers = QueryTriggers::Ignore);
+  static bool CapsuleCast(Vector3 p1, Vector3 p2, float radius, Vector3 direction, float maxDistance,
+                          RaycastHit* hit, uint32_t layerMask = Layers::DefaultRaycastLayers,
+                          QueryTriggers triggers = QueryTriggers::Ignore);
+
+  // Walks a character: moves the capsule's object by `motion` without
+  // passing through solid colliders of the mask, sliding along walls,
+  // climbing steps up to stepOffset and keeping to the ground. The capsule's
+  // own object and its children never block it. Trigger volumes it passes
+  // through are reported as entered at the next fixed step, even when the
+  // move started and ended outside them.
+  static CapsuleMove MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const CapsuleMoveOptions& options = {});
+
+  // Reads every collider's transform into the world now (queries and steps
+  // do this themselves).
+  static void SyncTransforms();
+};
+
+// The engine system that owns the collision world. Get it with
+// Engine::Get().System<PhysicsWorld>(); colliders do so themselves.
+class PhysicsWorld : public EngineSystem {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld() override;
+
+  // First among the systems of a fixed step: others see the step's results.
+  int order() const override { return -100; }
+  // Moves rigid bodies, then reports trigger entries: onTriggerEnter(other)
+  // on the components of both objects (and of the attached rigid body's
+  // object when it differs), once per entry; leaving and entering again is
+  // a new entry. A trigger overlaps non-trigger colliders only.
+  void FixedStep(float dt) override;
+
+  Vector3 gravity{0, Physics::kGravityY, 0};
+
+  // Registration; colliders and rigid bodies call these from their hooks.
+  void AddCollider(Collider* c);
+  void RemoveCollider(Collider* c);
+  void AddRigidbody(Rigidbody* rb);
+  void RemoveRigidbody(Rigidbody* rb);
+
+  size_t colliderCount() const;
+  // Number of fixed steps run so far.
+  uint64_t stepCount() const;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace fl
