@@ -1,0 +1,131 @@
+#pragma once
+#include <vector>
+
+#include "platform/engine/Event.h"
+#include "platform/engine/Reflection.h"
+
+namespace fl {
+
+class CapsuleCollider;
+class PlayerCharacter;
+class SoldierDamage;
+
+// The mind of a soldier. Sides: factionNum 1 is an ally, 2 an enemy; 1 and
+// 2 fight each other and 2 also fights the player (playerObj). Any other
+// faction fights nobody.
+//
+// Ranges (world units), each 0 = off:
+//  - attackRange: a hostile within it and in line of sight becomes the
+//    target; the soldier turns to it, closes in while it is beyond
+//    shootRange, and stands to fire once it is within;
+//  - shootRange: the soldier fires at its target only within this range;
+//    the chance that a shot hits falls from hitChanceNear (point blank) to
+//    hitChanceFar (at shootRange);
+//  - listenRange: a shot of the other side within it alerts the soldier:
+//    it turns towards the noise, looks for targets at once and, with
+//    nothing else to do, walks towards the noise.
+// With all three at 0 the soldier neither fires, attacks nor reacts (to
+// noise or to being hit); it still obeys GoToPosition.
+//
+// Moving: GoToPosition walks or runs straight at the position, sliding
+// along walls and stepping round an obstacle that blocks the way; level
+// geometry is never passed through. An attack holds the move; when the
+// attack ends the soldier carries on to the position it was given.
+class SoldierBrain : public Component {
+ public:
+  int factionNum = 2;
+  float shootRange = 0.0f;
+  float attackRange = 0.0f;
+  float listenRange = 0.0f;
+  // Distance at which a destination counts as reached (read by route movers).
+  float pickNextDestDist = 1.0f;
+  Ref<SceneObject> playerObj;
+
+  // Movement and fighting values (template settings).
+  float walkSpeed = 1.8f;
+  float runSpeed = 4.5f;
+  float turnSpeed = 360.0f;       // degrees per second
+  float eyeHeight = 1.55f;        // above the object's origin (its feet)
+  float fireInterval = 0.5f;      // seconds between shots
+  float reactionTime = 0.35f;     // from seeing a target to the first shot
+  float shotDamage = 5.0f;        // per hit
+  float hitChanceNear = 0.75f;
+  float hitChanceFar = 0.2f;
+  float scanInterval = 0.25f;     // seconds between looks for a target
+  float alertTime = 4.0f;         // how long a noise keeps it alert
+
+  // Set by the damage component when a shot hits the head.
+  bool headshotReceived = false;
+
+  // Raised once, when the soldier dies; the sender is this brain.
+  Event<SoldierBrain*> Died;
+
+  void GoToPosition(Vector3 position, bool run);
+  // Ends the current attack at once (the target is dropped; a pending move
+  // goes on).
+  void FinishAttack();
+
+  // State, for the game and for tests.
+  bool isMoving() const { return moving_; }
+  bool isAttacking() const { return static_cast<bool>(target_); }
+  bool isDead() const { return dead_; }
+  Vector3 destination() const { return destination_; }
+  SceneObject* target() const { return target_.get(); }
+  int shotsFired() const { return shotsFired_; }
+
+  // Called by ShotNoise for every shot.
+  void HearShot(Vector3 position, int shooterFaction);
+  // Called by the damage component: a hit from `direction` (travel
+  // direction of the shot).
+  void OnHit(Vector3 direction);
+  // Called by the damage component, once: raises Died and goes quiet.
+  void OnDeath();
+
+  // Brains on active objects, in the order they were enabled.
+  static const std::vector<SoldierBrain*>& ActiveBrains();
+  // Whether `other` is on the opposite side.
+  bool IsHostile(const SoldierBrain& other) const;
+  // World position of the eyes (origin of sight and shots).
+  Vector3 EyePosition() const;
+
+  static void Reflect(Reflector<SoldierBrain>& r);
+
+ protected:
+  void onCreate() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onUpdate() override;
+
+ private:
+  void ScanForTarget();
+  bool CanSee(SceneObject& candidate, Vector3* aimPoint) const;
+  void UpdateAttack(float dt);
+  void MoveTowards(Vector3 point, bool run, float dt);
+  void TurnTowards(Vector3 point, float dt);
+  void FireAt(SceneObject& target, Vector3 aimPoint);
+  void OnPlayerDied(PlayerCharacter* sender, const EventArgs&);
+  bool PlayerAlive() const;
+
+  bool moving_ = false;
+  bool run_ = false;
+  Vector3 destination_{};
+  Ref<SceneObject> target_;
+  float attackTimer_ = 0;     // counts down to the next shot
+  float scanTimer_ = 0;
+  float alertTimer_ = 0;
+  bool hasNoise_ = false;
+  Vector3 noisePosition_{};
+  bool investigating_ = false;
+  float fallSpeed_ = 0;
+  // Getting round an obstacle: side to slide to (+1 right, -1 left, 0 none)
+  // and how long to keep doing so.
+  int detourSide_ = 0;
+  float detourTimer_ = 0;
+  float stuckTimer_ = 0;
+  int shotsFired_ = 0;
+  bool dead_ = false;
+  Ref<CapsuleCollider> body_;
+  Ref<PlayerCharacter> subscribedPlayer_;
+};
+
+}  // namespace fl
