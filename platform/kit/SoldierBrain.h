@@ -3,6 +3,7 @@
 
 #include "platform/engine/Event.h"
 #include "platform/engine/Reflection.h"
+#include "platform/engine/SceneObject.h"
 
 namespace fl {
 
