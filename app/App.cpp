@@ -1,0 +1,127 @@
+#include "app/App.h"
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/os/DataFolder.h"
+#include "platform/prefs/PreferenceService.h"
+
+namespace fl {
+namespace {
+
+constexpr const char* kPrefsFileName = "prefs.sqlite";
+
+}  // namespace
+
+App::App(AppOptions options) : options_(std::move(options)) {}
+
+App::~App() {
+  if (PreferenceService::Current() == store_.get()) PreferenceService::SetCurrent(nullptr);
+}
+
+// Exceptions stop the run here, reported, instead of ending the process.
+template <class Step>
+int App::Guarded(Step step) {
+  try {
+    return step();
+  } catch (const PreferenceStoreError& e) {
+    // A refused write stops the operation that made it; here it stops the run.
+    LogError(std::string("a preference write was refused: ") + e.what());
+  } catch (const std::exception& e) {
+    LogError(std::string("the game stopped: ") + e.what());
+  }
+  return kExitFailure;
+}
+
+int App::Run() {
+  int status = Guarded([this] { return RunWithStore(); });
+  if (options_.dumpPrefs && store_) Guarded([this] { DumpPrefs(); return kExitOk; });
+  return status;
+}
+
+int App::RunWithStore() {
+  if (!OpenPreferences()) return kExitFailure;
+  ScopedPreferenceStore current(store_.get());
+  EngineOptions engineOptions = MakeEngineOptions();
+  int status = kExitOk;
+  {
+    Engine engine(engineOptions);
+    // Caught inside the engine's scope so that tearing the objects down never
+    // happens while an exception is already on its way out.
+    status = Guarded([&] {
+      if (!LoadFirstScene()) return kExitBadInput;
+      RunLoop(engine);
+      return engine.fatalError().empty() ? kExitOk : kExitBadInput;
+    });
+  }
+  return status;
+}
+
+bool App::OpenPreferences() {
+  std::filesystem::path folder = ResolveDataFolder(options_.dataDir);
+  std::string error;
+  if (!EnsureDataFolder(folder, &error)) {
+    LogError("no data folder: " + error);
+    return false;
+  }
+  try {
+    store_ = PreferenceStore::Open(folder / kPrefsFileName);
+  } catch (const PreferenceStoreError& e) {
+    LogError(std::string("cannot open the preference store: ") + e.what());
+    return false;
+  }
+  return true;
+}
+
+bool App::StartWindow(EngineOptions& engineOptions) {
+  // The SDL front end (built when FL_HAVE_WINDOW is defined) opens its window
+  // here and installs its renderer, audio and input systems; until it exists
+  // every run is headless.
+  (void)engineOptions;
+  return false;
+}
+
+EngineOptions App::MakeEngineOptions() {
+  EngineOptions engineOptions;
+  engineOptions.seed = options_.seed;
+  if (options_.assetsDir) engineOptions.assetsRoot = *options_.assetsDir;
+  if (!options_.headless && !StartWindow(engineOptions)) {
+    std::fprintf(stderr, "forwardline: the window is not built yet; running headless\n");
+    options_.headless = true;
+  }
+  // Headless runs take fixed frames so that a run is the same every time.
+  engineOptions.wallClock = !options_.headless;
+  return engineOptions;
+}
+
+bool App::LoadFirstScene() {
+  std::string error;
+  if (!SceneManager::ReadBuildList(&error)) {
+    LogError(error);
+    return false;
+  }
+  const std::string& first = SceneManager::BuildList().front();
+  if (!SceneManager::LoadSceneNow(first, &error)) {
+    LogError(error);
+    return false;
+  }
+  return true;
+}
+
+void App::RunLoop(Engine& engine) {
+  if (options_.frames) {
+    for (int64_t i = 0; i < *options_.frames && !engine.quitRequested(); ++i) engine.Frame();
+  } else {
+    while (!engine.quitRequested()) engine.Frame();
+  }
+}
+
+void App::DumpPrefs() const {
+  for (const PreferenceStore::Entry& entry : store_->All()) std::printf("%s\n", FormatDumpLine(entry).c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace fl

@@ -1,0 +1,126 @@
+#include "app/AppOptions.h"
+
+#include <charconv>
+#include <functional>
+#include <limits>
+#include <string_view>
+
+namespace fl {
+namespace {
+
+template <class Int>
+bool ParseInt(const std::string& text, Int min, Int* out) {
+  Int value{};
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty() || value < min) return false;
+  *out = value;
+  return true;
+}
+
+struct OptionSpec {
+  const char* name;
+  const char* valueName;  // null for a switch
+  const char* help;
+  // Applies the option; false when the value does not fit.
+  std::function<bool(AppOptions&, const std::string& value)> apply;
+};
+
+const std::vector<OptionSpec>& Options() {
+  static const std::vector<OptionSpec> table = {
+      {"--headless", nullptr, "no window and no sound device; fixed frame length, as fast as the CPU allows",
+       [](AppOptions& o, const std::string&) {
+         o.headless = true;
+         return true;
+       }},
+      {"--frames", "N", "run N frames, then quit cleanly",
+       [](AppOptions& o, const std::string& v) {
+         int64_t n = 0;
+         if (!ParseInt<int64_t>(v, 0, &n)) return false;
+         o.frames = n;
+         return true;
+       }},
+      {"--data-dir", "DIR", "where progress is stored (default $XDG_DATA_HOME/forwardline, else ~/.local/share/forwardline)",
+       [](AppOptions& o, const std::string& v) {
+         o.dataDir = v;
+         return !v.empty();
+       }},
+      {"--seed", "N", "seed of the game's random numbers (default 1)",
+       [](AppOptions& o, const std::string& v) { return ParseInt<uint32_t>(v, 0, &o.seed); }},
+      {"--dump-prefs", nullptr, "after the run, print every stored preference as key<TAB>type<TAB>value, sorted by key",
+       [](AppOptions& o, const std::string&) {
+         o.dumpPrefs = true;
+         return true;
+       }},
+      {"--assets", "DIR", "read the game's files from DIR instead of the shipped assets/",
+       [](AppOptions& o, const std::string& v) {
+         if (v.empty()) return false;
+         o.assetsDir = std::filesystem::absolute(v);
+         return true;
+       }},
+      {"--help", nullptr, "print this text and exit",
+       [](AppOptions& o, const std::string&) {
+         o.help = true;
+         return true;
+       }},
+  };
+  return table;
+}
+
+}  // namespace
+
+bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, std::string* error) {
+  AppOptions parsed;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string name = arg;
+    std::optional<std::string> inlineValue;
+    if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      inlineValue = arg.substr(eq + 1);
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : Options())
+      if (name == s.name) spec = &s;
+    if (!spec) {
+      *error = arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'" : "unexpected argument '" + arg + "'";
+      return false;
+    }
+    std::string value;
+    if (spec->valueName) {
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        *error = std::string(spec->name) + " needs a value " + spec->valueName;
+        return false;
+      }
+    } else if (inlineValue) {
+      *error = std::string(spec->name) + " takes no value";
+      return false;
+    }
+    if (!spec->apply(parsed, value)) {
+      *error = "bad value '" + value + "' for " + spec->name + (spec->valueName ? std::string(" ") + spec->valueName : "");
+      return false;
+    }
+  }
+  *options = std::move(parsed);
+  return true;
+}
+
+std::string AppUsage() {
+  std::string text = "usage: forwardline [options]\n\noptions:\n";
+  for (const OptionSpec& s : Options()) {
+    std::string left = std::string("  ") + s.name + (s.valueName ? std::string(" ") + s.valueName : "");
+    if (left.size() < 18) left.resize(18, ' ');
+    else left += "  ";
+    text += left + s.help + "\n";
+  }
+  text +=
+      "\nexit status: 0 after a clean run, 2 for bad options or a game file that does not load,\n"
+      "1 when the data folder or the preference store cannot be used.\n";
+  return text;
+}
+
+}  // namespace fl

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of the forwardline executable. Options live in one table
+// (AppOptions.cpp) so that the usage text and the parser cannot disagree;
+// a new option is one row there and one field here.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fl {
+
+struct AppOptions {
+  bool headless = false;
+  // Frames to run before quitting; none runs until the game asks to quit.
+  std::optional<int64_t> frames;
+  std::optional<std::string> dataDir;
+  uint32_t seed = 1;
+  bool dumpPrefs = false;
+  // Where the game's files are read from; none means the shipped assets/.
+  std::optional<std::filesystem::path> assetsDir;
+  bool help = false;
+};
+
+// Parses the arguments after the program name. False with a one-line
+// message in `error` for an unknown option, a missing or malformed value or
+// a stray argument.
+bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, std::string* error);
+
+// The usage text, one line per option.
+std::string AppUsage();
+
+}  // namespace fl

@@ -1,0 +1,7 @@
+#include "game/data/Weapon.h"
+
+namespace fl {
+
+FL_REGISTER_ASSET(Weapon)
+
+}  // namespace fl

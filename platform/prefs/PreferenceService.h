@@ -1,0 +1,32 @@
+#pragma once
+// The open preference store the game reads and writes. The app opens one
+// store per run and makes it current before the first scene loads; tests
+// open one in a temporary folder. The store itself is owned by whoever
+// opened it and must outlive every component that may still write to it
+// (keep it open until the engine has been torn down).
+#include "platform/prefs/PreferenceStore.h"
+
+namespace fl {
+
+class PreferenceService {
+ public:
+  // Null when no store is open: reads then yield their defaults and writes
+  // are refused.
+  static PreferenceStore* Current();
+  // Returns the store that was current before.
+  static PreferenceStore* SetCurrent(PreferenceStore* store);
+};
+
+// Makes `store` current for the scope, then puts the previous one back.
+class ScopedPreferenceStore {
+ public:
+  explicit ScopedPreferenceStore(PreferenceStore* store) : previous_(PreferenceService::SetCurrent(store)) {}
+  ~ScopedPreferenceStore() { PreferenceService::SetCurrent(previous_); }
+  ScopedPreferenceStore(const ScopedPreferenceStore&) = delete;
+  ScopedPreferenceStore& operator=(const ScopedPreferenceStore&) = delete;
+
+ private:
+  PreferenceStore* previous_;
+};
+
+}  // namespace fl
