@@ -1,0 +1,51 @@
+#pragma once
+// The immediate-mode pass: components draw from onGui, every frame anew.
+// What they draw is collected during the pass and shown over the scene and
+// the interface when the frame is presented.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Math.h"
+
+namespace fl {
+
+// Screen pixels with the origin at the top left, as immediate-mode layouts count.
+struct GuiRect {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+
+enum class GuiAnchor {
+  UpperLeft, UpperCenter, UpperRight,
+  MiddleLeft, MiddleCenter, MiddleRight,
+  LowerLeft, LowerCenter, LowerRight
+};
+
+struct GuiStyle {
+  int fontSize = 14;  // pixels
+  Color textColor = Color::White();
+  GuiAnchor alignment = GuiAnchor::UpperLeft;
+};
+
+struct GuiCommand {
+  enum class Kind { Rect, Label };
+  Kind kind = Kind::Rect;
+  GuiRect rect;
+  Color color;
+  std::string text;
+  int fontSize = 0;
+  GuiAnchor alignment = GuiAnchor::UpperLeft;
+};
+
+class Gui {
+ public:
+  static void Label(const GuiRect& rect, std::string_view text, const GuiStyle& style = {});
+  static void DrawRect(const GuiRect& rect, Color color);
+
+  // What has been drawn so far this frame.
+  static const std::vector<GuiCommand>& Pending();
+  // What the last presented frame showed (tests read the overlay from here).
+  static const std::vector<GuiCommand>& LastFrame();
+};
+
+}  // namespace fl

@@ -1,0 +1,27 @@
+#include "platform/render/RenderSettings.h"
+
+#include "platform/engine/Engine.h"
+
+namespace fl {
+
+void RenderSettings::Reflect(Reflector<RenderSettings>& r) {
+  r.Field("fog", &RenderSettings::fog);
+  r.Field("fogColor", &RenderSettings::fogColor);
+  r.Field("fogDensity", &RenderSettings::fogDensity);
+  r.Field("skyTopColor", &RenderSettings::skyTopColor);
+  r.Field("skyHorizonColor", &RenderSettings::skyHorizonColor);
+  r.Field("groundColor", &RenderSettings::groundColor);
+  r.Field("ambientColor", &RenderSettings::ambientColor);
+}
+
+const RenderSettings& RenderSettings::Active() {
+  static const RenderSettings defaults;
+  if (Engine::Current())
+    for (RenderSettings* s : FindAll<RenderSettings>())
+      if (s->enabled()) return *s;
+  return defaults;
+}
+
+FL_REGISTER_COMPONENT(RenderSettings)
+
+}  // namespace fl
