@@ -1,0 +1,95 @@
+#include "platform/kit/AimLook.h"
+
+#include <cmath>
+
+#include "platform/engine/Time.h"
+#include "platform/kit/InputLocks.h"
+#include "platform/kit/PlayerCharacter.h"
+#include "platform/kit/PlayerWeaponRack.h"
+#include "platform/kit/WeaponHandler.h"
+
+namespace fl {
+
+void AimLook::Reflect(Reflector<AimLook>& r) {
+  r.Field("touchSensitivity", &AimLook::touchSensitivity);
+  r.Field("sensitivity", &AimLook::sensitivity);
+  r.Field("degreesPerPixel", &AimLook::degreesPerPixel);
+  r.Field("minimumY", &AimLook::minimumY);
+  r.Field("maximumY", &AimLook::maximumY);
+  r.Field("shouldSlerp", &AimLook::shouldSlerp);
+  r.Field("smoothSpeed", &AimLook::smoothSpeed);
+  r.Field("normalFieldOfView", &AimLook::normalFieldOfView);
+  r.Field("zoomSpeed", &AimLook::zoomSpeed);
+  r.Field("rotationY", &AimLook::rotationY);
+  r.Field("myTransform", &AimLook::myTransform);
+  r.Field("body", &AimLook::body);
+}
+
+void AimLook::onCreate() {
+  if (!myTransform) myTransform = &transform();
+  player_ = sceneObject().GetComponentInParent<PlayerCharacter>();
+  if (!body) {
+    if (player_) body = &player_->transform();
+    else if (Transform* parent = transform().parent()) body = parent;
+    else body = &transform();
+  }
+  input_ = player_ && player_->inputLocks ? player_->inputLocks.get()
+                                           : sceneObject().GetComponentInParent<InputLocks>();
+  // Start from the placement the scene gave the body.
+  rotationX = body->eulerAngles().y;
+  rotationY = Mathf::Clamp(rotationY, minimumY, maximumY);
+  fieldOfView = normalFieldOfView;
+  Snap();
+  ApplyFieldOfView();
+}
+
+void AimLook::InitSensi() { sensitivity = touchSensitivity; }
+
+void AimLook::Snap() {
+  if (body) body->SetRotation(Quaternion::Euler(0, rotationX, 0));
+  // Positive pitch looks up; the engine's positive x tilts forward down.
+  if (myTransform && myTransform.get() != body.get()) myTransform->SetLocalRotation(Quaternion::Euler(-rotationY, 0, 0));
+}
+
+float AimLook::TargetFieldOfView() const {
+  PlayerCharacter* p = player_.get();
+  if (!p || !p->zoomed || !p->weaponRack) return normalFieldOfView;
+  WeaponHandler* w = p->weaponRack->CurrentWeapon();
+  if (!w || w->unarmed) return normalFieldOfView;
+  return w->zoomFieldOfView;
+}
+
+void AimLook::onUpdate() {
+  const float dt = Time::deltaTime();
+  // A frozen game does not turn the view (drags on a paused screen).
+  if (dt > 0 && input_ && input_->isActiveAndEnabled()) {
+    // Zoomed in, the same drag turns the view less, so aiming stays steady.
+    const float zoomScale = normalFieldOfView > 0 ? fieldOfView / normalFieldOfView : 1.0f;
+    const float k = degreesPerPixel * sensitivity * zoomScale;
+    rotationX += input_->lookX * k;
+    rotationY += input_->lookY * k;
+  }
+  rotationY = Mathf::Clamp(rotationY, minimumY, maximumY);
+
+  if (!shouldSlerp) {
+    Snap();
+    return;
+  }
+  // Frame-rate independent smoothing: the same share of the way per second.
+  const float t = 1.0f - std::exp(-smoothSpeed * dt);
+  if (body) body->SetRotation(Quaternion::Slerp(body->rotation(), Quaternion::Euler(0, rotationX, 0), t));
+  if (myTransform && myTransform.get() != body.get())
+    myTransform->SetLocalRotation(
+        Quaternion::Slerp(myTransform->localRotation(), Quaternion::Euler(-rotationY, 0, 0), t));
+}
+
+void AimLook::onLateUpdate() {
+  fieldOfView = Mathf::MoveTowards(fieldOfView, TargetFieldOfView(), zoomSpeed * Time::deltaTime());
+  ApplyFieldOfView();
+}
+
+void AimLook::ApplyFieldOfView() {}
+
+FL_REGISTER_COMPONENT(AimLook)
+
+}  // namespace fl

@@ -1,0 +1,70 @@
+#include "platform/kit/PlayerCharacter.h"
+
+#include "platform/engine/Time.h"
+#include "platform/kit/AimLook.h"
+#include "platform/kit/BodyWalker.h"
+#include "platform/kit/InputLocks.h"
+#include "platform/kit/PlayerWeaponRack.h"
+#include "platform/physics/Physics.h"
+
+namespace fl {
+
+void PlayerCharacter::Reflect(Reflector<PlayerCharacter>& r) {
+  r.Field("maxHitPoints", &PlayerCharacter::maxHitPoints);
+  r.Field("zoomed", &PlayerCharacter::zoomed);
+  r.Field("crosshairEnabled", &PlayerCharacter::crosshairEnabled);
+  r.Field("inputLocks", &PlayerCharacter::inputLocks);
+  r.Field("aimLook", &PlayerCharacter::aimLook);
+  r.Field("bodyWalker", &PlayerCharacter::bodyWalker);
+  r.Field("weaponRack", &PlayerCharacter::weaponRack);
+}
+
+void PlayerCharacter::FindParts() {
+  // Inactive children count: a hidden view or rack is still the player's.
+  if (!inputLocks) inputLocks = sceneObject().GetComponentInChildren<InputLocks>(true);
+  if (!aimLook) aimLook = sceneObject().GetComponentInChildren<AimLook>(true);
+  if (!bodyWalker) bodyWalker = sceneObject().GetComponentInChildren<BodyWalker>(true);
+  if (!weaponRack) weaponRack = sceneObject().GetComponentInChildren<PlayerWeaponRack>(true);
+}
+
+void PlayerCharacter::onCreate() {
+  FindParts();
+  hitPoints_ = maxHitPoints;
+}
+
+void PlayerCharacter::onStart() {
+  // A level may be entered from a frozen screen; its clock must run.
+  Time::SetTimeScale(1.0f);
+  // Tells the display the starting health.
+  if (!dead_) SetHitPoints(hitPoints_);
+}
+
+void PlayerCharacter::SetHitPoints(float value) {
+  hitPoints_ = value;
+  HealthChanged.Invoke(this);
+  if (hitPoints_ <= 0.0f && !dead_) {
+    dead_ = true;
+    zoomed = false;
+    if (InputLocks* in = inputLocks.get()) {
+      in->LockLook();
+      in->LockMovement();
+      in->LockFire();
+      in->LockZoom();
+    }
+    Died.Invoke(this);
+  }
+}
+
+void PlayerCharacter::ApplyDamage(float amount) {
+  if (dead_ || amount <= 0.0f) return;
+  SetHitPoints(hitPoints_ - amount);
+}
+
+void PlayerCharacter::onTriggerEnter(Collider& other) {
+  // Only volumes count; the physics reports entries of the body into them.
+  if (other.isTrigger) Collided.Invoke(&other);
+}
+
+FL_REGISTER_COMPONENT(PlayerCharacter)
+
+}  // namespace fl
