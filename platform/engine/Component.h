@@ -54,6 +54,7 @@ class Component : public Object {
   bool IsScheduled() const;
 
   bool IsDestroyPending() const { return destroyPending_; }
+  bool IsDestroyQueued() const { return destroyQueued_; }
 
  protected:
   virtual void onCreate() {}
@@ -79,6 +80,7 @@ class Component : public Object {
   bool started_ = false;
   bool enableNotified_ = false;  // onEnable ran and onDisable has not yet
   bool destroyPending_ = false;
+  bool destroyQueued_ = false;
   bool wantsFixedUpdate_ = true;
   bool wantsUpdate_ = true;
   bool wantsLateUpdate_ = true;

@@ -50,7 +50,7 @@ Engine& Engine::Get() {
 }
 
 void Engine::NotifySceneLoaded() {
-  for (EngineSystem* s : SortedSystems()) s->SceneLoaded();
+  ForEachSystem([](EngineSystem* s) { s->SceneLoaded(); });
 }
 
 void Engine::DestroyAll() { world_->DestroyAllNow(); }
@@ -71,21 +71,47 @@ void Engine::AddSystem(std::type_index key, std::unique_ptr<EngineSystem> system
                    [](EngineSystem* a, EngineSystem* b) { return a->order() < b->order(); });
 }
 
-std::vector<EngineSystem*> Engine::SortedSystems() const { return systemOrder_; }
-
 void Engine::RunFrames(int count) {
   for (int i = 0; i < count && !quitRequested_; ++i) Frame();
 }
 
 void Engine::Frame() {
-  static double last = 0;
   if (options_.wallClock) {
     double now = WallSeconds();
-    double dt = last == 0 ? options_.frameLength : now - last;
-    last = now;
+    double dt = lastWallSeconds_ == 0 ? options_.frameLength : now - lastWallSeconds_;
+    lastWallSeconds_ = now;
     Frame(std::clamp(dt, 0.0, 0.25));
   } else {
     Frame(options_.frameLength);
+  }
+}
+
+void Engine::StartPending() {
+  World& w = *world_;
+  // Whatever an onStart creates starts in the same step. Both buffers keep
+  // their capacity, so a steady frame allocates nothing here.
+  for (;;) {
+    std::swap(w.startScratch, w.pendingStart);
+    bool progress = false;
+    size_t keep = 0;
+    for (size_t i = 0; i < w.startScratch.size(); ++i) {
+      Ref<Component> ref = w.startScratch[i];
+      Component* c = ref.get();
+      if (!c || c->started_) continue;
+      if (c->created_ && c->isActiveAndEnabled()) {
+        c->started_ = true;
+        w.CallHook(c, &Component::onStart, "onStart");
+        progress = true;
+      } else {
+        w.startScratch[keep++] = ref;
+      }
+    }
+    w.startScratch.resize(keep);
+    // Those still waiting keep their place ahead of the ones made meanwhile.
+    w.startScratch.insert(w.startScratch.end(), w.pendingStart.begin(), w.pendingStart.end());
+    std::swap(w.startScratch, w.pendingStart);
+    w.startScratch.clear();
+    if (!progress) break;
   }
 }
 
@@ -100,50 +126,37 @@ void Engine::Frame(double realSeconds) {
   t.deltaTime = std::min(static_cast<float>(realSeconds) * t.timeScale, Time::kMaximumDeltaTime);
   t.time += t.deltaTime;
 
-  // 2. Fixed steps of game time.
+  // 2. Fixed steps of game time. Inside them deltaTime reads the step length,
+  // so movement written against deltaTime works in either hook.
   if (t.timeScale > 0) {
     t.fixedAccumulator += t.deltaTime;
+    const float frameDelta = t.deltaTime;
     while (t.fixedAccumulator + 1e-9 >= Time::kFixedDeltaTime) {
       t.fixedAccumulator -= Time::kFixedDeltaTime;
+      t.deltaTime = Time::kFixedDeltaTime;
       for (size_t i = 0; i < w.components.size(); ++i) {
         Component* c = w.components[i];
-        if (c->started_ && c->wantsFixedUpdate_ && c->isActiveAndEnabled()) c->onFixedUpdate();
+        if (c->started_ && c->wantsFixedUpdate_ && c->isActiveAndEnabled())
+          w.CallHook(c, &Component::onFixedUpdate, "onFixedUpdate");
       }
-      for (EngineSystem* s : SortedSystems()) s->FixedStep(Time::kFixedDeltaTime);
+      ForEachSystem([](EngineSystem* s) { s->FixedStep(Time::kFixedDeltaTime); });
     }
+    t.deltaTime = frameDelta;
   }
 
   // 3. Input: platform events, then interface delivery.
-  for (EngineSystem* s : SortedSystems()) s->PollPlatform();
+  ForEachSystem([](EngineSystem* s) { s->PollPlatform(); });
   Input::BeginFrame();
-  for (EngineSystem* s : SortedSystems()) s->DeliverInput();
+  ForEachSystem([](EngineSystem* s) { s->DeliverInput(); });
 
-  // 4. Start whatever has not started, including what those starts create.
-  // Components are only freed in step 10, so the pointers stay valid here.
-  for (;;) {
-    std::vector<Component*> pending = std::move(w.pendingStart);
-    w.pendingStart.clear();
-    std::vector<Component*> keep;
-    bool progress = false;
-    for (Component* c : pending) {
-      if (c->started_) continue;
-      if (c->created_ && c->isActiveAndEnabled()) {
-        c->started_ = true;
-        c->onStart();
-        progress = true;
-      } else {
-        keep.push_back(c);
-      }
-    }
-    keep.insert(keep.end(), w.pendingStart.begin(), w.pendingStart.end());
-    w.pendingStart = std::move(keep);
-    if (!progress) break;
-  }
+  // 4. Start whatever has not started.
+  StartPending();
 
-  // 5. Updates, in creation (description) order.
+  // 5. Updates, in creation (description) order. Components are freed only
+  // in step 10, so indexing stays valid while hooks add more.
   for (size_t i = 0; i < w.components.size(); ++i) {
     Component* c = w.components[i];
-    if (c->started_ && c->wantsUpdate_ && c->isActiveAndEnabled()) c->onUpdate();
+    if (c->started_ && c->wantsUpdate_ && c->isActiveAndEnabled()) w.CallHook(c, &Component::onUpdate, "onUpdate");
   }
 
   // 6. Scheduled calls, then routines whose waits are over.
@@ -153,16 +166,17 @@ void Engine::Frame(double realSeconds) {
   // 7. Late updates.
   for (size_t i = 0; i < w.components.size(); ++i) {
     Component* c = w.components[i];
-    if (c->started_ && c->wantsLateUpdate_ && c->isActiveAndEnabled()) c->onLateUpdate();
+    if (c->started_ && c->wantsLateUpdate_ && c->isActiveAndEnabled())
+      w.CallHook(c, &Component::onLateUpdate, "onLateUpdate");
   }
 
   // 8. Render, then the immediate-mode pass, then present.
-  for (EngineSystem* s : SortedSystems()) s->Render();
+  ForEachSystem([](EngineSystem* s) { s->Render(); });
   for (size_t i = 0; i < w.components.size(); ++i) {
     Component* c = w.components[i];
-    if (c->started_ && c->wantsGui_ && c->isActiveAndEnabled()) c->onGui();
+    if (c->started_ && c->wantsGui_ && c->isActiveAndEnabled()) w.CallHook(c, &Component::onGui, "onGui");
   }
-  for (EngineSystem* s : SortedSystems()) s->Present();
+  ForEachSystem([](EngineSystem* s) { s->Present(); });
 
   // 9. End-of-frame waits.
   w.ResumeEndOfFrameRoutines();
@@ -178,14 +192,11 @@ void Engine::Frame(double realSeconds) {
 }
 
 void Destroy(SceneObject* object) {
-  if (!object || object->IsDestroyPending()) return;
-  CurrentWorld().destroyObjects.emplace_back(object);
+  if (object) CurrentWorld().QueueDestroy(object);
 }
 
 void Destroy(Component* component) {
-  if (!component || component->IsDestroyPending()) return;
-  if (component == &component->sceneObject().transform()) return;
-  CurrentWorld().destroyComponents.emplace_back(component);
+  if (component) CurrentWorld().QueueDestroy(component);
 }
 
 // ---- Time ----

@@ -84,7 +84,14 @@ class Engine {
 
  private:
   void AddSystem(std::type_index key, std::unique_ptr<EngineSystem> system);
-  std::vector<EngineSystem*> SortedSystems() const;
+  const std::vector<EngineSystem*>& SortedSystems() const { return systemOrder_; }
+  // By index: a system may create another (System<S>() on first use) while
+  // the step runs, and a range loop would then read a reallocated vector.
+  template <class F>
+  void ForEachSystem(F&& f) {
+    for (size_t i = 0; i < systemOrder_.size(); ++i) f(systemOrder_[i]);
+  }
+  void StartPending();
 
   EngineOptions options_;
   std::unique_ptr<World> world_;
@@ -92,6 +99,7 @@ class Engine {
   std::vector<EngineSystem*> systemOrder_;
   bool quitRequested_ = false;
   std::string fatalError_;
+  double lastWallSeconds_ = 0;
 };
 
 // Deferred: takes effect after the current frame's callbacks.

@@ -16,58 +16,76 @@ struct EventArgs {
   }
 };
 
-template <class Sender>
+// Args is EventArgs for the game's own notifications; a type of arguments
+// of its own (derived from EventArgs or not) is allowed where one is needed.
+template <class Sender, class Args = EventArgs>
 class Event {
  public:
-  using Handler = std::function<void(Sender, const EventArgs&)>;
+  using Handler = std::function<void(Sender, const Args&)>;
 
   template <class T>
-  void Add(T* owner, void (T::*method)(Sender, const EventArgs&)) {
+  void Add(T* owner, void (T::*method)(Sender, const Args&)) {
     Key key = MakeKey(owner, method);
-    for (const auto& l : listeners_)
-      if (l.live && l.key == key) return;
-    listeners_.push_back({key, [owner, method](Sender s, const EventArgs& e) { (owner->*method)(s, e); }, true});
+    if (Find(key)) return;
+    Listener l{key, [owner, method](Sender s, const Args& e) { (owner->*method)(s, e); }, true};
+    // Listeners added during a dispatch wait for the next one; they are kept
+    // aside so the list being walked never moves.
+    (dispatchDepth_ > 0 ? added_ : listeners_).push_back(std::move(l));
   }
 
   template <class T>
-  void Remove(T* owner, void (T::*method)(Sender, const EventArgs&)) {
-    RemoveKey(MakeKey(owner, method));
+  void Remove(T* owner, void (T::*method)(Sender, const Args&)) {
+    if (Listener* l = Find(MakeKey(owner, method))) l->live = false;
+    Compact();
   }
 
   // A listener that is not a member function, removed with RemoveAll(owner).
   void AddListener(const void* owner, Handler handler) {
-    listeners_.push_back({Key{owner, {}}, std::move(handler), true});
+    Listener l{Key{owner, {}}, std::move(handler), true};
+    (dispatchDepth_ > 0 ? added_ : listeners_).push_back(std::move(l));
   }
+  // Every listener of `owner`, member functions included.
   void RemoveAll(const void* owner) {
-    for (auto& l : listeners_)
-      if (l.key.owner == owner) l.live = false;
+    for (auto* list : {&listeners_, &added_})
+      for (auto& l : *list)
+        if (l.key.owner == owner) l.live = false;
+    Compact();
+  }
+  void Clear() {
+    for (auto* list : {&listeners_, &added_})
+      for (auto& l : *list) l.live = false;
     Compact();
   }
 
   bool HasListeners() const {
-    for (const auto& l : listeners_)
-      if (l.live) return true;
+    for (const auto* list : {&listeners_, &added_})
+      for (const auto& l : *list)
+        if (l.live) return true;
     return false;
   }
+  size_t ListenerCount() const {
+    size_t n = 0;
+    for (const auto* list : {&listeners_, &added_})
+      for (const auto& l : *list) n += l.live ? 1 : 0;
+    return n;
+  }
 
-  void Invoke(Sender sender, const EventArgs& args = EventArgs::Empty()) {
+  void Invoke(Sender sender, const Args& args = DefaultArgs()) {
     ++dispatchDepth_;
-    // Listeners added during the dispatch wait for the next one.
+    // The list does not change shape while any dispatch of it runs (adds go
+    // to added_, removals only mark), so references into it stay valid.
     const size_t count = listeners_.size();
-    for (size_t i = 0; i < count && i < listeners_.size(); ++i) {
-      if (!listeners_[i].live) continue;
-      Handler h = listeners_[i].handler;  // the vector may grow while it runs
-      h(sender, args);
-    }
+    for (size_t i = 0; i < count; ++i)
+      if (listeners_[i].live) listeners_[i].handler(sender, args);
     --dispatchDepth_;
     Compact();
   }
-  void operator()(Sender sender, const EventArgs& args = EventArgs::Empty()) { Invoke(sender, args); }
+  void operator()(Sender sender, const Args& args = DefaultArgs()) { Invoke(sender, args); }
 
  private:
   struct Key {
     const void* owner = nullptr;
-    unsigned char method[sizeof(void (Event::*)())* 2] = {};
+    unsigned char method[sizeof(void (Event::*)()) * 2] = {};
     bool operator==(const Key& o) const { return owner == o.owner && std::memcmp(method, o.method, sizeof(method)) == 0; }
   };
   struct Listener {
@@ -75,6 +93,11 @@ class Event {
     Handler handler;
     bool live;
   };
+
+  static const Args& DefaultArgs() {
+    static const Args a{};
+    return a;
+  }
 
   template <class T, class M>
   static Key MakeKey(T* owner, M method) {
@@ -84,17 +107,22 @@ class Event {
     std::memcpy(k.method, &method, sizeof(M));
     return k;
   }
-  void RemoveKey(const Key& key) {
-    for (auto& l : listeners_)
-      if (l.live && l.key == key) l.live = false;
-    Compact();
+  Listener* Find(const Key& key) {
+    for (auto* list : {&listeners_, &added_})
+      for (auto& l : *list)
+        if (l.live && l.key == key) return &l;
+    return nullptr;
   }
   void Compact() {
     if (dispatchDepth_ > 0) return;
     std::erase_if(listeners_, [](const Listener& l) { return !l.live; });
+    for (auto& l : added_)
+      if (l.live) listeners_.push_back(std::move(l));
+    added_.clear();
   }
 
   std::vector<Listener> listeners_;
+  std::vector<Listener> added_;
   int dispatchDepth_ = 0;
 };
 

@@ -1,13 +1,17 @@
 #include "platform/engine/Input.h"
 
 #include <array>
+#include <utility>
 
 namespace fl {
 namespace {
 
 struct ButtonState {
   bool held = false, down = false, up = false;
-  bool queuedDown = false, queuedUp = false, queuedHeld = false, touched = false;
+  // The state as the queued events leave it, and whether they pressed or
+  // released it on the way (a press and release inside one frame still
+  // reads as a press that frame; a repeat of the same state is no press).
+  bool queuedHeld = false, queuedDown = false, queuedUp = false;
 };
 
 struct InputState {
@@ -27,18 +31,16 @@ InputState& S() {
 }
 
 void Queue(ButtonState& b, bool down) {
-  // A press and release inside one frame still reads as a press that frame.
-  if (down) b.queuedDown = true;
-  else b.queuedUp = true;
+  if (down && !b.queuedHeld) b.queuedDown = true;
+  if (!down && b.queuedHeld) b.queuedUp = true;
   b.queuedHeld = down;
-  b.touched = true;
 }
 
 void Apply(ButtonState& b) {
-  b.down = b.queuedDown && !b.held;
-  b.up = b.queuedUp && (b.held || b.queuedDown);
-  if (b.touched) b.held = b.queuedHeld;
-  b.queuedDown = b.queuedUp = b.touched = false;
+  b.down = b.queuedDown;
+  b.up = b.queuedUp;
+  b.held = b.queuedHeld;
+  b.queuedDown = b.queuedUp = false;
 }
 
 template <class A>
@@ -71,6 +73,7 @@ float Input::WheelDelta() { return S().wheel; }
 float Input::GetAxis(GamepadAxis axis) { return S().axes[static_cast<size_t>(axis)]; }
 bool Input::GetButton(GamepadButton b) { return S().pad[static_cast<size_t>(b)].held; }
 bool Input::GetButtonDown(GamepadButton b) { return S().pad[static_cast<size_t>(b)].down; }
+bool Input::GetButtonUp(GamepadButton b) { return S().pad[static_cast<size_t>(b)].up; }
 bool Input::BackPressed() {
   return GetKeyDown(Key::Back) || GetButtonDown(GamepadButton::Back) || GetButtonDown(GamepadButton::B);
 }
@@ -87,7 +90,8 @@ void Input::BeginFrame() {
   s.queuedMouseDelta = {};
   s.wheel = s.queuedWheel;
   s.queuedWheel = 0;
-  s.pointers = std::move(s.queuedPointers);
+  // Swapped, not moved: both lists keep their capacity.
+  std::swap(s.pointers, s.queuedPointers);
   s.queuedPointers.clear();
 }
 

@@ -53,6 +53,7 @@ class Input {
   static float GetAxis(GamepadAxis axis);
   static bool GetButton(GamepadButton b);
   static bool GetButtonDown(GamepadButton b);
+  static bool GetButtonUp(GamepadButton b);
   // The back key went down this frame (keyboard Back or gamepad Back/B).
   static bool BackPressed();
   // This frame's pointer events, in arrival order.

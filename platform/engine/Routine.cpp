@@ -1,6 +1,7 @@
 #include "platform/engine/Routine.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/World.h"
@@ -12,24 +13,29 @@ std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::
   if (!r) return std::noop_coroutine();
   r->done = true;
   World& w = CurrentWorld();
-  std::coroutine_handle<> next = std::noop_coroutine();
-  bool transferred = false;
-  for (uint64_t id : r->awaitedBy) {
-    RoutineRecord* waiter = w.FindRoutine(id);
-    if (!waiter || waiter->done || waiter->killed || waiter->kind != WaitKind::Routine) continue;
-    if (!transferred) {
-      // The caller of a nested routine goes on at once, in the same frame.
-      waiter->kind = WaitKind::None;
-      next = waiter->handle;
-      transferred = true;
-    } else {
-      waiter->kind = WaitKind::NextFrame;
-      waiter->sinceFrame = w.time.frameCount - 1;
-      waiter->stamp = 0;
+  // Everyone waiting on this routine goes on at once, in the same frame: the
+  // last by handing over to it, the others resumed from here (this frame is
+  // suspended already, so that is safe).
+  std::vector<uint64_t> waiters = std::move(r->awaitedBy);
+  r->awaitedBy.clear();
+  auto waiting = [&](RoutineRecord* x) {
+    return x && !x->done && !x->killed && x->kind == WaitKind::Routine;
+  };
+  for (size_t i = 0; i + 1 < waiters.size(); ++i) {
+    RoutineRecord* x = w.FindRoutine(waiters[i]);
+    if (!waiting(x)) continue;
+    if (x->nestedChild == r->id) x->nestedChild = 0;
+    w.ResumeRecord(x);
+  }
+  if (!waiters.empty()) {
+    RoutineRecord* x = w.FindRoutine(waiters.back());
+    if (waiting(x)) {
+      if (x->nestedChild == r->id) x->nestedChild = 0;
+      x->kind = WaitKind::None;
+      return x->handle;
     }
   }
-  r->awaitedBy.clear();
-  return next;
+  return std::noop_coroutine();
 }
 
 void Routine::promise_type::unhandled_exception() {
@@ -44,16 +50,22 @@ void Routine::promise_type::unhandled_exception() {
 
 bool Routine::NestedAwaiter::await_suspend(Handle caller) {
   RoutineRecord* parent = caller.promise().record;
+  if (!parent) return false;
+  // A routine that has been stopped (its object deactivated by its own
+  // body, say) goes no further: it stays suspended until it is freed.
+  if (parent->killed) return true;
   World& w = CurrentWorld();
-  Component* host = parent ? parent->host.get() : nullptr;
-  if (!host) return false;
+  Component* host = parent->host.get();
+  if (!host) return true;
   RoutineRecord* child = w.Launch(host, std::move(routine));
+  if (parent->killed) return true;
   // Only after the child's first run may it hand control back to the caller:
   // the caller is not suspended until this returns.
   if (!child || child->done || child->killed) return false;
   childId = child->id;
   parent->kind = WaitKind::Routine;
   parent->stamp = ++w.waitStamp;
+  parent->nestedChild = child->id;
   child->awaitedBy.push_back(parent->id);
   return true;
 }
@@ -72,7 +84,12 @@ bool RoutineHandle::Awaiter::await_suspend(Routine::Handle caller) {
   World& w = CurrentWorld();
   RoutineRecord* target = w.FindRoutine(id);
   RoutineRecord* self = caller.promise().record;
+  if (self && self->killed) return true;
   if (!target || target->done || target->killed || !self) return false;
+  if (target == self) {
+    LogError("a routine cannot wait for itself");
+    return false;
+  }
   self->kind = WaitKind::Routine;
   self->stamp = ++w.waitStamp;
   target->awaitedBy.push_back(self->id);

@@ -24,7 +24,9 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component) {
   components_.push_back(std::move(component));
   World& w = CurrentWorld();
   w.Register(raw);
-  if (w.constructionDepth == 0) w.AwakenComponent(raw);
+  // Added to an object that is going: it goes along, without hooks.
+  if (destroyPending_) raw->destroyPending_ = true;
+  else if (w.constructionDepth == 0) w.AwakenComponent(raw);
   return raw;
 }
 
@@ -125,6 +127,9 @@ void Transform::LookAt(Vector3 target, Vector3 up) {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_ || parent == this) return;
   if (parent && parent->IsChildOf(*this)) return;  // would make a cycle
+  // While a destruction runs its objects stay where they are: freeing relies
+  // on the links between them.
+  if (sceneObject().destroyPending_ || (parent && parent->sceneObject().destroyPending_)) return;
   Vector3 wp = position();
   Quaternion wr = rotation();
   Vector3 ws = lossyScale();

@@ -42,17 +42,19 @@ class SceneObject : public Object {
   // Adds a component made elsewhere (the scene loader uses this).
   Component* Attach(std::unique_ptr<Component> component);
 
+  // A component destroyed this frame is still found until the end of the
+  // frame (and by the hooks that run as it goes).
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     return out;
   }
   // Depth-first from this object; inactive objects only when asked.
@@ -67,7 +69,10 @@ class SceneObject : public Object {
 
   // The scene this object belongs to (-1: survives scene loads).
   int sceneHandle() const { return sceneHandle_; }
+  // True while its destruction runs (the hooks of the last frame step).
   bool IsDestroyPending() const { return destroyPending_; }
+  // Destroy() was called on it this frame.
+  bool IsDestroyQueued() const { return destroyQueued_; }
 
   // An active object of the loaded scenes with exactly this name.
   static SceneObject* Find(std::string_view name);
@@ -86,6 +91,7 @@ class SceneObject : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
+  bool destroyQueued_ = false;
   int layer_ = 0;
   int sceneHandle_ = 0;
   Transform* transform_ = nullptr;

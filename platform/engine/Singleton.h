@@ -14,11 +14,15 @@ class Singleton {
   static T* Instance() { return instance_.get(); }
 
  protected:
-  // Call from onCreate. False when another instance exists (this object is
-  // then being destroyed and the caller must do nothing else).
+  // Call from onCreate. False when another instance exists: this object is
+  // then deactivated at once (so none of its components gets another hook
+  // but onDisable/onDestroy) and destroyed at the end of the frame; the
+  // caller must do nothing else.
   bool ClaimInstance(T* self, bool surviveSceneLoads = true) {
     if (T* existing = instance_.get(); existing && existing != self) {
-      Destroy(&self->sceneObject());
+      SceneObject& object = self->sceneObject();
+      object.SetActive(false);
+      Destroy(&object);
       return false;
     }
     instance_ = self;

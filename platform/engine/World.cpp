@@ -30,7 +30,17 @@ SceneObject* World::NewObject(std::string name, Transform* parent) {
 
 void World::Register(Component* c) {
   components.push_back(c);
-  pendingStart.push_back(c);
+  pendingStart.emplace_back(c);
+}
+
+void World::CallHook(Component* c, void (Component::*hook)(), const char* hookName) {
+  try {
+    (c->*hook)();
+  } catch (const std::exception& e) {
+    LogError(c->name() + ": " + hookName + " failed: " + e.what());
+  } catch (...) {
+    LogError(c->name() + ": " + hookName + " failed");
+  }
 }
 
 void World::AwakenComponent(Component* c) {
@@ -38,12 +48,12 @@ void World::AwakenComponent(Component* c) {
   if (!c->owner_->activeInHierarchy_) return;
   if (!c->created_) {
     c->created_ = true;
-    c->onCreate();
+    CallHook(c, &Component::onCreate, "onCreate");
   }
   // onCreate may have disabled, deactivated or destroyed it.
   if (c->enabled_ && c->owner_->activeInHierarchy_ && !c->enableNotified_ && !c->destroyPending_) {
     c->enableNotified_ = true;
-    c->onEnable();
+    CallHook(c, &Component::onEnable, "onEnable");
   }
 }
 
@@ -55,12 +65,14 @@ void World::Awaken(const std::vector<SceneObject*>& roots) {
       if (c.get() != o->transform_) order.emplace_back(c.get());
     for (Transform* child : o->transform_->children_) walk(&child->sceneObject());
   };
-  for (SceneObject* r : roots) walk(r);
+  for (SceneObject* r : roots)
+    if (r) walk(r);
   for (auto& ref : order)
     if (Component* c = ref.get()) AwakenComponent(c);
 }
 
 void World::ActiveChanged(const std::vector<SceneObject*>& changed, bool nowActive) {
+  if (nowActive && constructionDepth > 0) return;  // the build's awakening runs the hooks
   std::vector<Ref<Component>> comps;
   for (SceneObject* o : changed)
     for (auto& c : o->components_)
@@ -69,126 +81,149 @@ void World::ActiveChanged(const std::vector<SceneObject*>& changed, bool nowActi
     Component* c = ref.get();
     if (!c) continue;
     if (nowActive) {
-      if (constructionDepth == 0) AwakenComponent(c);
-    } else {
-      if (c->enableNotified_ && !(c->enabled_ && c->owner_->activeInHierarchy_)) {
-        c->enableNotified_ = false;
-        c->onDisable();
-      }
-      KillRoutinesOf(c);
+      AwakenComponent(c);
+    } else if (c->enableNotified_ && !(c->enabled_ && c->owner_->activeInHierarchy_)) {
+      c->enableNotified_ = false;
+      CallHook(c, &Component::onDisable, "onDisable");
     }
   }
+  if (!nowActive) KillOrphanedRoutines();
 }
 
 void World::EnableChanged(Component* c) {
-  if (constructionDepth > 0 || !c->created_) {
-    if (constructionDepth == 0) AwakenComponent(c);
-    return;
-  }
+  // Not yet created: its awakening (now pending, or on activation) looks at the flag.
+  if (constructionDepth > 0 || !c->created_) return;
   bool should = c->enabled_ && c->owner_->activeInHierarchy_ && !c->destroyPending_;
   if (should && !c->enableNotified_) {
     c->enableNotified_ = true;
-    c->onEnable();
+    CallHook(c, &Component::onEnable, "onEnable");
   } else if (!should && c->enableNotified_) {
     c->enableNotified_ = false;
-    c->onDisable();
+    CallHook(c, &Component::onDisable, "onDisable");
   }
 }
 
-namespace {
-
-void CollectSubtree(SceneObject* o, std::vector<SceneObject*>& out) {
-  out.push_back(o);
-  for (Transform* child : o->transform().children()) CollectSubtree(&child->sceneObject(), out);
+void World::QueueDestroy(SceneObject* o) {
+  if (o->destroyPending_ || o->destroyQueued_) return;
+  o->destroyQueued_ = true;
+  destroyObjects.emplace_back(o);
 }
 
-}  // namespace
+void World::QueueDestroy(Component* c) {
+  if (c->destroyPending_ || c->destroyQueued_) return;
+  // A transform goes only with its object.
+  if (c == c->owner_->transform_) return;
+  c->destroyQueued_ = true;
+  destroyComponents.emplace_back(c);
+}
 
 void World::NotifyGone(Component* c) {
   if (c->enableNotified_) {
     c->enableNotified_ = false;
-    c->onDisable();
+    CallHook(c, &Component::onDisable, "onDisable");
   }
-  if (c->created_) c->onDestroy();
+  if (c->created_) CallHook(c, &Component::onDestroy, "onDestroy");
 }
 
 void World::DestroyObjectsNow(const std::vector<SceneObject*>& roots) {
+  // Marked as they are collected, so a subtree named twice (or inside
+  // another root) is taken once.
   std::vector<SceneObject*> all;
+  std::vector<SceneObject*> stack;
   for (SceneObject* r : roots) {
-    if (!r) continue;
-    CollectSubtree(r, all);
+    if (!r || r->destroyPending_) continue;
+    stack.push_back(r);
+    while (!stack.empty()) {
+      SceneObject* o = stack.back();
+      stack.pop_back();
+      if (o->destroyPending_) continue;
+      o->destroyPending_ = true;
+      all.push_back(o);
+      auto& kids = o->transform_->children_;
+      for (size_t i = kids.size(); i-- > 0;) stack.push_back(&kids[i]->sceneObject());
+    }
   }
   if (all.empty()) return;
-  for (SceneObject* o : all) {
-    o->destroyPending_ = true;
+  for (SceneObject* o : all)
     for (auto& c : o->components_) c->destroyPending_ = true;
-  }
+  // Hooks see the whole batch still in place (references still resolve).
   for (SceneObject* o : all)
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component* c = o->components_[i].get();
-      if (c == o->transform_) continue;
-      NotifyGone(c);
-      KillRoutinesOf(c);
+      if (c != o->transform_) NotifyGone(c);
     }
-  std::unordered_set<const void*> dead;
+  KillOrphanedRoutines();
   for (SceneObject* o : all) {
-    dead.insert(o);
-    for (auto& c : o->components_) dead.insert(c.get());
-  }
-  for (SceneObject* r : roots)
-    if (r && r->transform_->parent_ && !dead.count(r->transform_->parent_)) {
-      auto& siblings = r->transform_->parent_->children_;
-      std::erase(siblings, r->transform_);
-      r->transform_->parent_ = nullptr;
+    Transform* t = o->transform_;
+    if (t->parent_ && !t->parent_->sceneObject().destroyPending_) {
+      std::erase(t->parent_->children_, t);
+      t->parent_ = nullptr;
     }
-  std::erase_if(components, [&](Component* c) { return dead.count(c) > 0; });
-  std::erase_if(pendingStart, [&](Component* c) { return dead.count(c) > 0; });
+  }
+  std::erase_if(components, [](Component* c) { return c->destroyPending_; });
+  std::erase_if(pendingStart, [](const Ref<Component>& r) {
+    Component* c = r.get();
+    return !c || c->destroyPending_;
+  });
   // Children are owned by the world too, so the links between dead objects
-  // are dropped before any of them is freed.
+  // are dropped before any of them is freed; and the world's list is whole
+  // again before the first destructor runs.
   for (SceneObject* o : all) o->transform_->children_.clear();
-  std::erase_if(objects, [&](const std::unique_ptr<SceneObject>& o) { return dead.count(o.get()) > 0; });
+  std::vector<std::unique_ptr<SceneObject>> doomed;
+  doomed.reserve(all.size());
+  size_t kept = 0;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (objects[i]->destroyPending_)
+      doomed.push_back(std::move(objects[i]));
+    else if (kept != i)
+      objects[kept++] = std::move(objects[i]);
+    else
+      ++kept;
+  }
+  objects.resize(kept);
+  doomed.clear();
 }
 
 void World::DestroyComponentNow(Component* c) {
-  if (!c || c == c->owner_->transform_) return;
+  if (!c || c == c->owner_->transform_ || c->destroyPending_) return;
   c->destroyPending_ = true;
   NotifyGone(c);
-  KillRoutinesOf(c);
+  KillOrphanedRoutines();
   std::erase(components, c);
-  std::erase(pendingStart, c);
+  std::erase_if(pendingStart, [c](const Ref<Component>& r) { return r.get() == c || !r; });
   auto& list = c->owner_->components_;
-  std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  auto it = std::find_if(list.begin(), list.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  if (it == list.end()) return;
+  std::unique_ptr<Component> doomed = std::move(*it);
+  list.erase(it);
 }
 
 void World::ProcessDeferredDestroys() {
-  // onDestroy may destroy more; keep going until nothing is left.
+  // onDestroy may destroy more; keep going until nothing is left. The
+  // scratch buffers keep their capacity from frame to frame.
   while (!destroyObjects.empty() || !destroyComponents.empty()) {
-    auto objs = std::move(destroyObjects);
-    auto comps = std::move(destroyComponents);
-    destroyObjects.clear();
-    destroyComponents.clear();
-    for (auto& ref : comps)
+    std::swap(destroyObjectsScratch, destroyObjects);
+    std::swap(destroyComponentsScratch, destroyComponents);
+    for (auto& ref : destroyComponentsScratch)
       if (Component* c = ref.get()) DestroyComponentNow(c);
     std::vector<SceneObject*> roots;
-    for (auto& ref : objs)
-      if (SceneObject* o = ref.get()) {
-        // Skip an object whose ancestor is also going: the ancestor takes it along.
-        bool ancestorGoing = false;
-        for (Transform* p = o->transform().parent(); p; p = p->parent())
-          for (auto& other : objs)
-            if (other.get() == &p->sceneObject()) ancestorGoing = true;
-        if (!ancestorGoing && std::find(roots.begin(), roots.end(), o) == roots.end()) roots.push_back(o);
-      }
+    for (auto& ref : destroyObjectsScratch)
+      if (SceneObject* o = ref.get()) roots.push_back(o);
+    destroyObjectsScratch.clear();
+    destroyComponentsScratch.clear();
     DestroyObjectsNow(roots);
   }
   CompactRoutines();
 }
 
 void World::DestroyAllNow() {
-  std::vector<SceneObject*> roots;
-  for (auto& o : objects)
-    if (!o->transform_->parent_) roots.push_back(o.get());
-  DestroyObjectsNow(roots);
+  // onDestroy hooks may make new objects; those go too.
+  for (int round = 0; round < 8 && !objects.empty(); ++round) {
+    std::vector<SceneObject*> roots;
+    for (auto& o : objects)
+      if (!o->transform_->parent_) roots.push_back(o.get());
+    DestroyObjectsNow(roots);
+  }
   destroyObjects.clear();
   destroyComponents.clear();
   for (auto& r : routines) r->killed = true;
@@ -233,12 +268,17 @@ void World::ResumeRecord(RoutineRecord* r) {
 void World::KillRoutine(RoutineRecord* r) {
   if (r->done || r->killed) return;
   r->killed = true;
-  // Someone waiting on a stopped routine of another component goes on.
+  // What a routine is running nested (co_await SubCo()) is part of it.
+  if (RoutineRecord* child = FindRoutine(r->nestedChild)) KillRoutine(child);
+  r->nestedChild = 0;
+  // Someone waiting on a stopped routine of another component goes on at
+  // the next routine step (this frame's, if it is still to come).
   for (uint64_t w : r->awaitedBy)
     if (RoutineRecord* waiter = FindRoutine(w); waiter && !waiter->killed && waiter->kind == WaitKind::Routine) {
       waiter->kind = WaitKind::NextFrame;
-      waiter->sinceFrame = time.frameCount - 1;
+      waiter->sinceFrame = time.frameCount > 0 ? time.frameCount - 1 : 0;
       waiter->stamp = 0;
+      if (waiter->nestedChild == r->id) waiter->nestedChild = 0;
     }
   r->awaitedBy.clear();
 }
@@ -246,13 +286,24 @@ void World::KillRoutine(RoutineRecord* r) {
 void World::KillRoutinesOf(const Component* c) {
   for (size_t i = 0; i < routines.size(); ++i) {
     RoutineRecord* r = routines[i].get();
-    if (!r->done && !r->killed) {
-      Component* h = r->host.get();
-      if (!h || h == c) KillRoutine(r);
-    }
+    if (!r->done && !r->killed && r->host.get() == c) KillRoutine(r);
   }
-  for (auto& s : scheduled)
-    if (c->destroyPending_ && s.host.get() == c) s.cancelled = true;
+  if (c->destroyPending_)
+    for (auto& s : scheduled)
+      if (s.host.get() == c) s.cancelled = true;
+}
+
+void World::KillOrphanedRoutines() {
+  for (size_t i = 0; i < routines.size(); ++i) {
+    RoutineRecord* r = routines[i].get();
+    if (r->done || r->killed) continue;
+    Component* h = r->host.get();
+    if (!h || h->destroyPending_ || !h->owner_->activeInHierarchy_) KillRoutine(r);
+  }
+  for (auto& s : scheduled) {
+    Component* h = s.host.get();
+    if (!h || h->destroyPending_) s.cancelled = true;
+  }
 }
 
 void World::ResumeTimedRoutines() {
@@ -290,19 +341,45 @@ void World::RunScheduledCalls() {
     Component* host = scheduled[i].host.get();
     scheduled[i].cancelled = true;
     if (!host || host->destroyPending_) continue;
+    // Out of the list first: the call may schedule more and grow it.
     auto call = std::move(scheduled[i].call);
-    call();
+    try {
+      call();
+    } catch (const std::exception& e) {
+      LogError(host->name() + ": scheduled call failed: " + e.what());
+    } catch (...) {
+      LogError(host->name() + ": scheduled call failed");
+    }
   }
   std::erase_if(scheduled, [](const ScheduledCall& s) { return s.cancelled; });
 }
 
 void World::CompactRoutines() {
   if (resumeDepth > 0) return;  // a frame on the stack must not be freed
-  std::erase_if(routines, [](const std::unique_ptr<RoutineRecord>& r) {
-    if (!r->done && !r->killed) return false;
-    r->handle.destroy();
-    return true;
-  });
+  bool any = false;
+  for (auto& r : routines)
+    if (r->done || r->killed) {
+      any = true;
+      break;
+    }
+  if (!any) return;
+  // Out of the list before any frame is freed: the locals of a frame may
+  // run code of their own as they go.
+  std::vector<std::unique_ptr<RoutineRecord>> finished;
+  size_t kept = 0;
+  for (size_t i = 0; i < routines.size(); ++i) {
+    if (routines[i]->done || routines[i]->killed)
+      finished.push_back(std::move(routines[i]));
+    else if (kept != i)
+      routines[kept++] = std::move(routines[i]);
+    else
+      ++kept;
+  }
+  routines.resize(kept);
+  ++resumeDepth;
+  for (auto& r : finished)
+    if (r->handle) r->handle.destroy();
+  --resumeDepth;
 }
 
 }  // namespace fl

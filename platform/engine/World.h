@@ -22,6 +22,7 @@ struct RoutineRecord {
   uint64_t sinceFrame = 0;
   uint64_t stamp = 0;          // when the current wait began
   std::vector<uint64_t> awaitedBy;
+  uint64_t nestedChild = 0;    // the routine a `co_await SubCo()` is waiting for
   bool done = false;
   bool killed = false;
 };
@@ -53,9 +54,13 @@ class World {
   std::vector<std::unique_ptr<SceneObject>> objects;
   // Behaviour components (not transforms) in creation order: the update order.
   std::vector<Component*> components;
-  std::vector<Component*> pendingStart;
+  // Not yet started, in creation order (handles: a hook may free any of them).
+  std::vector<Ref<Component>> pendingStart;
+  std::vector<Ref<Component>> startScratch;
   std::vector<Ref<SceneObject>> destroyObjects;
   std::vector<Ref<Component>> destroyComponents;
+  std::vector<Ref<SceneObject>> destroyObjectsScratch;
+  std::vector<Ref<Component>> destroyComponentsScratch;
 
   // While > 0 new components get no hooks (a scene or template is being built).
   int constructionDepth = 0;
@@ -74,6 +79,7 @@ class World {
 
   // Scenes.
   std::vector<std::string> buildList;
+  bool buildListRead = false;
   std::string activeSceneName;
   int activeSceneIndex = -1;
   std::string pendingLoad;
@@ -86,6 +92,11 @@ class World {
   void AwakenComponent(Component* c);
   void ActiveChanged(const std::vector<SceneObject*>& changed, bool nowActive);
   void EnableChanged(Component* c);
+  // A hook that throws is reported and the frame goes on.
+  void CallHook(Component* c, void (Component::*hook)(), const char* hookName);
+
+  void QueueDestroy(SceneObject* o);
+  void QueueDestroy(Component* c);
 
   // Immediate destruction (hooks run). Batches free memory once at the end.
   void DestroyObjectsNow(const std::vector<SceneObject*>& roots);
@@ -99,6 +110,8 @@ class World {
   RoutineRecord* Launch(Component* host, Routine routine);
   void ResumeRecord(RoutineRecord* r);
   void KillRoutinesOf(const Component* c);
+  // Ends the routines whose component is gone, going, or on an inactive object.
+  void KillOrphanedRoutines();
   void KillRoutine(RoutineRecord* r);
   void ResumeTimedRoutines();
   void ResumeEndOfFrameRoutines();
