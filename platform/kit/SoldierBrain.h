@@ -8,7 +8,6 @@
 namespace fl {
 
 class CapsuleCollider;
-class PlayerCharacter;
 class SoldierDamage;
 
 // The mind of a soldier. Sides: factionNum 1 is an ally, 2 an enemy; 1 and
@@ -60,6 +59,8 @@ class SoldierBrain : public Component {
 
   // Raised once, when the soldier dies; the sender is this brain.
   Event<SoldierBrain*> Died;
+  // Raised for every shot the soldier fires (sound, muzzle flash).
+  Event<SoldierBrain*> ShotFired;
 
   void GoToPosition(Vector3 position, bool run);
   // Ends the current attack at once (the target is dropped; a pending move
@@ -101,11 +102,13 @@ class SoldierBrain : public Component {
   void ScanForTarget();
   bool CanSee(SceneObject& candidate, Vector3* aimPoint) const;
   void UpdateAttack(float dt);
-  void MoveTowards(Vector3 point, bool run, float dt);
+  // One frame of walking; true once the point is reached.
+  bool MoveTowards(Vector3 point, bool run, float dt);
   void TurnTowards(Vector3 point, float dt);
   void FireAt(SceneObject& target, Vector3 aimPoint);
-  void OnPlayerDied(PlayerCharacter* sender, const EventArgs&);
-  bool PlayerAlive() const;
+  bool ValidTarget(SceneObject* candidate) const;
+  Vector3 AimPointOf(SceneObject& candidate) const;
+  void FindPlayer();
 
   bool moving_ = false;
   bool run_ = false;
@@ -125,8 +128,9 @@ class SoldierBrain : public Component {
   float stuckTimer_ = 0;
   int shotsFired_ = 0;
   bool dead_ = false;
+  float unseenTime_ = 0;     // how long the target has been out of sight
+  bool grounded_ = false;
   Ref<CapsuleCollider> body_;
-  Ref<PlayerCharacter> subscribedPlayer_;
 };
 
 }  // namespace fl

@@ -83,7 +83,11 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend class Physics;
   void* body_ = nullptr;  // the world's record of this collider, while registered
+  // Has moved while the world was running: still level geometry and
+  // waypoint volumes never enter each other.
+  bool moved_ = false;
 };
 
 class BoxCollider : public Collider {
@@ -227,7 +231,9 @@ class PhysicsWorld : public EngineSystem {
   // Moves rigid bodies, then reports trigger entries: onTriggerEnter(other)
   // on the components of both objects (and of the attached rigid body's
   // object when it differs), once per entry; leaving and entering again is
-  // a new entry. A trigger overlaps non-trigger colliders only.
+  // a new entry. A trigger overlaps non-trigger colliders only, and only
+  // when one of the two can move (has a rigid body, or has been moved while
+  // the world was running): still scenery never enters still volumes.
   void FixedStep(float dt) override;
 
   Vector3 gravity{0, Physics::kGravityY, 0};

@@ -1,0 +1,830 @@
+#include "platform/physics/Physics.h"
+
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/SceneObject.h"
+
+namespace fl {
+namespace {
+
+btVector3 ToBt(Vector3 v) { return btVector3(v.x, v.y, v.z); }
+Vector3 FromBt(const btVector3& v) {
+  return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+btQuaternion ToBt(Quaternion q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+
+struct Pose {
+  Vector3 position{};
+  Quaternion rotation{};
+  Vector3 scale{1, 1, 1};
+};
+
+// The world placement of a transform, walking its parent chain once (the
+// engine's accessors walk it again for every level).
+Pose WorldPose(const Transform& t) {
+  const Transform* chain[64];
+  int n = 0;
+  for (const Transform* p = &t; p && n < 64; p = p->parent()) chain[n++] = p;
+  Pose w;
+  for (int i = n - 1; i >= 0; --i) {
+    const Transform* c = chain[i];
+    w.position = w.position + w.rotation * Vector3::Scale(w.scale, c->localPosition());
+    w.rotation = (w.rotation * c->localRotation()).Normalized();
+    w.scale = Vector3::Scale(w.scale, c->localScale());
+  }
+  return w;
+}
+
+uint64_t HandleKey(const Object* o) {
+  return (static_cast<uint64_t>(o->HandleSlot()) << 32) | o->HandleGeneration();
+}
+
+struct PairKey {
+  uint64_t a, b;
+  bool operator==(const PairKey&) const = default;
+};
+struct PairHash {
+  size_t operator()(const PairKey& k) const { return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b); }
+};
+
+PhysicsWorld* CurrentPhysics() {
+  Engine* e = Engine::Current();
+  return e ? &e->System<PhysicsWorld>() : nullptr;
+}
+
+PhysicsWorld* ExistingPhysics() {
+  Engine* e = Engine::Current();
+  return e ? e->FindSystem<PhysicsWorld>() : nullptr;
+}
+
+constexpr float kSkin = 0.01f;
+
+}  // namespace
+
+// One collider as the collision world knows it.
+struct ColliderRecord {
+  Collider* collider = nullptr;
+  size_t index = 0;
+  btCollisionObject object;
+  std::unique_ptr<btCollisionShape> shape;
+  ColliderShape kind = ColliderShape::Box;
+  Vector3 dims{-1, -1, -1};  // world-scaled size the shape was built for
+  Vector3 position{};
+  Quaternion rotation{};
+  bool placed = false;
+  int layer = 0;
+  bool trigger = false;
+  uint64_t joinedStep = 0;
+};
+
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+
+  std::vector<std::unique_ptr<ColliderRecord>> records;
+  std::vector<Rigidbody*> bodies;
+  // Trigger entries in force: (trigger, other) by handle.
+  std::unordered_set<PairKey, PairHash> inside;
+  // Triggers a moved capsule passed through since the last step.
+  std::vector<std::pair<Ref<Collider>, Ref<Collider>>> swept;
+  uint64_t steps = 0;
+
+  ~Impl() {
+    for (auto& r : records) {
+      world.removeCollisionObject(&r->object);
+      r->collider->body_ = nullptr;
+    }
+  }
+
+  static ColliderRecord* RecordOf(const btCollisionObject* o) {
+    return static_cast<ColliderRecord*>(o->getUserPointer());
+  }
+
+  // Rebuilds the shape when the collider's world size changed, and moves
+  // the collision object when its placement did.
+  void Sync(ColliderRecord& r) {
+    Collider& c = *r.collider;
+    const Transform& t = c.transform();
+    Pose p = WorldPose(t);
+    Vector3 s{std::fabs(p.scale.x), std::fabs(p.scale.y), std::fabs(p.scale.z)};
+    Vector3 dims;
+    switch (c.shape()) {
+      case ColliderShape::Box: {
+        auto& b = static_cast<BoxCollider&>(c);
+        dims = {std::fabs(b.size.x) * s.x, std::fabs(b.size.y) * s.y, std::fabs(b.size.z) * s.z};
+        break;
+      }
+      case ColliderShape::Sphere: {
+        auto& sp = static_cast<SphereCollider&>(c);
+        dims = {std::fabs(sp.radius) * std::max({s.x, s.y, s.z}), 0, 0};
+        break;
+      }
+      case ColliderShape::Capsule: {
+        auto& cp = static_cast<CapsuleCollider&>(c);
+        float radius = std::fabs(cp.radius) * std::max(s.x, s.z);
+        float height = std::max(std::fabs(cp.height) * s.y, 2 * radius);
+        dims = {radius, height, 0};
+        break;
+      }
+    }
+    bool moved = !r.placed;
+    if (!r.shape || dims != r.dims || c.shape() != r.kind) {
+      r.kind = c.shape();
+      r.dims = dims;
+      switch (r.kind) {
+        case ColliderShape::Box:
+          r.shape = std::make_unique<btBoxShape>(
+              btVector3(std::max(dims.x * 0.5f, 1e-4f), std::max(dims.y * 0.5f, 1e-4f), std::max(dims.z * 0.5f, 1e-4f)));
+          // A margin thicker than the box would swell it.
+          r.shape->setMargin(std::min<btScalar>(0.02, std::max(1e-4f, std::min({dims.x, dims.y, dims.z}) * 0.25f)));
+          break;
+        case ColliderShape::Sphere:
+          r.shape = std::make_unique<btSphereShape>(std::max(dims.x, 1e-4f));
+          break;
+        case ColliderShape::Capsule:
+          r.shape = std::make_unique<btCapsuleShape>(std::max(dims.x, 1e-4f), std::max(dims.y - 2 * dims.x, 0.0f));
+          break;
+      }
+      r.object.setCollisionShape(r.shape.get());
+      moved = true;
+    }
+    Vector3 worldCenter = p.position + p.rotation * Vector3::Scale(p.scale, c.center);
+    if (worldCenter != r.position || !(p.rotation == r.rotation)) {
+      moved = true;
+      // Placing something before the world has stepped is setting up, not moving.
+      if (r.placed && steps > r.joinedStep) c.moved_ = true;
+    }
+    r.layer = c.sceneObject().layer();
+    r.trigger = c.isTrigger;
+    if (moved) {
+      r.position = worldCenter;
+      r.rotation = p.rotation;
+      r.placed = true;
+      r.object.setWorldTransform(btTransform(ToBt(p.rotation), ToBt(worldCenter)));
+      if (r.object.getBroadphaseHandle()) world.updateSingleAabb(&r.object);
+    }
+  }
+
+  void SyncAll() {
+    for (auto& r : records) Sync(*r);
+  }
+
+  void ApplyStep(float dt, Vector3 gravity);
+  void Depenetrate(Rigidbody& rb);
+  void ReportTriggers();
+};
+
+// ---- filters shared by the queries ----
+
+namespace {
+
+bool Passes(const ColliderRecord* r, uint32_t mask, QueryTriggers triggers) {
+  if (!r || !r->collider) return false;
+  if (r->trigger && triggers == QueryTriggers::Ignore) return false;
+  return (Layers::Mask(r->layer) & mask) != 0;
+}
+
+// Objects that never block a query: the mover's own object and its children.
+struct Exclude {
+  const Transform* root = nullptr;
+  bool operator()(const ColliderRecord* r) const {
+    if (!root) return false;
+    const Transform& t = r->collider->transform();
+    return &t == root || t.IsChildOf(*root);
+  }
+};
+
+struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
+  RayFilter(const btVector3& a, const btVector3& b, uint32_t m, QueryTriggers t)
+      : ClosestRayResultCallback(a, b), mask(m), triggers(t) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    return Passes(PhysicsWorld::Impl::RecordOf(o), mask, triggers);
+  }
+  uint32_t mask;
+  QueryTriggers triggers;
+};
+
+struct RayAll : btCollisionWorld::AllHitsRayResultCallback {
+  RayAll(const btVector3& a, const btVector3& b, uint32_t m, QueryTriggers t)
+      : AllHitsRayResultCallback(a, b), mask(m), triggers(t) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    return Passes(PhysicsWorld::Impl::RecordOf(o), mask, triggers);
+  }
+  uint32_t mask;
+  QueryTriggers triggers;
+};
+
+// The nearest hit of a sweep that moves into the surface (a shape that
+// starts touching a wall may slide away from it).
+struct SweepFilter : btCollisionWorld::ConvexResultCallback {
+  SweepFilter(Vector3 dir, uint32_t m, QueryTriggers t, Exclude ex) : direction(dir), mask(m), triggers(t), exclude(ex) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    ColliderRecord* r = PhysicsWorld::Impl::RecordOf(o);
+    return Passes(r, mask, triggers) && !exclude(r);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& res, bool normalInWorldSpace) override {
+    btVector3 n = normalInWorldSpace ? res.m_hitNormalLocal
+                                     : res.m_hitCollisionObject->getWorldTransform().getBasis() * res.m_hitNormalLocal;
+    Vector3 normal = FromBt(n);
+    if (Vector3::Dot(normal, direction) >= 0) return m_closestHitFraction;
+    if (res.m_hitFraction < m_closestHitFraction) {
+      m_closestHitFraction = res.m_hitFraction;
+      hitNormal = normal;
+      hitPoint = FromBt(res.m_hitPointLocal);
+      hit = PhysicsWorld::Impl::RecordOf(res.m_hitCollisionObject);
+    }
+    return m_closestHitFraction;
+  }
+  Vector3 direction;
+  uint32_t mask;
+  QueryTriggers triggers;
+  Exclude exclude;
+  Vector3 hitNormal{}, hitPoint{};
+  ColliderRecord* hit = nullptr;
+};
+
+// Every trigger a sweep passes.
+struct TriggerSweep : btCollisionWorld::ConvexResultCallback {
+  explicit TriggerSweep(Exclude ex) : exclude(ex) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    ColliderRecord* r = PhysicsWorld::Impl::RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return r && r->collider && r->trigger && !exclude(r);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& res, bool) override {
+    found.push_back(PhysicsWorld::Impl::RecordOf(res.m_hitCollisionObject));
+    return m_closestHitFraction;
+  }
+  Exclude exclude;
+  std::vector<ColliderRecord*> found;
+};
+
+// Penetrations of a query object: for each other record, the deepest
+// contact as a push (direction and depth) that moves the query object out.
+struct ContactCollect : btCollisionWorld::ContactResultCallback {
+  ContactCollect(const btCollisionObject* self, std::function<bool(const ColliderRecord*)> accept)
+      : self_(self), accept_(std::move(accept)) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (o == self_) return false;
+    return accept_(PhysicsWorld::Impl::RecordOf(o));
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    if (cp.getDistance() > 1e-4) return 0;
+    bool selfIsA = a->getCollisionObject() == self_;
+    const btCollisionObject* other = selfIsA ? b->getCollisionObject() : a->getCollisionObject();
+    ColliderRecord* r = PhysicsWorld::Impl::RecordOf(other);
+    if (!r) return 0;
+    // m_normalWorldOnB points from B towards A.
+    Vector3 n = FromBt(cp.m_normalWorldOnB);
+    if (!selfIsA) n = -n;
+    float depth = static_cast<float>(-cp.getDistance());
+    auto it = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.record == r; });
+    if (it == hits.end()) hits.push_back({r, n, depth});
+    else if (depth > it->depth) *it = {r, n, depth};
+    return 0;
+  }
+  struct Hit {
+    ColliderRecord* record;
+    Vector3 normal;
+    float depth;
+  };
+  std::vector<Hit> hits;
+
+ private:
+  const btCollisionObject* self_;
+  std::function<bool(const ColliderRecord*)> accept_;
+};
+
+RaycastHit MakeHit(ColliderRecord* r, Vector3 point, Vector3 normal, float distance) {
+  RaycastHit h;
+  h.point = point;
+  h.normal = normal.Normalized();
+  h.distance = distance;
+  h.collider = r ? r->collider : nullptr;
+  return h;
+}
+
+}  // namespace
+
+// ---- RaycastHit ----
+
+Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
+
+// ---- Collider ----
+
+Rigidbody* Collider::attachedRigidbody() const {
+  Rigidbody* rb = sceneObject().GetComponentInParent<Rigidbody>();
+  return rb;
+}
+
+Vector3 Collider::WorldCenter() const {
+  Pose p = WorldPose(transform());
+  return p.position + p.rotation * Vector3::Scale(p.scale, center);
+}
+
+void Collider::Reflect(Reflector<Collider>& r) {
+  r.Field("isTrigger", &Collider::isTrigger);
+  r.Field("center", &Collider::center);
+}
+
+void Collider::onEnable() {
+  if (PhysicsWorld* w = CurrentPhysics()) w->AddCollider(this);
+}
+
+void Collider::onDisable() {
+  if (PhysicsWorld* w = ExistingPhysics()) w->RemoveCollider(this);
+}
+
+void Collider::onDestroy() {
+  if (PhysicsWorld* w = ExistingPhysics()) w->RemoveCollider(this);
+}
+
+void BoxCollider::Reflect(Reflector<BoxCollider>& r) {
+  r.Base<Collider>();
+  r.Field("size", &BoxCollider::size);
+}
+
+void SphereCollider::Reflect(Reflector<SphereCollider>& r) {
+  r.Base<Collider>();
+  r.Field("radius", &SphereCollider::radius);
+}
+
+void CapsuleCollider::Reflect(Reflector<CapsuleCollider>& r) {
+  r.Base<Collider>();
+  r.Field("radius", &CapsuleCollider::radius);
+  r.Field("height", &CapsuleCollider::height);
+}
+
+void CapsuleCollider::WorldSegment(Vector3* bottom, Vector3* top, float* worldRadius) const {
+  Pose p = WorldPose(transform());
+  Vector3 s{std::fabs(p.scale.x), std::fabs(p.scale.y), std::fabs(p.scale.z)};
+  float r = std::fabs(radius) * std::max(s.x, s.z);
+  float h = std::max(std::fabs(height) * s.y, 2 * r);
+  Vector3 c = p.position + p.rotation * Vector3::Scale(p.scale, center);
+  Vector3 up = p.rotation * Vector3::Up();
+  float half = h * 0.5f - r;
+  if (bottom) *bottom = c - up * half;
+  if (top) *top = c + up * half;
+  if (worldRadius) *worldRadius = r;
+}
+
+FL_REGISTER_COMPONENT(Collider)
+FL_REGISTER_COMPONENT(BoxCollider)
+FL_REGISTER_COMPONENT(SphereCollider)
+FL_REGISTER_COMPONENT(CapsuleCollider)
+
+// ---- Rigidbody ----
+
+void Rigidbody::MovePosition(Vector3 position) {
+  movePosition_ = position;
+  hasMovePosition_ = true;
+}
+
+void Rigidbody::MoveRotation(Quaternion rotation) {
+  moveRotation_ = rotation.Normalized();
+  hasMoveRotation_ = true;
+}
+
+void Rigidbody::AddForce(Vector3 force) {
+  if (!isKinematic) force_ += force;
+}
+
+void Rigidbody::AddImpulse(Vector3 impulse) {
+  if (!isKinematic && mass > 0) velocity += impulse / mass;
+}
+
+Vector3 Rigidbody::position() const { return transform().position(); }
+Quaternion Rigidbody::rotation() const { return transform().rotation(); }
+
+void Rigidbody::Reflect(Reflector<Rigidbody>& r) {
+  r.Field("mass", &Rigidbody::mass);
+  r.Field("drag", &Rigidbody::drag);
+  r.Field("useGravity", &Rigidbody::useGravity);
+  r.Field("isKinematic", &Rigidbody::isKinematic);
+  r.Field("velocity", &Rigidbody::velocity);
+}
+
+void Rigidbody::onEnable() {
+  if (PhysicsWorld* w = CurrentPhysics()) w->AddRigidbody(this);
+}
+
+void Rigidbody::onDisable() {
+  if (PhysicsWorld* w = ExistingPhysics()) w->RemoveRigidbody(this);
+  hasMovePosition_ = hasMoveRotation_ = false;
+  force_ = {};
+}
+
+FL_REGISTER_COMPONENT(Rigidbody)
+
+// ---- PhysicsWorld ----
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+size_t PhysicsWorld::colliderCount() const { return impl_->records.size(); }
+uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+
+void PhysicsWorld::AddCollider(Collider* c) {
+  if (c->body_) return;
+  auto rec = std::make_unique<ColliderRecord>();
+  rec->collider = c;
+  rec->index = impl_->records.size();
+  rec->object.setUserPointer(rec.get());
+  rec->joinedStep = impl_->steps;
+  c->body_ = rec.get();
+  impl_->Sync(*rec);
+  impl_->world.addCollisionObject(&rec->object);
+  impl_->records.push_back(std::move(rec));
+}
+
+void PhysicsWorld::RemoveCollider(Collider* c) {
+  auto* rec = static_cast<ColliderRecord*>(c->body_);
+  if (!rec) return;
+  c->body_ = nullptr;
+  impl_->world.removeCollisionObject(&rec->object);
+  // Entries with this collider end; being enabled again is a new entry.
+  uint64_t key = HandleKey(c);
+  std::erase_if(impl_->inside, [key](const PairKey& k) { return k.a == key || k.b == key; });
+  size_t i = rec->index;
+  auto& v = impl_->records;
+  if (i + 1 != v.size()) {
+    std::swap(v[i], v.back());
+    v[i]->index = i;
+  }
+  v.pop_back();
+}
+
+void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
+  if (std::find(impl_->bodies.begin(), impl_->bodies.end(), rb) == impl_->bodies.end()) impl_->bodies.push_back(rb);
+}
+
+void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) { std::erase(impl_->bodies, rb); }
+
+void PhysicsWorld::FixedStep(float dt) {
+  impl_->SyncAll();
+  impl_->ApplyStep(dt, gravity);
+  impl_->ReportTriggers();
+  impl_->steps++;
+}
+
+void PhysicsWorld::Impl::ApplyStep(float dt, Vector3 g) {
+  // Copied: nothing here runs game code, but a body may be removed by a
+  // transform write reaching a destroyed object in the future.
+  std::vector<Rigidbody*> list = bodies;
+  for (Rigidbody* rb : list) {
+    Transform& t = rb->transform();
+    bool moved = false;
+    if (!rb->isKinematic) {
+      if (rb->useGravity) rb->velocity += g * dt;
+      if (rb->mass > 0) rb->velocity += rb->force_ / rb->mass * dt;
+      if (rb->drag > 0) rb->velocity *= std::max(0.0f, 1.0f - rb->drag * dt);
+    }
+    rb->force_ = {};
+    if (rb->hasMovePosition_) {
+      t.SetPosition(rb->movePosition_);
+      moved = true;
+    } else if (!rb->isKinematic && rb->velocity.SqrMagnitude() > 0) {
+      t.SetPosition(t.position() + rb->velocity * dt);
+      moved = true;
+    }
+    if (rb->hasMoveRotation_) {
+      t.SetRotation(rb->moveRotation_);
+      moved = true;
+    }
+    rb->hasMovePosition_ = rb->hasMoveRotation_ = false;
+    if (moved && !rb->isKinematic) Depenetrate(*rb);
+  }
+  if (!list.empty()) SyncAll();
+}
+
+// Pushes a moving body out of the solid colliders it ran into and takes
+// away the part of its velocity that pointed into them.
+void PhysicsWorld::Impl::Depenetrate(Rigidbody& rb) {
+  for (int iter = 0; iter < 4; ++iter) {
+    Vector3 bestPush{};
+    float bestDepth = 0;
+    for (auto& r : records) {
+      Collider* c = r->collider;
+      if (r->trigger || c->attachedRigidbody() != &rb) continue;
+      Sync(*r);
+      ContactCollect cc(&r->object, [&rb](const ColliderRecord* o) {
+        return o && !o->trigger && o->collider->attachedRigidbody() != &rb;
+      });
+      world.contactTest(&r->object, cc);
+      for (auto& h : cc.hits)
+        if (h.depth > bestDepth) {
+          bestDepth = h.depth;
+          bestPush = h.normal;
+        }
+    }
+    if (bestDepth <= 1e-4f) return;
+    Transform& t = rb.transform();
+    t.SetPosition(t.position() + bestPush * bestDepth);
+    float into = Vector3::Dot(rb.velocity, bestPush);
+    if (into < 0) rb.velocity -= bestPush * into;
+  }
+}
+
+void PhysicsWorld::Impl::ReportTriggers() {
+  std::unordered_set<PairKey, PairHash> now;
+  std::vector<std::pair<Ref<Collider>, Ref<Collider>>> entered;
+  for (auto& r : records) {
+    if (!r->trigger) continue;
+    ColliderRecord* trig = r.get();
+    bool trigMoves = trig->collider->moved_ || trig->collider->attachedRigidbody();
+    ContactCollect cc(&r->object, [trig, trigMoves](const ColliderRecord* o) {
+      if (!o || o->trigger || &o->collider->sceneObject() == &trig->collider->sceneObject()) return false;
+      return trigMoves || o->collider->moved_ || o->collider->attachedRigidbody() != nullptr;
+    });
+    world.contactTest(&r->object, cc);
+    for (auto& h : cc.hits) {
+      PairKey k{HandleKey(r->collider), HandleKey(h.record->collider)};
+      if (!now.insert(k).second) continue;
+      if (!inside.count(k)) entered.emplace_back(r->collider, h.record->collider);
+    }
+  }
+  // Passed through between steps without being inside at the step.
+  for (auto& [trig, other] : swept) {
+    if (!trig || !other) continue;
+    PairKey k{HandleKey(trig.get()), HandleKey(other.get())};
+    if (now.count(k) || inside.count(k)) continue;
+    bool dup = std::any_of(entered.begin(), entered.end(),
+                           [&](const auto& e) { return e.first == trig && e.second == other; });
+    if (!dup) entered.emplace_back(trig, other);
+  }
+  swept.clear();
+  inside = std::move(now);
+
+  // Game code runs from here on and may disable or destroy colliders.
+  auto deliver = [](Collider& at, Collider& other) {
+    SceneObject& obj = at.sceneObject();
+    obj.DispatchTriggerEnter(other);
+    if (Rigidbody* rb = at.attachedRigidbody(); rb && &rb->sceneObject() != &obj)
+      rb->sceneObject().DispatchTriggerEnter(other);
+  };
+  for (auto& [trig, other] : entered) {
+    if (!trig || !other) continue;
+    deliver(*trig, *other);
+    if (!trig || !other) continue;
+    deliver(*other, *trig);
+  }
+}
+
+// ---- queries ----
+
+void Physics::SyncTransforms() {
+  if (PhysicsWorld* w = ExistingPhysics()) w->impl().SyncAll();
+}
+
+bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit* hit, uint32_t layerMask,
+                      QueryTriggers triggers) {
+  PhysicsWorld* w = CurrentPhysics();
+  Vector3 dir = direction.Normalized();
+  if (!w || dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return false;
+  auto& impl = w->impl();
+  impl.SyncAll();
+  float len = std::min(maxDistance, 1e6f);
+  btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
+  RayFilter cb(from, to, layerMask, triggers);
+  impl.world.rayTest(from, to, cb);
+  if (!cb.hasHit()) return false;
+  if (hit)
+    *hit = MakeHit(PhysicsWorld::Impl::RecordOf(cb.m_collisionObject), FromBt(cb.m_hitPointWorld),
+                   FromBt(cb.m_hitNormalWorld), static_cast<float>(cb.m_closestHitFraction) * len);
+  return true;
+}
+
+bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,
+                      QueryTriggers triggers) {
+  return Raycast(origin, direction, maxDistance, nullptr, layerMask, triggers);
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
+                                            uint32_t layerMask, QueryTriggers triggers) {
+  std::vector<RaycastHit> out;
+  PhysicsWorld* w = CurrentPhysics();
+  Vector3 dir = direction.Normalized();
+  if (!w || dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return out;
+  auto& impl = w->impl();
+  impl.SyncAll();
+  float len = std::min(maxDistance, 1e6f);
+  btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
+  RayAll cb(from, to, layerMask, triggers);
+  impl.world.rayTest(from, to, cb);
+  for (int i = 0; i < cb.m_collisionObjects.size(); ++i) {
+    ColliderRecord* r = PhysicsWorld::Impl::RecordOf(cb.m_collisionObjects[i]);
+    float d = static_cast<float>(cb.m_hitFractions[i]) * len;
+    auto it = std::find_if(out.begin(), out.end(), [&](const RaycastHit& h) { return h.collider == r->collider; });
+    RaycastHit h = MakeHit(r, FromBt(cb.m_hitPointWorld[i]), FromBt(cb.m_hitNormalWorld[i]), d);
+    if (it == out.end()) out.push_back(h);
+    else if (d < it->distance) *it = h;
+  }
+  std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return out;
+}
+
+std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, uint32_t layerMask,
+                                              QueryTriggers triggers) {
+  std::vector<Collider*> out;
+  PhysicsWorld* w = CurrentPhysics();
+  if (!w || !(radius > 0)) return out;
+  auto& impl = w->impl();
+  impl.SyncAll();
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+  ContactCollect cc(&probe, [&](const ColliderRecord* r) { return Passes(r, layerMask, triggers); });
+  impl.world.contactTest(&probe, cc);
+  for (auto& h : cc.hits) out.push_back(h.record->collider);
+  return out;
+}
+
+namespace {
+
+// A sweep of a capsule (end-sphere centres p1, p2) by `motion`.
+bool SweepCapsuleShape(PhysicsWorld::Impl& impl, Vector3 p1, Vector3 p2, float radius, Vector3 motion,
+                       SweepFilter* out) {
+  float len = motion.Magnitude();
+  if (len < 1e-7f) return false;
+  Vector3 axis = p2 - p1;
+  float segment = axis.Magnitude();
+  Quaternion rot = segment > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis / segment) : Quaternion::Identity();
+  Vector3 mid = (p1 + p2) * 0.5f;
+  btCapsuleShape shape(radius, segment);
+  btTransform from(ToBt(rot), ToBt(mid)), to(ToBt(rot), ToBt(mid + motion));
+  impl.world.convexSweepTest(&shape, from, to, *out);
+  return out->hit != nullptr;
+}
+
+}  // namespace
+
+bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, float maxDistance, RaycastHit* hit,
+                         uint32_t layerMask, QueryTriggers triggers) {
+  return CapsuleCast(origin, origin, radius, direction, maxDistance, hit, layerMask, triggers);
+}
+
+bool Physics::CapsuleCast(Vector3 p1, Vector3 p2, float radius, Vector3 direction, float maxDistance, RaycastHit* hit,
+                          uint32_t layerMask, QueryTriggers triggers) {
+  PhysicsWorld* w = CurrentPhysics();
+  Vector3 dir = direction.Normalized();
+  if (!w || dir.SqrMagnitude() == 0 || !(maxDistance > 0) || !(radius > 0)) return false;
+  auto& impl = w->impl();
+  impl.SyncAll();
+  float len = std::min(maxDistance, 1e6f);
+  SweepFilter cb(dir, layerMask, triggers, {});
+  if (!SweepCapsuleShape(impl, p1, p2, radius, dir * len, &cb)) return false;
+  if (hit) *hit = MakeHit(cb.hit, cb.hitPoint, cb.hitNormal, static_cast<float>(cb.m_closestHitFraction) * len);
+  return true;
+}
+
+CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const CapsuleMoveOptions& opt) {
+  CapsuleMove result;
+  Transform& t = capsule.transform();
+  PhysicsWorld* w = CurrentPhysics();
+  if (!w) {
+    t.SetPosition(t.position() + motion);
+    result.position = t.position();
+    return result;
+  }
+  auto& impl = w->impl();
+  impl.SyncAll();
+  Exclude exclude{&t};
+  Vector3 p1, p2;
+  float radius;
+  capsule.WorldSegment(&p1, &p2, &radius);
+  const Vector3 start = t.position();
+  Vector3 offset{};  // how far the capsule has gone so far
+  float minGroundY = std::cos(opt.slopeLimit * Mathf::Deg2Rad);
+
+  auto filter = [&](Vector3 delta) { return SweepFilter(delta.Normalized(), opt.mask, QueryTriggers::Ignore, exclude); };
+  auto sweep = [&](Vector3 delta, SweepFilter* cb) {
+    return SweepCapsuleShape(impl, p1 + offset, p2 + offset, radius, delta, cb);
+  };
+  // Moves as far along `delta` as the world allows; returns the hit filter.
+  auto moveBy = [&](Vector3 delta, SweepFilter* cb) -> bool {
+    float len = delta.Magnitude();
+    if (len < 1e-7f) return false;
+    if (!sweep(delta, cb)) {
+      offset += delta;
+      return false;
+    }
+    float travel = std::max(0.0f, static_cast<float>(cb->m_closestHitFraction) * len - kSkin);
+    offset += delta * (travel / len);
+    return true;
+  };
+
+  // Out of anything the capsule already overlaps (spawned inside, pushed).
+  {
+    btCapsuleShape shape(radius, (p2 - p1).Magnitude());
+    btCollisionObject probe;
+    probe.setCollisionShape(&shape);
+    for (int iter = 0; iter < 3; ++iter) {
+      Vector3 mid = (p1 + p2) * 0.5f + offset;
+      Vector3 axis = p2 - p1;
+      Quaternion rot = axis.Magnitude() > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis.Normalized())
+                                                : Quaternion::Identity();
+      probe.setWorldTransform(btTransform(ToBt(rot), ToBt(mid)));
+      ContactCollect cc(&probe, [&](const ColliderRecord* r) {
+        return Passes(r, opt.mask, QueryTriggers::Ignore) && !exclude(r);
+      });
+      impl.world.contactTest(&probe, cc);
+      float best = 0;
+      Vector3 push{};
+      for (auto& h : cc.hits)
+        if (h.depth > best) {
+          best = h.depth;
+          push = h.normal;
+        }
+      if (best <= 1e-4f) break;
+      offset += push * (best + kSkin * 0.5f);
+    }
+  }
+
+  Vector3 horizontal{motion.x, 0, motion.z};
+  float vertical = motion.y;
+  bool wantsStep = horizontal.SqrMagnitude() > 1e-10f && opt.stepOffset > 0 && vertical <= 0;
+
+  // 1. Up: a jump's own rise, or the step height to climb ledges.
+  float raised = 0;
+  if (vertical > 0 || wantsStep) {
+    float up = vertical > 0 ? vertical : opt.stepOffset;
+    SweepFilter cb = filter({0, 1, 0});
+    Vector3 before = offset;
+    moveBy({0, up, 0}, &cb);
+    raised = vertical > 0 ? 0 : offset.y - before.y;
+  }
+
+  // 2. Across, sliding along what it runs into.
+  Vector3 remaining = horizontal;
+  for (int iter = 0; iter < 4 && remaining.SqrMagnitude() > 1e-10f; ++iter) {
+    SweepFilter cb = filter(remaining);
+    Vector3 before = offset;
+    if (!moveBy(remaining, &cb)) break;
+    Vector3 done = offset - before;
+    remaining -= Vector3{done.x, 0, done.z};
+    Vector3 n = cb.hitNormal;
+    // Walls slide in the horizontal plane; walking up a slope is left to
+    // the step and the ground snap.
+    Vector3 wall{n.x, 0, n.z};
+    if (wall.SqrMagnitude() < 1e-8f) break;
+    wall = wall.Normalized();
+    if (n.y < minGroundY) result.blocked = true;
+    remaining -= wall * Vector3::Dot(remaining, wall);
+  }
+
+  // 3. Down: back over the step, the fall of this move, and a snap onto
+  // ground just below.
+  if (vertical <= 0) {
+    float fall = -vertical;
+    float down = raised + fall + opt.groundSnap;
+    SweepFilter cb = filter({0, -1, 0});
+    if (down > 0 && sweep({0, -down, 0}, &cb)) {
+      float hitDist = static_cast<float>(cb.m_closestHitFraction) * down;
+      if (cb.hitNormal.y >= minGroundY) {
+        offset.y -= std::max(0.0f, hitDist - kSkin);
+        result.grounded = true;
+        result.groundNormal = cb.hitNormal;
+      } else {
+        // Too steep to stand on: come down no further than the move asks.
+        offset.y -= std::min(std::max(0.0f, hitDist - kSkin), raised + fall);
+      }
+    } else {
+      offset.y -= raised + fall;
+    }
+  }
+
+  // Triggers passed on the way count as entered.
+  if (offset.SqrMagnitude() > 1e-12f) {
+    TriggerSweep ts(exclude);
+    Vector3 axis = p2 - p1;
+    float segment = axis.Magnitude();
+    Quaternion rot = segment > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis / segment) : Quaternion::Identity();
+    Vector3 mid = (p1 + p2) * 0.5f;
+    btCapsuleShape shape(radius, segment);
+    impl.world.convexSweepTest(&shape, btTransform(ToBt(rot), ToBt(mid)), btTransform(ToBt(rot), ToBt(mid + offset)),
+                               ts);
+    for (ColliderRecord* r : ts.found)
+      if (r && r->collider) impl.swept.emplace_back(r->collider, &capsule);
+  }
+
+  t.SetPosition(start + offset);
+  if (offset.SqrMagnitude() > 0) capsule.moved_ = true;
+  if (auto* rec = static_cast<ColliderRecord*>(capsule.body_)) impl.Sync(*rec);
+  result.position = t.position();
+  return result;
+}
+
+}  // namespace fl

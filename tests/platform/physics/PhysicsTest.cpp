@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Time.h"
+#include "platform/physics/Physics.h"
+
+namespace fl {
+namespace {
+
+// Records every trigger entry its object hears.
+class EntryLog : public Component {
+ public:
+  std::vector<std::string> entries;  // names of the other objects
+  std::vector<uint64_t> frames;
+  void onTriggerEnter(Collider& other) override {
+    entries.push_back(other.sceneObject().name());
+    frames.push_back(Time::frameCount());
+  }
+};
+
+EngineOptions StepFrames() {
+  EngineOptions o;
+  o.frameLength = 0.02;  // one fixed step per frame
+  return o;
+}
+
+BoxCollider* Box(const std::string& name, Vector3 pos, Vector3 size, int layer = Layers::Default) {
+  SceneObject* o = SceneObject::Create(name);
+  o->transform().SetPosition(pos);
+  o->SetLayer(layer);
+  auto* b = o->AddComponent<BoxCollider>();
+  b->size = size;
+  return b;
+}
+
+CapsuleCollider* Walker(Vector3 feet, float radius = 0.4f, float height = 1.8f) {
+  SceneObject* o = SceneObject::Create("Walker");
+  o->SetLayer(Layers::Player);
+  o->transform().SetPosition(feet);
+  auto* c = o->AddComponent<CapsuleCollider>();
+  c->radius = radius;
+  c->height = height;
+  c->center = {0, height / 2, 0};
+  return c;
+}
+
+constexpr float kTol = 2e-3f;
+
+TEST(PhysicsRay, HitsNearestBoxWithPointNormalAndDistance) {
+  Engine e;
+  BoxCollider* near = Box("Near", {0, 0, 5}, {1, 1, 1});
+  Box("Far", {0, 0, 10}, {2, 2, 2});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 3}, 100, &hit));
+  EXPECT_EQ(hit.collider, near);
+  EXPECT_NEAR(hit.point.z, 4.5f, kTol);
+  EXPECT_NEAR(hit.distance, 4.5f, kTol);
+  EXPECT_NEAR(hit.normal.z, -1.0f, kTol);
+  EXPECT_NEAR(hit.normal.x, 0.0f, kTol);
+  EXPECT_EQ(hit.transform(), &near->transform());
+
+  // From the side: the normal faces the ray.
+  ASSERT_TRUE(Physics::Raycast({5, 0.2f, 5}, {-1, 0, 0}, 100, &hit));
+  EXPECT_EQ(hit.collider, near);
+  EXPECT_NEAR(hit.point.x, 0.5f, kTol);
+  EXPECT_NEAR(hit.normal.x, 1.0f, kTol);
+  EXPECT_NEAR(hit.distance, 4.5f, kTol);
+}
+
+TEST(PhysicsRay, MaskTriggersDistanceAndDisabledColliders) {
+  Engine e;
+  BoxCollider* ignored = Box("Ignored", {0, 0, 3}, {1, 1, 1}, Layers::IgnoreRaycast);
+  BoxCollider* trigger = Box("Trigger", {0, 0, 5}, {1, 1, 1});
+  trigger->isTrigger = true;
+  BoxCollider* solid = Box("Solid", {0, 0, 8}, {1, 1, 1});
+  BoxCollider* soldier = Box("Soldier", {0, 0, 11}, {1, 1, 1}, Layers::Soldier);
+
+  struct Case {
+    const char* what;
+    float maxDistance;
+    uint32_t mask;
+    QueryTriggers triggers;
+    Collider* expected;
+  };
+  const Case cases[] = {
+      {"default mask passes the ignored layer and triggers", 100, Layers::DefaultRaycastLayers, QueryTriggers::Ignore,
+       solid},
+      {"the ignored layer asked for explicitly", 100, Layers::AllLayers, QueryTriggers::Ignore, ignored},
+      {"triggers asked for", 100, Layers::DefaultRaycastLayers, QueryTriggers::Collide, trigger},
+      {"too short", 7.0f, Layers::DefaultRaycastLayers, QueryTriggers::Ignore, nullptr},
+      {"only soldiers", 100, Layers::Mask(Layers::Soldier), QueryTriggers::Ignore, soldier},
+      {"nothing in the mask", 100, Layers::Mask(Layers::Player), QueryTriggers::Collide, nullptr},
+  };
+  for (const Case& c : cases) {
+    RaycastHit hit;
+    bool got = Physics::Raycast({0, 0, 0}, {0, 0, 1}, c.maxDistance, &hit, c.mask, c.triggers);
+    EXPECT_EQ(got, c.expected != nullptr) << c.what;
+    if (got) EXPECT_EQ(hit.collider, c.expected) << c.what;
+  }
+
+  // A disabled collider, and one on an inactive object, are out of the world.
+  solid->SetEnabled(false);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, &hit));
+  EXPECT_EQ(hit.collider, soldier);
+  soldier->sceneObject().SetActive(false);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100));
+  solid->SetEnabled(true);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, &hit));
+  EXPECT_EQ(hit.collider, solid);
+
+  // Moved by code: the next query sees where it is now.
+  solid->transform().SetPosition({0, 0, 20});
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, &hit));
+  EXPECT_NEAR(hit.distance, 19.5f, kTol);
+}
+
+TEST(PhysicsRay, ScaledAndRotatedShapesAndRaycastAll) {
+  Engine e;
+  BoxCollider* wide = Box("Wide", {0, 0, 5}, {1, 1, 1});
+  wide->transform().SetLocalScale({1, 1, 4});  // 4 deep: front face at 3
+  SceneObject* ball = SceneObject::Create("Ball");
+  ball->transform().SetPosition({0, 0, 12});
+  ball->AddComponent<SphereCollider>()->radius = 1.0f;
+  SceneObject* post = SceneObject::Create("Post");
+  post->transform().SetPosition({0, 0, 20});
+  post->transform().SetEulerAngles({90, 0, 0});  // lies along Z: near end at 20 - 1
+  auto* cap = post->AddComponent<CapsuleCollider>();
+  cap->radius = 0.5f;
+  cap->height = 2.0f;
+
+  auto hits = Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, 100);
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].collider, wide);
+  EXPECT_NEAR(hits[0].distance, 3.0f, kTol);
+  EXPECT_EQ(&hits[1].collider->sceneObject(), ball);
+  EXPECT_NEAR(hits[1].distance, 11.0f, kTol);
+  EXPECT_EQ(hits[2].collider, cap);
+  EXPECT_NEAR(hits[2].distance, 19.0f, 0.01f);
+
+  auto near = Physics::OverlapSphere({0, 0, 10.5f}, 0.6f);
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_EQ(&near[0]->sceneObject(), ball);
+  EXPECT_TRUE(Physics::OverlapSphere({0, 5, 10}, 0.5f).empty());
+}
+
+TEST(PhysicsTrigger, EntryReportedOncePerEntryOnBothSides) {
+  Engine e(StepFrames());
+  BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+  zone->isTrigger = true;
+  auto* zoneLog = zone->sceneObject().AddComponent<EntryLog>();
+  BoxCollider* body = Box("Body", {10, 0, 0}, {1, 1, 1});
+  auto* bodyLog = body->sceneObject().AddComponent<EntryLog>();
+
+  e.RunFrames(3);
+  EXPECT_TRUE(zoneLog->entries.empty());
+
+  body->transform().SetPosition({0.5f, 0, 0});
+  e.RunFrames(5);  // inside for five steps
+  ASSERT_EQ(zoneLog->entries, std::vector<std::string>{"Body"});
+  ASSERT_EQ(bodyLog->entries, std::vector<std::string>{"Zone"});
+
+  body->transform().SetPosition({10, 0, 0});
+  e.RunFrames(2);
+  body->transform().SetPosition({-0.5f, 0.5f, 0});
+  e.RunFrames(2);
+  EXPECT_EQ(zoneLog->entries, (std::vector<std::string>{"Body", "Body"}));
+  EXPECT_EQ(bodyLog->entries, (std::vector<std::string>{"Zone", "Zone"}));
+
+  // Switching the body's collider off and on while inside is a new entry.
+  body->SetEnabled(false);
+  e.RunFrames(1);
+  body->SetEnabled(true);
+  e.RunFrames(1);
+  EXPECT_EQ(zoneLog->entries.size(), 3u);
+
+  // Two triggers overlapping each other report nothing.
+  BoxCollider* other = Box("OtherZone", {0, 0, 0}, {1, 1, 1});
+  other->isTrigger = true;
+  e.RunFrames(2);
+  EXPECT_EQ(zoneLog->entries.size(), 3u);
+}
+
+TEST(PhysicsTrigger, CapsuleMovedThroughAThinTriggerInOneMoveEntersIt) {
+  Engine e(StepFrames());
+  Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+  BoxCollider* gate = Box("Gate", {0, 1, 5}, {4, 2, 0.2f});
+  gate->isTrigger = true;
+  auto* gateLog = gate->sceneObject().AddComponent<EntryLog>();
+  CapsuleCollider* walker = Walker({0, 0, 0});
+  auto* walkerLog = walker->sceneObject().AddComponent<EntryLog>();
+  e.RunFrames(1);
+  Physics::MoveCapsule(*walker, {0, 0, 10});
+  EXPECT_GT(walker->transform().position().z, 9.9f);
+  e.RunFrames(3);
+  EXPECT_EQ(gateLog->entries, std::vector<std::string>{"Walker"});
+  EXPECT_EQ(walkerLog->entries, std::vector<std::string>{"Gate"});
+}
+
+TEST(PhysicsBody, FallsUnderGravityStepByStep) {
+  Engine e(StepFrames());
+  SceneObject* o = SceneObject::Create("Crate");
+  o->transform().SetPosition({0, 100, 0});
+  auto* rb = o->AddComponent<Rigidbody>();
+  SceneObject* f = SceneObject::Create("Floating");
+  f->transform().SetPosition({0, 50, 0});
+  auto* floater = f->AddComponent<Rigidbody>();
+  floater->useGravity = false;
+  floater->velocity = {1, 0, 0};
+
+  const int n = 50;  // one second
+  e.RunFrames(n);
+  const float dt = 0.02f, g = 9.81f;
+  EXPECT_NEAR(rb->velocity.y, -g * dt * n, 1e-3f);
+  // Velocity first, then position, every step.
+  EXPECT_NEAR(o->transform().position().y, 100 - g * dt * dt * n * (n + 1) / 2, 1e-2f);
+  EXPECT_NEAR(f->transform().position().x, 1.0f, 1e-4f);
+  EXPECT_NEAR(f->transform().position().y, 50.0f, 1e-6f);
+}
+
+TEST(PhysicsBody, LandsOnTheGroundAndPhysicsDrivenMoves) {
+  Engine e(StepFrames());
+  Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+  SceneObject* crate = SceneObject::Create("Crate");
+  crate->transform().SetPosition({0, 3, 0});
+  crate->AddComponent<BoxCollider>()->size = {1, 1, 1};
+  auto* rb = crate->AddComponent<Rigidbody>();
+  e.RunFrames(150);
+  EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f);
+  EXPECT_NEAR(rb->velocity.y, 0.0f, 0.5f);
+
+  SceneObject* plane = SceneObject::Create("Plane");
+  auto* prb = plane->AddComponent<Rigidbody>();
+  prb->isKinematic = true;
+  prb->velocity = {5, 0, 0};  // a kinematic body ignores its velocity
+  Quaternion turned = Quaternion::Euler(0, 30, 0);
+  prb->MoveRotation(turned);
+  prb->MovePosition({1, 2, 3});
+  EXPECT_EQ(plane->transform().position(), Vector3::Zero());  // not before the step
+  e.RunFrames(1);
+  EXPECT_NEAR(plane->transform().position().y, 2.0f, 1e-5f);
+  EXPECT_NEAR(Quaternion::Angle(plane->transform().rotation(), turned), 0.0f, 0.01f);
+  e.RunFrames(5);
+  EXPECT_NEAR(plane->transform().position().x, 1.0f, 1e-5f);
+}
+
+TEST(PhysicsTime, NothingMovesOrEntersAtTimeScaleZero) {
+  Engine e(StepFrames());
+  BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+  zone->isTrigger = true;
+  auto* log = zone->sceneObject().AddComponent<EntryLog>();
+  SceneObject* o = SceneObject::Create("Crate");
+  o->transform().SetPosition({0, 10, 0});
+  auto* rb = o->AddComponent<Rigidbody>();
+  rb->velocity = {3, 0, 0};
+  BoxCollider* body = Box("Body", {10, 0, 0}, {1, 1, 1});
+  auto& world = e.System<PhysicsWorld>();
+  e.RunFrames(1);
+  o->transform().SetPosition({0, 10, 0});
+  rb->velocity = {3, 0, 0};
+
+  Time::SetTimeScale(0);
+  body->transform().SetPosition({0, 0, 0});
+  uint64_t steps = world.stepCount();
+  e.RunFrames(30);
+  EXPECT_EQ(world.stepCount(), steps);
+  EXPECT_EQ(o->transform().position(), (Vector3{0, 10, 0}));
+  EXPECT_TRUE(log->entries.empty());
+
+  Time::SetTimeScale(1);
+  e.RunFrames(1);
+  EXPECT_EQ(log->entries.size(), 1u);
+  EXPECT_LT(o->transform().position().y, 10.0f);
+}
+
+TEST(PhysicsCapsule, StopsAtWallsSlidesAlongThemAndKeepsToTheGround) {
+  Engine e(StepFrames());
+  Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+  Box("Wall", {0, 1.5f, 5}, {10, 3, 0.5f});  // face at z = 4.75
+  CapsuleCollider* c = Walker({0, 0, 0}, 0.4f);
+
+  // Straight at the wall in small steps and in one big move: stops at it.
+  for (int i = 0; i < 100; ++i) Physics::MoveCapsule(*c, {0, -0.05f, 0.1f});
+  Vector3 p = c->transform().position();
+  EXPECT_NEAR(p.z, 4.75f - 0.4f, 0.03f);
+  EXPECT_NEAR(p.y, 0.0f, 0.03f);
+  c->transform().SetPosition({0, 0, 0});
+  CapsuleMove m = Physics::MoveCapsule(*c, {0, 0, 50});
+  EXPECT_TRUE(m.blocked);
+  EXPECT_TRUE(m.grounded);
+  EXPECT_LT(c->transform().position().z, 4.75f - 0.39f);
+
+  // At a slant: slides along the face, never into it.
+  for (int i = 0; i < 40; ++i) {
+    Physics::MoveCapsule(*c, {0.1f, 0, 0.1f});
+    EXPECT_LT(c->transform().position().z, 4.75f - 0.39f);
+  }
+  EXPECT_GT(c->transform().position().x, 3.0f);
+
+  // Round the end of the wall it goes on freely; gravity-free moves stay on the ground.
+  c->transform().SetPosition({6, 0, 0});
+  Physics::MoveCapsule(*c, {0, 0, 10});
+  EXPECT_NEAR(c->transform().position().z, 10.0f, 0.02f);
+  EXPECT_NEAR(c->transform().position().y, 0.0f, 0.03f);
+}
+
+TEST(PhysicsCapsule, ClimbsStepsButNotWalls) {
+  Engine e(StepFrames());
+  Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+  Box("Step", {0, 0.1f, 3}, {4, 0.2f, 2});    // 0.2 high, from z = 2 to 4
+  Box("Ledge", {10, 0.5f, 3}, {4, 1.0f, 2});  // 1.0 high
+  CapsuleCollider* c = Walker({0, 0, 0});
+  for (int i = 0; i < 30; ++i) Physics::MoveCapsule(*c, {0, -0.1f, 0.1f});
+  EXPECT_NEAR(c->transform().position().y, 0.2f, 0.03f);
+  EXPECT_NEAR(c->transform().position().z, 3.0f, 0.02f);
+
+  c->transform().SetPosition({10, 0, 0});
+  for (int i = 0; i < 30; ++i) Physics::MoveCapsule(*c, {0, -0.1f, 0.1f});
+  EXPECT_NEAR(c->transform().position().y, 0.0f, 0.03f);
+  EXPECT_LT(c->transform().position().z, 2.0f - 0.39f);
+
+  // Walking off the edge of the step comes down to the ground below.
+  c->transform().SetPosition({0, 0.2f, 3});
+  for (int i = 0; i < 20; ++i) Physics::MoveCapsule(*c, {0, -0.1f, 0.1f});
+  EXPECT_NEAR(c->transform().position().y, 0.0f, 0.03f);
+  EXPECT_NEAR(c->transform().position().z, 5.0f, 0.02f);
+}
+
+TEST(PhysicsCapsule, IgnoresItsOwnObjectAndChildrenAndGetsOutOfOverlaps) {
+  Engine e(StepFrames());
+  Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+  CapsuleCollider* c = Walker({0, 0, 0});
+  SceneObject* head = SceneObject::Create("Head", &c->transform());
+  head->transform().SetLocalPosition({0, 1.7f, 0.2f});
+  head->AddComponent<SphereCollider>()->radius = 0.3f;
+  Physics::MoveCapsule(*c, {0, 0, 2});
+  EXPECT_NEAR(c->transform().position().z, 2.0f, 0.02f);
+
+  // Placed half inside a crate: pushed clear of it.
+  Box("Crate", {0, 0.5f, 2.6f}, {1, 1, 1});
+  Physics::MoveCapsule(*c, {0, 0, 0});
+  EXPECT_LT(c->transform().position().z, 2.1f - 0.39f + 0.02f);
+}
+
+}  // namespace
+}  // namespace fl
