@@ -32,6 +32,13 @@ class Assets {
  public:
   static void SetRoot(std::filesystem::path root);
   static const std::filesystem::path& Root();
+  // A relative path of names below the assets folder: no "..", no "." and
+  // no empty parts, not absolute. Asset paths come from files, and a file
+  // must not reach outside the game's own folder.
+  static bool IsSafePath(std::string_view path);
+  // A file as errors name it: relative to the folder above the assets root
+  // ("assets/scenes/Level01.json").
+  static std::string DisplayPath(const std::filesystem::path& file);
   // Loads (or returns the cached) asset of the given registered type. On
   // failure returns null and sets `error` (file and location).
   static std::shared_ptr<Asset> Load(const TypeInfo& type, const std::string& path, std::string* error);
@@ -47,10 +54,14 @@ class Resources {
  public:
   template <class T>
   static std::shared_ptr<T> Load(const std::string& path) {
-    return std::dynamic_pointer_cast<T>(LoadLogged(path));
+    return std::dynamic_pointer_cast<T>(LoadLogged(path, typeid(T)));
   }
-  // The asset or null; a file that does not load is reported in the log.
+  // The asset or null; a file that does not load is reported in the log
+  // (once per path).
   static std::shared_ptr<Asset> LoadLogged(const std::string& path);
+  // The same for a wanted type: one with a loader of its own (a clip, a
+  // picture) or a template loads its own way, anything else as a data asset.
+  static std::shared_ptr<Asset> LoadLogged(const std::string& path, std::type_index wanted);
 };
 
 // A value carried by a handler binding or a control's notification.

@@ -103,9 +103,9 @@ void HandlerList::Invoke(const Value& dynamic) const {
 // ---- context ----
 
 std::string LoadContext::Pointer() const {
-  if (fixupPointer_) return *fixupPointer_;
-  std::string p;
-  for (const auto& seg : frames_.back().segments) {
+  const Frame& f = frames_.back();
+  std::string p = f.base;
+  for (const auto& seg : f.segments) {
     p += '/';
     for (char ch : seg) {
       if (ch == '~') p += "~0";
@@ -122,14 +122,14 @@ bool LoadContext::Fail(const std::string& message) {
 }
 
 bool LoadContext::RunFixups() {
+  // A fixup may add more (a reference inside a value resolved late).
   for (size_t i = 0; i < fixups_.size(); ++i) {
     Fixup f = fixups_[i];
-    FileScope scope(*this, f.file);
-    SetRelativeRoot(f.relativeRoot);
-    fixupPointer_ = &f.pointer;
-    bool ok = f.fn(*this);
-    fixupPointer_ = nullptr;
-    if (!ok) return false;
+    AtScope at(*this, f.file, f.pointer, f.relativeRoot);
+    if (!f.fn(*this)) {
+      fixups_.clear();
+      return false;
+    }
   }
   fixups_.clear();
   return true;
@@ -279,6 +279,7 @@ bool ResolveComponentRef(LoadContext& ctx, const std::string& path, const std::s
 
 bool Codec<HandlerList>::Read(HandlerList& out, const Json& j, LoadContext& ctx) {
   if (!j.is_array()) return ctx.Fail("expected an array of handler bindings");
+  out.ClearBindings();
   for (size_t i = 0; i < j.size(); ++i) {
     LoadContext::Scope s(ctx, std::to_string(i));
     const Json& b = j[i];
@@ -321,8 +322,10 @@ bool Codec<HandlerList>::Read(HandlerList& out, const Json& j, LoadContext& ctx)
           binding.arg = a.get<std::string>();
           break;
         case ArgKind::Asset: {
-          auto asset = ReadAssetJson(a, typeid(Asset), ctx);
+          auto asset = ReadAssetJson(a, method->assetType, ctx);
           if (!asset) return false;
+          if (method->acceptsAsset && !method->acceptsAsset(*asset))
+            return ctx.Fail("asset '" + asset->assetPath() + "' is not of the type " + methodName + " takes");
           binding.arg = asset;
           break;
         }

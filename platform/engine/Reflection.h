@@ -9,7 +9,9 @@
 //   FL_REGISTER_COMPONENT(LevelManager)   // in the .cpp
 //
 // Fields start from the type's defaults; a file overrides them one by one.
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -43,6 +45,9 @@ struct MethodInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
   std::function<void(void* self, const Value& arg)> call;
+  // For an asset argument: whether an asset is of the type the method takes.
+  std::function<bool(const Asset&)> acceptsAsset;
+  std::type_index assetType = typeid(Asset);
 };
 
 struct TypeInfo {
@@ -115,6 +120,7 @@ class HandlerList {
   void RemoveListeners(const void* owner);
   void RemoveAllListeners() { runtime_.clear(); }
   void AddBinding(Binding b) { bindings_.push_back(std::move(b)); }
+  void ClearBindings() { bindings_.clear(); }
   const std::vector<Binding>& Bindings() const { return bindings_; }
   size_t ListenerCount() const { return bindings_.size() + runtime_.size(); }
   // Bound handlers take their own argument when the file gives one, else `dynamic`.
@@ -133,7 +139,7 @@ class HandlerList {
 
 class LoadContext {
  public:
-  explicit LoadContext(std::string file) { frames_.push_back({std::move(file), {}, nullptr}); }
+  explicit LoadContext(std::string file) { frames_.push_back({std::move(file), {}, {}, nullptr}); }
 
   const std::string& file() const { return frames_.back().file; }
   std::string Pointer() const;
@@ -151,12 +157,27 @@ class LoadContext {
   struct Scope {
     Scope(LoadContext& c, std::string seg) : ctx(c) { ctx.frames_.back().segments.push_back(std::move(seg)); }
     ~Scope() { ctx.frames_.back().segments.pop_back(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
     LoadContext& ctx;
   };
   // Reading another file (a template); relative paths start at `root`.
   struct FileScope {
-    FileScope(LoadContext& c, std::string file) : ctx(c) { ctx.frames_.push_back({std::move(file), {}, nullptr}); }
+    FileScope(LoadContext& c, std::string file) : ctx(c) { ctx.frames_.push_back({std::move(file), {}, {}, nullptr}); }
     ~FileScope() { ctx.frames_.pop_back(); }
+    FileScope(const FileScope&) = delete;
+    FileScope& operator=(const FileScope&) = delete;
+    LoadContext& ctx;
+  };
+  // Back at a place read earlier: a file, a JSON pointer in it and the root
+  // its relative paths start from (for reads done after the whole build).
+  struct AtScope {
+    AtScope(LoadContext& c, std::string file, std::string pointer, SceneObject* relativeRoot) : ctx(c) {
+      ctx.frames_.push_back({std::move(file), std::move(pointer), {}, relativeRoot});
+    }
+    ~AtScope() { ctx.frames_.pop_back(); }
+    AtScope(const AtScope&) = delete;
+    AtScope& operator=(const AtScope&) = delete;
     LoadContext& ctx;
   };
   void SetRelativeRoot(SceneObject* root) { frames_.back().relativeRoot = root; }
@@ -180,6 +201,7 @@ class LoadContext {
  private:
   struct Frame {
     std::string file;
+    std::string base;  // pointer of the frame's start within the file
     std::vector<std::string> segments;
     SceneObject* relativeRoot;
   };
@@ -192,7 +214,6 @@ class LoadContext {
   std::vector<Frame> frames_;
   std::string error_;
   std::vector<Fixup> fixups_;
-  const std::string* fixupPointer_ = nullptr;
 };
 
 // ---- value codecs ----
@@ -234,6 +255,12 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static bool Read(T& out, const Json& j, LoadContext& ctx) {
     if (!j.is_number_integer()) return ctx.Fail("expected an integer");
+    // Compared as wide integers of their own sign, so no value wraps into range.
+    bool fits = j.is_number_unsigned()
+                    ? j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
+                    : j.get<int64_t>() >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+                          (std::is_unsigned_v<T> || j.get<int64_t>() <= static_cast<int64_t>(std::numeric_limits<T>::max()));
+    if (!fits) return ctx.Fail("integer out of range");
     out = j.get<T>();
     return true;
   }
@@ -442,14 +469,21 @@ class Reflector {
   }
 
   Reflector& Method(const char* name, void (T::*fn)()) {
-    info_.methods.push_back({name, ArgKind::None, [fn](void* self, const Value&) { (static_cast<T*>(self)->*fn)(); }});
+    MethodInfo m;
+    m.name = name;
+    m.call = [fn](void* self, const Value&) { (static_cast<T*>(self)->*fn)(); };
+    info_.methods.push_back(std::move(m));
     return *this;
   }
   template <class A>
   Reflector& Method(const char* name, void (T::*fn)(A)) {
-    info_.methods.push_back({name, ArgKindOf<A>(), [fn](void* self, const Value& v) {
-                               (static_cast<T*>(self)->*fn)(ValueAs<A>(v));
-                             }});
+    MethodInfo m{name, ArgKindOf<A>(), [fn](void* self, const Value& v) { (static_cast<T*>(self)->*fn)(ValueAs<A>(v)); }, {}};
+    if constexpr (ArgKindOf<A>() == ArgKind::Asset) {
+      using Pointee = typename std::decay_t<A>::element_type;
+      m.acceptsAsset = [](const Asset& a) { return dynamic_cast<const Pointee*>(&a) != nullptr; };
+      m.assetType = typeid(Pointee);
+    }
+    info_.methods.push_back(std::move(m));
     return *this;
   }
 
@@ -465,9 +499,11 @@ class Reflector {
                                 return read(static_cast<B*>(static_cast<T*>(self)), j, ctx);
                               }});
     for (const MethodInfo& m : base->methods)
-      info_.methods.push_back({m.name, m.arg, [call = m.call](void* self, const Value& v) {
+      info_.methods.push_back({m.name, m.arg,
+                               [call = m.call](void* self, const Value& v) {
                                  call(static_cast<B*>(static_cast<T*>(self)), v);
-                               }});
+                               },
+                               m.acceptsAsset, m.assetType});
     return *this;
   }
 

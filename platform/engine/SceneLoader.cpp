@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/engine/Engine.h"
@@ -23,6 +24,8 @@ struct AssetCache {
   std::map<std::string, CachedAsset> entries;
   std::map<std::string, std::shared_ptr<ObjectTemplate>> templates;  // parsed, maybe not yet checked
   std::map<std::string, bool> templateChecked;
+  std::set<std::string> templatesChecking;
+  std::set<std::string> loggedFailures;
 };
 
 AssetCache& Cache() {
@@ -42,10 +45,52 @@ bool IsObjectKey(const std::string& k) {
   return std::find_if(std::begin(keys), std::end(keys), [&](const char* x) { return k == x; }) != std::end(keys);
 }
 
-bool BuildObject(const Json& d, Transform* parent, LoadContext& ctx, std::vector<SceneObject*>& created,
-                 SceneObject** out);
+// One build (a scene, a template copy): the objects it made, and the field
+// values it will read once every object exists. A template use may override
+// a field the template sets; the later value replaces the earlier one before
+// anything is read, so each field is read exactly once.
+struct Build {
+  explicit Build(LoadContext& c) : ctx(c) {}
+  LoadContext& ctx;
+  std::vector<SceneObject*> created;
+  struct PendingField {
+    void* self;
+    const FieldInfo* field;
+    const Json* value;
+    std::string file;
+    std::string pointer;
+    SceneObject* relativeRoot;
+  };
+  std::vector<PendingField> fields;
+  std::map<std::pair<const void*, const FieldInfo*>, size_t> fieldIndex;
+  // The descriptions the pending values point into.
+  std::vector<std::shared_ptr<ObjectTemplate>> templates;
 
-bool ReadComponent(const Json& cd, SceneObject* obj, LoadContext& ctx, bool overrideExisting) {
+  void SetLater(void* self, const FieldInfo* f, const Json* value) {
+    PendingField p{self, f, value, ctx.file(), ctx.Pointer(), ctx.relativeRoot()};
+    auto key = std::make_pair(static_cast<const void*>(self), f);
+    if (auto it = fieldIndex.find(key); it != fieldIndex.end()) {
+      fields[it->second] = std::move(p);
+    } else {
+      fieldIndex[key] = fields.size();
+      fields.push_back(std::move(p));
+    }
+  }
+
+  // Reads every field value, then resolves the references among them.
+  bool ReadFields() {
+    for (const PendingField& p : fields) {
+      LoadContext::AtScope at(ctx, p.file, p.pointer, p.relativeRoot);
+      if (!p.field->read(p.self, *p.value, ctx)) return false;
+    }
+    return ctx.RunFixups();
+  }
+};
+
+bool BuildObject(const Json& d, Transform* parent, Build& b, SceneObject** out);
+
+bool ReadComponent(const Json& cd, SceneObject* obj, Build& b, bool overrideExisting) {
+  LoadContext& ctx = b.ctx;
   if (!cd.is_object()) return ctx.Fail("expected a component {\"type\": ...}");
   if (!cd.contains("type") || !cd["type"].is_string()) {
     LoadContext::Scope s(ctx, "type");
@@ -58,22 +103,19 @@ bool ReadComponent(const Json& cd, SceneObject* obj, LoadContext& ctx, bool over
     return ctx.Fail("unknown component type '" + typeName + "'");
   }
   Component* comp = nullptr;
-  if (overrideExisting)
+  if (typeName == "Transform") comp = &obj->transform();
+  if (!comp && overrideExisting)
     for (auto& c : obj->Components())
       if (type->castComponent(c.get())) {
         comp = c.get();
         break;
       }
   if (!comp) {
-    if (typeName == "Transform") {
-      comp = &obj->transform();
-    } else {
-      if (!type->makeComponent) {
-        LoadContext::Scope s(ctx, "type");
-        return ctx.Fail("component type '" + typeName + "' cannot be created from a file");
-      }
-      comp = obj->Attach(type->makeComponent());
+    if (!type->makeComponent) {
+      LoadContext::Scope s(ctx, "type");
+      return ctx.Fail("component type '" + typeName + "' cannot be created from a file");
     }
+    comp = obj->Attach(type->makeComponent());
   }
   void* self = type->castComponent(comp);
   for (auto it = cd.begin(); it != cd.end(); ++it) {
@@ -87,7 +129,7 @@ bool ReadComponent(const Json& cd, SceneObject* obj, LoadContext& ctx, bool over
     }
     const FieldInfo* f = type->FindField(key);
     if (!f) return ctx.Fail("unknown field '" + key + "' of " + typeName);
-    if (!f->read(self, it.value(), ctx)) return false;
+    b.SetLater(self, f, &it.value());
   }
   return true;
 }
@@ -142,75 +184,83 @@ bool ApplyObjectFields(const Json& d, SceneObject* obj, LoadContext& ctx) {
   return true;
 }
 
-bool BuildChildren(const Json& d, SceneObject* obj, LoadContext& ctx, std::vector<SceneObject*>& created) {
+bool BuildChildren(const Json& d, SceneObject* obj, Build& b) {
   if (!d.contains("children")) return true;
+  LoadContext& ctx = b.ctx;
   LoadContext::Scope s(ctx, "children");
   const Json& ch = d["children"];
   if (!ch.is_array()) return ctx.Fail("expected an array of objects");
   for (size_t i = 0; i < ch.size(); ++i) {
     LoadContext::Scope si(ctx, std::to_string(i));
     SceneObject* child = nullptr;
-    if (!BuildObject(ch[i], &obj->transform(), ctx, created, &child)) return false;
+    if (!BuildObject(ch[i], &obj->transform(), b, &child)) return false;
   }
   return true;
 }
 
-bool BuildComponents(const Json& d, SceneObject* obj, LoadContext& ctx, bool overrideExisting) {
+bool BuildComponents(const Json& d, SceneObject* obj, Build& b, bool overrideExisting) {
   if (!d.contains("components")) return true;
+  LoadContext& ctx = b.ctx;
   LoadContext::Scope s(ctx, "components");
   const Json& cs = d["components"];
   if (!cs.is_array()) return ctx.Fail("expected an array of components");
   for (size_t i = 0; i < cs.size(); ++i) {
     LoadContext::Scope si(ctx, std::to_string(i));
-    if (!ReadComponent(cs[i], obj, ctx, overrideExisting)) return false;
+    if (!ReadComponent(cs[i], obj, b, overrideExisting)) return false;
   }
   return true;
 }
 
 std::shared_ptr<ObjectTemplate> ParsedTemplate(const std::string& path, std::string* error);
 
-bool BuildObject(const Json& d, Transform* parent, LoadContext& ctx, std::vector<SceneObject*>& created,
-                 SceneObject** out) {
+// A template's own description, as one copy of it, inside the current build.
+bool BuildTemplateCopy(const ObjectTemplate& tmpl, Transform* parent, Build& b, SceneObject** out) {
+  LoadContext& ctx = b.ctx;
+  const std::string& path = tmpl.assetPath();
+  if (std::find(ctx.templateStack.begin(), ctx.templateStack.end(), path) != ctx.templateStack.end()) {
+    std::string chain;
+    for (auto& t : ctx.templateStack) chain += t + " -> ";
+    return ctx.Fail("templates include each other: " + chain + path);
+  }
+  ctx.templateStack.push_back(path);
+  bool ok;
+  {
+    LoadContext::FileScope fs(ctx, tmpl.file());
+    ok = BuildObject(tmpl.description(), parent, b, out);
+  }
+  ctx.templateStack.pop_back();
+  return ok;
+}
+
+bool BuildObject(const Json& d, Transform* parent, Build& b, SceneObject** out) {
+  LoadContext& ctx = b.ctx;
   if (!d.is_object()) return ctx.Fail("expected an object description");
   if (d.contains("template")) {
-    std::string path;
     {
       LoadContext::Scope s(ctx, "template");
       if (!d["template"].is_string()) return ctx.Fail("expected a template path");
-      path = d["template"].get<std::string>();
-      if (std::find(ctx.templateStack.begin(), ctx.templateStack.end(), path) != ctx.templateStack.end()) {
-        std::string chain;
-        for (auto& t : ctx.templateStack) chain += t + " -> ";
-        return ctx.Fail("templates include each other: " + chain + path);
-      }
+      std::string path = d["template"].get<std::string>();
       std::string err;
       auto tmpl = ParsedTemplate(path, &err);
       if (!tmpl) return ctx.Fail(err);
-      ctx.templateStack.push_back(path);
-      SceneObject* root = nullptr;
-      bool ok;
-      {
-        LoadContext::FileScope fs(ctx, tmpl->file());
-        ok = BuildObject(tmpl->description(), parent, ctx, created, &root);
-      }
-      ctx.templateStack.pop_back();
-      if (!ok) return false;
-      *out = root;
-      if (!ctx.relativeRoot() && !ctx.templateStack.empty()) ctx.SetRelativeRoot(root);
+      b.templates.push_back(tmpl);
+      if (!BuildTemplateCopy(*tmpl, parent, b, out)) return false;
+      // Inside a template, the copy of its base is its root.
+      if (!ctx.relativeRoot() && !ctx.templateStack.empty()) ctx.SetRelativeRoot(*out);
     }
     // The overrides of this use of the template.
     if (!ApplyObjectFields(d, *out, ctx)) return false;
-    if (!BuildComponents(d, *out, ctx, true)) return false;
-    return BuildChildren(d, *out, ctx, created);
+    if (!BuildComponents(d, *out, b, true)) return false;
+    return BuildChildren(d, *out, b);
   }
   SceneObject* obj = SceneObject::Create("Object", parent);
-  created.push_back(obj);
+  b.created.push_back(obj);
   *out = obj;
   // The root of a template copy is where its relative paths start.
   if (!ctx.relativeRoot() && !ctx.templateStack.empty()) ctx.SetRelativeRoot(obj);
   if (!ApplyObjectFields(d, obj, ctx)) return false;
-  if (!BuildComponents(d, obj, ctx, false)) return false;
-  return BuildChildren(d, obj, ctx, created);
+  if (!BuildComponents(d, obj, b, false)) return false;
+  return BuildChildren(d, obj, b);
 }
 
 // Removes what a failed build made; no hooks have run on any of it.
@@ -230,8 +280,12 @@ std::string TemplateFile(const std::string& path) { return (Cache().root / (path
 std::shared_ptr<ObjectTemplate> ParsedTemplate(const std::string& path, std::string* error) {
   auto& c = Cache();
   if (auto it = c.templates.find(path); it != c.templates.end()) return it->second;
+  if (!Assets::IsSafePath(path)) {
+    *error = "no template '" + path + "' (not a path inside the assets)";
+    return nullptr;
+  }
   std::string file = TemplateFile(path);
-  if (!std::filesystem::exists(file)) {
+  if (!std::filesystem::is_regular_file(file)) {
     *error = "no template '" + path + "' (" + DisplayPath(file) + ")";
     return nullptr;
   }
@@ -245,16 +299,17 @@ std::shared_ptr<ObjectTemplate> ParsedTemplate(const std::string& path, std::str
   return t;
 }
 
-bool BuildRoot(const ObjectTemplate& tmpl, Transform* parent, LoadContext& ctx, std::vector<SceneObject*>& created,
-               SceneObject** root) {
-  ctx.templateStack.push_back(tmpl.assetPath());
-  bool ok;
-  {
-    LoadContext::FileScope fs(ctx, tmpl.file());
-    ok = BuildObject(tmpl.description(), parent, ctx, created, root);
-  }
-  ctx.templateStack.pop_back();
-  return ok && ctx.RunFixups();
+// A whole copy of a template: built, fields read, references resolved. On
+// failure everything it made is gone again. No hooks run here.
+SceneObject* BuildCopy(const ObjectTemplate& tmpl, Transform* parent, LoadContext& ctx) {
+  World& w = CurrentWorld();
+  Build b(ctx);
+  SceneObject* root = nullptr;
+  ++w.constructionDepth;
+  bool ok = BuildTemplateCopy(tmpl, parent, b, &root) && b.ReadFields();
+  if (!ok) Discard(b.created);
+  --w.constructionDepth;
+  return ok ? root : nullptr;
 }
 
 }  // namespace
@@ -270,7 +325,11 @@ bool SceneLoader::ReadJsonFile(const std::string& file, Json* out, std::string* 
   try {
     *out = Json::parse(ss.str());
   } catch (const Json::parse_error& e) {
-    *error = DisplayPath(file) + ": not valid JSON (" + e.what() + ")";
+    // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
+    std::string what = e.what();
+    if (size_t close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+      what = what.substr(close + 2);
+    *error = DisplayPath(file) + ": not valid JSON (" + what + ")";
     return false;
   }
   return true;
@@ -289,17 +348,18 @@ std::shared_ptr<ObjectTemplate> SceneLoader::LoadTemplate(const std::string& pat
     return tmpl;
   }
   if (!Engine::Current()) return tmpl;  // nothing to build a check copy in
+  // Named again while its own check runs (templates that hold references to
+  // each other, or to themselves): the check under way covers it.
+  if (c.templatesChecking.count(path)) return tmpl;
   // Build a throwaway copy so a bad template is reported where it is loaded,
   // not when a player first opens the screen it makes.
-  World& w = CurrentWorld();
   LoadContext ctx(tmpl->file());
   ctx.dryRun = true;
-  std::vector<SceneObject*> created;
-  SceneObject* root = nullptr;
-  ++w.constructionDepth;
-  bool ok = BuildRoot(*tmpl, nullptr, ctx, created, &root);
-  Discard(created);
-  --w.constructionDepth;
+  c.templatesChecking.insert(path);
+  SceneObject* root = BuildCopy(*tmpl, nullptr, ctx);
+  c.templatesChecking.erase(path);
+  if (root) Discard({root});
+  bool ok = root != nullptr;
   c.templateChecked[path] = ok;
   if (!ok) {
     c.entries["template:" + path].error = ctx.error();
@@ -310,19 +370,13 @@ std::shared_ptr<ObjectTemplate> SceneLoader::LoadTemplate(const std::string& pat
 }
 
 SceneObject* SceneLoader::Instantiate(const ObjectTemplate& tmpl, Transform* parent, std::string* error) {
-  World& w = CurrentWorld();
   LoadContext ctx(tmpl.file());
-  std::vector<SceneObject*> created;
-  SceneObject* root = nullptr;
-  ++w.constructionDepth;
-  bool ok = BuildRoot(tmpl, parent, ctx, created, &root);
-  if (!ok) Discard(created);
-  --w.constructionDepth;
-  if (!ok) {
+  SceneObject* root = BuildCopy(tmpl, parent, ctx);
+  if (!root) {
     *error = ctx.error();
     return nullptr;
   }
-  w.Awaken({root});
+  CurrentWorld().Awaken({root});
   return root;
 }
 
@@ -337,13 +391,7 @@ bool SceneLoader::BuildSceneJson(const Json& doc, const std::string& file, std::
   World& w = CurrentWorld();
   LoadContext ctx(file);
   ctx.sceneRoots = roots;
-  std::vector<SceneObject*> created;
-  auto fail = [&] {
-    Discard(created);
-    roots->clear();
-    *error = ctx.error();
-    return false;
-  };
+  Build b(ctx);
   ++w.constructionDepth;
   bool ok = true;
   if (!doc.is_object()) {
@@ -364,22 +412,30 @@ bool SceneLoader::BuildSceneJson(const Json& doc, const std::string& file, std::
       for (size_t i = 0; i < objs.size() && ok; ++i) {
         LoadContext::Scope si(ctx, std::to_string(i));
         SceneObject* root = nullptr;
-        ok = BuildObject(objs[i], nullptr, ctx, created, &root);
+        ok = BuildObject(objs[i], nullptr, b, &root);
         if (ok) roots->push_back(root);
       }
     }
   }
-  if (ok) ok = ctx.RunFixups();
+  if (ok) ok = b.ReadFields();
+  if (!ok) {
+    Discard(b.created);
+    roots->clear();
+    *error = ctx.error();
+  }
   --w.constructionDepth;
-  if (!ok) return fail();
-  return true;
+  return ok;
 }
 
 std::shared_ptr<Asset> SceneLoader::LoadDataAsset(const std::string& path, const std::string& expectedType,
                                                   std::string* error) {
   auto& c = Cache();
+  if (!Assets::IsSafePath(path)) {
+    *error = "no asset '" + path + "' (not a path inside the assets)";
+    return nullptr;
+  }
   std::string file = (c.root / "Resources" / (path + ".json")).string();
-  if (!std::filesystem::exists(file)) {
+  if (!std::filesystem::is_regular_file(file)) {
     *error = "no asset '" + path + "' (" + DisplayPath(file) + ")";
     return nullptr;
   }
@@ -439,11 +495,29 @@ void Assets::SetRoot(std::filesystem::path root) {
 
 const std::filesystem::path& Assets::Root() { return Cache().root; }
 
+std::string Assets::DisplayPath(const std::filesystem::path& file) { return fl::DisplayPath(file); }
+
+bool Assets::IsSafePath(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+      path.find('\0') != std::string_view::npos)
+    return false;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = path.find('/', start);
+    std::string_view seg = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (seg.empty() || seg == "." || seg == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
 void Assets::ClearCache() {
   auto& c = Cache();
   c.entries.clear();
   c.templates.clear();
   c.templateChecked.clear();
+  c.templatesChecking.clear();
+  c.loggedFailures.clear();
 }
 
 std::shared_ptr<Asset> Assets::LoadAny(const std::string& path, std::string* error) {
@@ -466,7 +540,9 @@ std::shared_ptr<Asset> Assets::Load(const TypeInfo& type, const std::string& pat
       if (!it->second.asset) *error = it->second.error;
       return it->second.asset;
     }
-    auto a = type.loader(path, error);
+    std::shared_ptr<Asset> a;
+    if (!IsSafePath(path)) *error = "no " + type.name + " '" + path + "' (not a path inside the assets)";
+    else a = type.loader(path, error);
     if (a) SetPath(*a, path);
     c.entries[key] = {a, a ? "" : *error};
     return a;
@@ -474,12 +550,32 @@ std::shared_ptr<Asset> Assets::Load(const TypeInfo& type, const std::string& pat
   return LoadAny(path, error);
 }
 
+namespace {
+
+void LogLoadFailureOnce(const std::string& key, const std::string& error) {
+  if (Cache().loggedFailures.insert(key).second) LogError(error);
+}
+
+}  // namespace
+
 std::shared_ptr<Asset> Resources::LoadLogged(const std::string& path) {
   std::string error;
-  auto& c = Cache();
-  bool known = c.entries.count("data:" + path) > 0;
   auto a = Assets::LoadAny(path, &error);
-  if (!a && !known) LogError(error);  // once per path
+  if (!a) LogLoadFailureOnce("data:" + path, error);
+  return a;
+}
+
+std::shared_ptr<Asset> Resources::LoadLogged(const std::string& path, std::type_index wanted) {
+  std::string error;
+  if (wanted == std::type_index(typeid(ObjectTemplate))) {
+    auto t = SceneLoader::LoadTemplate(path, &error);
+    if (!t) LogLoadFailureOnce("template:" + path, error);
+    return t;
+  }
+  const TypeInfo* type = TypeRegistry::Get().Find(wanted);
+  if (!type || !type->loader) return LoadLogged(path);
+  auto a = Assets::Load(*type, path, &error);
+  if (!a) LogLoadFailureOnce(type->name + ":" + path, error);
   return a;
 }
 
@@ -534,22 +630,16 @@ SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Vector3 po
     LogError("instantiate: no template");
     return nullptr;
   }
-  // Placed before its hooks run, so onCreate sees where it stands.
-  World& w = CurrentWorld();
   LoadContext ctx(tmpl->file());
-  std::vector<SceneObject*> created;
-  SceneObject* root = nullptr;
-  ++w.constructionDepth;
-  bool ok = BuildRoot(*tmpl, parent, ctx, created, &root);
-  if (!ok) Discard(created);
-  --w.constructionDepth;
-  if (!ok) {
+  SceneObject* root = BuildCopy(*tmpl, parent, ctx);
+  if (!root) {
     LogError(ctx.error());
     return nullptr;
   }
+  // Placed before its hooks run, so onCreate sees where it stands.
   root->transform().SetPosition(position);
   root->transform().SetRotation(rotation);
-  w.Awaken({root});
+  CurrentWorld().Awaken({root});
   return root;
 }
 

@@ -13,7 +13,7 @@ bool SceneManager::ReadBuildList(std::string* error) {
   Json j;
   std::string file = (Assets::Root() / "build.json").string();
   if (!SceneLoader::ReadJsonFile(file, &j, error)) return false;
-  LoadContext ctx("assets/build.json");
+  LoadContext ctx(Assets::DisplayPath(file));
   std::vector<std::string> names;
   if (!j.is_object() || !j.contains("scenes")) {
     ctx.Fail("expected {\"scenes\": [\"SceneName\", ...]}");
@@ -30,12 +30,31 @@ bool SceneManager::ReadBuildList(std::string* error) {
   return true;
 }
 
-void SceneManager::SetBuildList(std::vector<std::string> names) { CurrentWorld().buildList = std::move(names); }
+void SceneManager::SetBuildList(std::vector<std::string> names) {
+  World& w = CurrentWorld();
+  w.buildList = std::move(names);
+  w.buildListRead = true;
+}
 
-const std::vector<std::string>& SceneManager::BuildList() { return CurrentWorld().buildList; }
+namespace {
+
+// The build list is read from the assets on first use.
+std::vector<std::string>& List() {
+  World& w = CurrentWorld();
+  if (!w.buildListRead) {
+    w.buildListRead = true;
+    std::string error;
+    if (!SceneManager::ReadBuildList(&error)) LogError(error);
+  }
+  return w.buildList;
+}
+
+}  // namespace
+
+const std::vector<std::string>& SceneManager::BuildList() { return List(); }
 
 int SceneManager::BuildIndexOf(std::string_view name) {
-  auto& list = CurrentWorld().buildList;
+  auto& list = List();
   auto it = std::find(list.begin(), list.end(), name);
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
@@ -52,7 +71,7 @@ bool SceneManager::LoadScene(std::string_view name) {
 }
 
 bool SceneManager::LoadScene(int buildIndex) {
-  auto& list = CurrentWorld().buildList;
+  auto& list = List();
   if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size())) {
     LogError("no scene at build index " + std::to_string(buildIndex));
     return false;
@@ -62,22 +81,29 @@ bool SceneManager::LoadScene(int buildIndex) {
 
 bool SceneManager::LoadSceneNow(std::string_view name, std::string* error) {
   World& w = CurrentWorld();
+  if (!Assets::IsSafePath(name) || name.find('/') != std::string_view::npos) {
+    *error = "no scene '" + std::string(name) + "'";
+    return false;
+  }
   std::string file = (Assets::Root() / "scenes" / (std::string(name) + ".json")).string();
   Json doc;
   // Read before the old scene goes, so a missing file leaves the game as it was.
   if (!SceneLoader::ReadJsonFile(file, &doc, error)) return false;
 
-  std::vector<SceneObject*> old;
-  for (auto& o : w.objects)
-    if (!o->transform().parent() && o->sceneHandle() != -1) old.push_back(o.get());
-  w.DestroyObjectsNow(old);
+  // Everything but the survivors goes, including what the old scene's
+  // onDestroy hooks make on the way out.
+  for (int round = 0; round < 8; ++round) {
+    std::vector<SceneObject*> old;
+    for (auto& o : w.objects)
+      if (!o->transform().parent() && o->sceneHandle() != -1) old.push_back(o.get());
+    if (old.empty()) break;
+    w.DestroyObjectsNow(old);
+  }
   w.CompactRoutines();
 
   w.activeSceneHandle = w.nextSceneHandle++;
   std::vector<SceneObject*> roots;
-  std::error_code ec;
-  auto rel = std::filesystem::relative(file, Assets::Root().parent_path(), ec);
-  if (!SceneLoader::BuildSceneJson(doc, ec ? file : rel.string(), &roots, error)) return false;
+  if (!SceneLoader::BuildSceneJson(doc, Assets::DisplayPath(file), &roots, error)) return false;
   w.activeSceneName = std::string(name);
   w.activeSceneIndex = BuildIndexOf(name);
   w.Awaken(roots);
