@@ -1,0 +1,243 @@
+// Runs the built forwardline executable as a player's machine would, each
+// time with a fresh data folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/prefs/PreferenceStore.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace fl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs the app with `args` (no shell), its output captured through files.
+RunResult RunApp(const std::vector<std::string>& args, const fs::path& scratch) {
+  fs::path outFile = scratch / "stdout.txt";
+  fs::path errFile = scratch / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+  std::vector<std::string> all = {FL_APP_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  RunResult r;
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, FL_APP_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << FL_APP_PATH << ": " << rc;
+    return r;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFSIGNALED(status)) ADD_FAILURE() << "the app died of signal " << WTERMSIG(status);
+  r.out = ReadAll(outFile);
+  r.err = ReadAll(errFile);
+  return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  fs::path Data() const { return dir_.Path() / "data"; }
+  RunResult Run(std::vector<std::string> args) { return RunApp(args, dir_.Path()); }
+  RunResult RunHeadless(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--headless", "--frames", "120", "--data-dir", Data().string(), "--dump-prefs"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Run(args);
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(AppTest, EachRunCountsOneLaunch) {
+  RunResult first = RunHeadless();
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(Lines(first.out), (std::vector<std::string>{"LaunchCounter\tint\t1"}));
+  // The data folder is the player's own.
+  EXPECT_EQ(fs::status(Data()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(fs::exists(Data() / "prefs.sqlite"));
+
+  RunResult second = RunHeadless();
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Lines(second.out), (std::vector<std::string>{"LaunchCounter\tint\t2"}));
+}
+
+TEST_F(AppTest, ACorruptStoreIsSetAsideAndTheGameStartsAfresh) {
+  fs::create_directories(Data());
+  fs::permissions(Data(), fs::perms::owner_all);
+  {
+    std::ofstream junk(Data() / "prefs.sqlite", std::ios::binary);
+    for (int i = 0; i < 4096; ++i) junk.put(static_cast<char>((i * 131 + 7) & 0xff));
+  }
+  RunResult r = RunHeadless();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"LaunchCounter\tint\t1"}));
+  int setAside = 0;
+  for (const auto& entry : fs::directory_iterator(Data()))
+    if (entry.path().filename().string().rfind("prefs.sqlite.corrupt-", 0) == 0) ++setAside;
+  EXPECT_EQ(setAside, 1);
+}
+
+TEST_F(AppTest, DumpListsEveryKeySortedWithItsType) {
+  fs::create_directories(Data());
+  fs::permissions(Data(), fs::perms::owner_all);
+  {
+    // What earlier play left behind, written out of key order.
+    auto store = PreferenceStore::Open(Data() / "prefs.sqlite");
+    store->SetString("SelectedWeapon", "Sniper");
+    store->SetInt("Cash", -40);
+    store->SetFloat("AimSensitivity", 1.5f);
+    store->SetInt("LaunchCounter", 6);
+  }
+  RunResult r = RunHeadless({"--seed", "99"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                              "AimSensitivity\tfloat\t1.5",
+                              "Cash\tint\t-40",
+                              "LaunchCounter\tint\t7",
+                              "SelectedWeapon\tstring\tSniper",
+                          }));
+}
+
+TEST_F(AppTest, HelpListsTheOptions) {
+  RunResult r = Run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--headless", "--frames", "--data-dir", "--seed", "--dump-prefs", "--assets", "--help"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(AppTest, BadCommandLinesShowUsageAndExitTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"--frames"},
+      {"--frames", "many"},
+      {"--frames", "-3"},
+      {"--seed", "1.5"},
+      {"--headless", "stray"},
+      {"--headless=yes"},
+  };
+  for (const auto& args : cases) {
+    RunResult r = Run(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_NE(r.err.find("usage: forwardline"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << args[0];
+  }
+  // Nothing was started, so nothing was stored.
+  EXPECT_FALSE(fs::exists(Data()));
+}
+
+TEST_F(AppTest, WithoutAWindowTheRunGoesOnHeadless) {
+  RunResult r = Run({"--frames", "5", "--data-dir", Data().string(), "--dump-prefs"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("window is not built yet"), std::string::npos) << r.err;
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"LaunchCounter\tint\t1"}));
+}
+
+// A fixture assets folder: a build list and scenes written by the test.
+class AppAssetsTest : public AppTest {
+ protected:
+  void Write(const std::string& rel, const std::string& text) {
+    fs::path file = Assets() / rel;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  }
+  fs::path Assets() const { return dir_.Path() / "assets"; }
+  RunResult RunWithAssets() {
+    return Run({"--headless", "--frames", "10", "--data-dir", Data().string(), "--assets", Assets().string()});
+  }
+};
+
+TEST_F(AppAssetsTest, ABrokenFirstSceneIsReportedAndExitsTwo) {
+  Write("build.json", R"({"scenes": ["Boot"]})");
+  Write("scenes/Boot.json",
+        R"({"objects": [{"name": "Prefs", "components": [{"type": "Prefs", "defaultSensi": "fast"}]}]})");
+  RunResult r = RunWithAssets();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Boot.json#/objects/0/components/0/defaultSensi: expected a number"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(AppAssetsTest, BadGameFilesExitTwoWithTheirLocation) {
+  struct Case {
+    const char* name;
+    const char* build;
+    const char* scene;  // null: no scene file at all
+    const char* where;  // expected in the message
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", R"({"scenes": ["Boot"]})", R"({"objects": [)", "Boot.json"},
+      {"unknown component", R"({"scenes": ["Boot"]})",
+       R"({"objects": [{"name": "X", "components": [{"type": "NoSuchThing"}]}]})", "#/objects/0/components/0"},
+      {"missing scene", R"({"scenes": ["Boot"]})", nullptr, "Boot.json"},
+      {"empty build list", R"({"scenes": []})", nullptr, "build.json"},
+      {"bad build list", R"([1, 2])", nullptr, "build.json"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Assets());
+    Write("build.json", c.build);
+    if (c.scene) Write("scenes/Boot.json", c.scene);
+    RunResult r = RunWithAssets();
+    EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.where), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
+TEST_F(AppAssetsTest, AGoodFixtureSceneRunsAndCounts) {
+  Write("build.json", R"({"scenes": ["Start"]})");
+  Write("scenes/Start.json",
+        R"({"objects": [{"name": "Prefs", "components": [{"type": "Prefs", "defaultWeapon": "Carbine"}]}]})");
+  RunResult r = RunWithAssets();
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(AppTest, AnUnusableDataFolderIsReportedNotCrashedOn) {
+  // A plain file where the folder should be.
+  std::ofstream(Data()) << "not a folder";
+  RunResult r = RunHeadless();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.err.empty());
+}
+
+}  // namespace
+}  // namespace fl
