@@ -7,6 +7,7 @@
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/PlayerWeaponRack.h"
 #include "platform/kit/WeaponHandler.h"
+#include "platform/render/Camera.h"
 
 namespace fl {
 
@@ -88,7 +89,10 @@ void AimLook::onLateUpdate() {
   ApplyFieldOfView();
 }
 
-void AimLook::ApplyFieldOfView() {}
+void AimLook::ApplyFieldOfView() {
+  if (!camera_ && myTransform) camera_ = myTransform->sceneObject().GetComponent<Camera>();
+  if (Camera* c = camera_.get()) c->fieldOfView = fieldOfView;
+}
 
 FL_REGISTER_COMPONENT(AimLook)
 

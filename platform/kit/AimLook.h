@@ -4,6 +4,7 @@
 
 namespace fl {
 
+class Camera;
 class InputLocks;
 class PlayerCharacter;
 
@@ -66,6 +67,7 @@ class AimLook : public Component {
   void ApplyFieldOfView();
   Ref<PlayerCharacter> player_;
   Ref<InputLocks> input_;
+  Ref<Camera> camera_;
 };
 
 }  // namespace fl

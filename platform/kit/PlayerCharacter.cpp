@@ -1,11 +1,13 @@
 #include "platform/kit/PlayerCharacter.h"
 
+#include "platform/engine/Input.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/AimLook.h"
 #include "platform/kit/BodyWalker.h"
 #include "platform/kit/InputLocks.h"
 #include "platform/kit/PlayerWeaponRack.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Gui.h"
 
 namespace fl {
 
@@ -13,6 +15,7 @@ void PlayerCharacter::Reflect(Reflector<PlayerCharacter>& r) {
   r.Field("maxHitPoints", &PlayerCharacter::maxHitPoints);
   r.Field("zoomed", &PlayerCharacter::zoomed);
   r.Field("crosshairEnabled", &PlayerCharacter::crosshairEnabled);
+  r.Field("crosshairColor", &PlayerCharacter::crosshairColor);
   r.Field("inputLocks", &PlayerCharacter::inputLocks);
   r.Field("aimLook", &PlayerCharacter::aimLook);
   r.Field("bodyWalker", &PlayerCharacter::bodyWalker);
@@ -63,6 +66,18 @@ void PlayerCharacter::ApplyDamage(float amount) {
 void PlayerCharacter::onTriggerEnter(Collider& other) {
   // Only volumes count; the physics reports entries of the body into them.
   if (other.isTrigger) Collided.Invoke(&other);
+}
+
+void PlayerCharacter::onGui() {
+  if (!crosshairEnabled || dead_) return;
+  // Four ticks round the centre of the screen, where the shots go; they
+  // close in while aiming down the sights.
+  const float cx = Input::ScreenWidth() * 0.5f, cy = Input::ScreenHeight() * 0.5f;
+  const float gap = zoomed ? 4.0f : 9.0f, len = 8.0f, w = 2.0f;
+  Gui::DrawRect({cx - gap - len, cy - w / 2, len, w}, crosshairColor);
+  Gui::DrawRect({cx + gap, cy - w / 2, len, w}, crosshairColor);
+  Gui::DrawRect({cx - w / 2, cy - gap - len, w, len}, crosshairColor);
+  Gui::DrawRect({cx - w / 2, cy + gap, w, len}, crosshairColor);
 }
 
 FL_REGISTER_COMPONENT(PlayerCharacter)

@@ -28,6 +28,7 @@ class PlayerCharacter : public Component {
   bool zoomed = false;
   // The crosshair is shown.
   bool crosshairEnabled = true;
+  Color crosshairColor{1, 1, 1, 0.85f};
   // The kit parts; found on this object and its children when left empty.
   Ref<InputLocks> inputLocks;
   Ref<AimLook> aimLook;
@@ -56,6 +57,7 @@ class PlayerCharacter : public Component {
   void onCreate() override;
   void onStart() override;
   void onTriggerEnter(Collider& other) override;
+  void onGui() override;
 
  private:
   void FindParts();
