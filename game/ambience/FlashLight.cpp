@@ -1,0 +1,28 @@
+#include "game/ambience/FlashLight.h"
+
+#include <algorithm>
+
+#include "platform/engine/Time.h"
+#include "platform/render/Light.h"
+
+namespace fl {
+
+void FlashLight::Reflect(Reflector<FlashLight>& r) { r.Field("LightMult", &FlashLight::LightMult); }
+
+void FlashLight::onCreate() {
+  if (Light* light = GetComponent<Light>()) intensityTemp = light->intensity;
+}
+
+void FlashLight::onEnable() {
+  if (Light* light = GetComponent<Light>()) light->intensity = intensityTemp;
+}
+
+void FlashLight::onUpdate() {
+  // A light gives no negative light: the fade ends at dark.
+  if (Light* light = GetComponent<Light>())
+    light->intensity = std::max(0.0f, light->intensity - LightMult * Time::deltaTime());
+}
+
+FL_REGISTER_COMPONENT(FlashLight)
+
+}  // namespace fl

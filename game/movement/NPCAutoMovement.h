@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneObject.h"
+
+namespace fl {
+
+class RouteGroup;
+class SoldierBrain;
+
+// Keeps an ally in formation with the player. At level start the ally stands
+// at distanceFromPlayer from the player (x to the right, y forward, in the
+// player's frame); on each GoToNextDest it runs from point to point of its
+// own route, to the same offset in each point's frame, until a stop point or
+// the route's last point. While it moves it does not fight: its three ranges
+// are zero until it stands at the stop.
+class NPCAutoMovement : public Component {
+ public:
+  Ref<RouteGroup> waypointGroup;
+  Vector2 distanceFromPlayer{};
+
+  Ref<SoldierBrain> npcAI;
+  Ref<Transform> player;
+  // The soldier's own ranges, restored when it reaches a stop.
+  float npcShootRange = 0.0f;
+  float npcAttackRange = 0.0f;
+  float npcListenRange = 0.0f;
+  bool continueMoving = false;
+  // Index in the route of the next point to reach; only grows.
+  int32_t currentWaypoint = 0;
+
+  static void Reflect(Reflector<NPCAutoMovement>& r);
+
+  // Locks the ally's fighting at once, then sets off after `delay` seconds of
+  // game time; returns at once.
+  void GoToNextDest(float delay);
+
+  void LockNPCAttack();
+  void UnlockNPCAttack();
+
+ protected:
+  void onCreate() override;
+  void onStart() override;
+
+ private:
+  Routine GoToNextDestCo(float delay);
+  Routine GoToPositionCo(Ref<Transform> dest);
+  int RouteLength() const;
+  Vector3 FormationPoint(const Transform& frame) const;
+};
+
+}  // namespace fl
