@@ -1,0 +1,129 @@
+// The ten steps of one frame, each marked in the journal by the hook, the
+// system callback, the routine or the scheduled call that runs in it.
+#include <gtest/gtest.h>
+
+#include "platform/engine/Input.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
+#include "TestTypes.h"
+
+namespace fl::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class StepSystem : public EngineSystem {
+ public:
+  bool pressSpace = false;
+  void FixedStep(float dt) override { Note("system.fixed " + std::to_string(static_cast<int>(dt * 1000 + 0.5f))); }
+  void PollPlatform() override {
+    Note("poll");
+    if (pressSpace) Input::PushKey(Key::Space, true);
+  }
+  void DeliverInput() override { Note(std::string("deliver") + (Input::GetKeyDown(Key::Space) ? " space" : "")); }
+  void Render() override { Note("render"); }
+  void Present() override { Note("present"); }
+  void SceneLoaded() override { Note("scene loaded " + SceneManager::ActiveSceneName()); }
+};
+
+class Gone : public Component {
+ protected:
+  void onDestroy() override { Note("destroy"); }
+};
+
+class Starter : public Component {
+ protected:
+  void onStart() override { Note("start"); }
+};
+
+// Lays the frame out: set up in frame 1, observed in frame 2.
+class FrameSpy : public Component {
+ public:
+  void Scheduled() { Note("scheduled"); }
+
+ protected:
+  void onStart() override {
+    StartRoutine(Marks());
+    Schedule(&FrameSpy::Scheduled, 0.01);
+  }
+  void onFixedUpdate() override {
+    if (Time::frameCount() == 2) Note("fixed");
+  }
+  void onUpdate() override {
+    if (Time::frameCount() != 2) return;
+    Note(std::string("update") + (Input::GetKeyDown(Key::Space) ? " space" : ""));
+    Destroy(SceneObject::Find("Victim"));
+    SceneManager::LoadScene("Second");
+  }
+  void onLateUpdate() override {
+    if (Time::frameCount() == 1) SceneObject::Create("Late")->AddComponent<Starter>();
+    if (Time::frameCount() == 2) Note("late");
+  }
+  void onGui() override {
+    if (Time::frameCount() == 2) Note("gui");
+  }
+  Routine Marks() {
+    co_await NextFrame();
+    Note("routine");
+    co_await EndOfFrame();
+    Note("end of frame");
+  }
+};
+
+TEST(FrameOrderTest, OneFrameRunsItsTenStepsInOrder) {
+  Journal().clear();
+  Engine engine{FixtureOptions()};
+  auto& system = engine.System<StepSystem>();
+  SceneObject* spy = SceneObject::Create("Spy");
+  spy->AddComponent<FrameSpy>();
+  SceneManager::SurviveSceneLoads(*spy);
+  SceneObject::Create("Victim")->AddComponent<Gone>();
+
+  engine.Frame(0.01);
+  Journal().clear();
+  system.pressSpace = true;
+  engine.Frame(0.01);  // game time 0.02: one fixed step, the scheduled call is due
+  EXPECT_EQ(Journal(), (Lines{
+                           "fixed",                  // 2. fixed steps: the hooks,
+                           "system.fixed 20",        //    then the systems
+                           "poll",                   // 3. platform events,
+                           "deliver space",          //    then interface delivery sees them
+                           "start",                  // 4. onStart
+                           "update space",           // 5. onUpdate
+                           "scheduled",              // 6. scheduled calls, then routines
+                           "routine",                //
+                           "late",                   // 7. onLateUpdate
+                           "render",                 // 8. render, onGui, present
+                           "gui",                    //
+                           "present",                //
+                           "end of frame",           // 9. end-of-frame waits
+                           "destroy",                // 10. deferred destroys,
+                           "N.onCreate",             //     then the pending scene load
+                           "N.onEnable",             //
+                           "Keeper.claimed",         //
+                           "Keeper.onEnable",        //
+                           "scene loaded Second",    //
+                       }));
+  EXPECT_EQ(Time::frameCount(), 2u);
+  EXPECT_EQ(SceneObject::Find("Victim"), nullptr);
+  EXPECT_NE(SceneObject::Find("Spy"), nullptr);
+  Journal().clear();
+}
+
+TEST(FrameOrderTest, UpdatesRunInCreationOrderAcrossObjects) {
+  Journal().clear();
+  Engine engine{FixtureOptions()};
+  SceneObject* b = SceneObject::Create("B");
+  SceneObject* a = SceneObject::Create("A");
+  SceneObject* child = SceneObject::Create("C", &b->transform());
+  a->AddComponent<HookRecorder>();
+  child->AddComponent<HookRecorder>();
+  b->AddComponent<HookRecorder>();
+  engine.Frame(0.001);
+  EXPECT_EQ(JournalOf("").size(), 6u + 12u);
+  EXPECT_EQ(Lines(Journal().end() - 3, Journal().end()), (Lines{"A.onGui", "C.onGui", "B.onGui"}));
+  Journal().clear();
+}
+
+}  // namespace
+}  // namespace fl::test
