@@ -1,0 +1,164 @@
+#include "platform/render/PrimitiveMesh.h"
+
+#include <cmath>
+
+namespace fl {
+namespace {
+
+constexpr int kSegments = 20;  // around
+constexpr int kRings = 12;     // pole to pole
+
+void AddQuad(MeshData& m, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 n) {
+  auto base = static_cast<uint16_t>(m.vertices.size());
+  for (Vector3 p : {a, b, c, d}) m.vertices.push_back({p, n});
+  for (int i : {0, 1, 2, 0, 2, 3}) m.indices.push_back(static_cast<uint16_t>(base + i));
+}
+
+// Whatever order a shape's builder used, every triangle ends up with its
+// cross product along the outward normal.
+void FixWinding(MeshData& m) {
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const MeshVertex& a = m.vertices[m.indices[i]];
+    const MeshVertex& b = m.vertices[m.indices[i + 1]];
+    const MeshVertex& c = m.vertices[m.indices[i + 2]];
+    Vector3 face = Vector3::Cross(b.position - a.position, c.position - a.position);
+    Vector3 n = a.normal + b.normal + c.normal;
+    if (Vector3::Dot(face, n) < 0) std::swap(m.indices[i + 1], m.indices[i + 2]);
+  }
+}
+
+MeshData Box() {
+  MeshData m;
+  const float h = 0.5f;
+  for (int axis = 0; axis < 3; ++axis)
+    for (float s : {-1.0f, 1.0f}) {
+      Vector3 n{}, u{}, v{};
+      (&n.x)[axis] = s;
+      (&u.x)[(axis + 1) % 3] = h;
+      (&v.x)[(axis + 2) % 3] = h;
+      Vector3 c = n * h;
+      AddQuad(m, c - u - v, c + u - v, c + u + v, c - u + v, n);
+    }
+  return m;
+}
+
+// A surface of revolution about Y: `profile` gives (radius, y, normal r, normal y)
+// for t in 0..1 from bottom to top.
+template <class Profile>
+void Revolve(MeshData& m, int rows, Profile profile) {
+  auto base = static_cast<uint16_t>(m.vertices.size());
+  for (int r = 0; r <= rows; ++r) {
+    float t = static_cast<float>(r) / rows;
+    float rad, y, nr, ny;
+    profile(t, rad, y, nr, ny);
+    for (int s = 0; s <= kSegments; ++s) {
+      float a = 2.0f * Mathf::PI * s / kSegments;
+      float cx = std::cos(a), cz = std::sin(a);
+      m.vertices.push_back({{rad * cx, y, rad * cz}, Vector3{nr * cx, ny, nr * cz}.Normalized()});
+    }
+  }
+  const int stride = kSegments + 1;
+  for (int r = 0; r < rows; ++r)
+    for (int s = 0; s < kSegments; ++s) {
+      auto i0 = static_cast<uint16_t>(base + r * stride + s);
+      auto i1 = static_cast<uint16_t>(i0 + 1), i2 = static_cast<uint16_t>(i0 + stride),
+           i3 = static_cast<uint16_t>(i0 + stride + 1);
+      for (uint16_t i : {i0, i2, i1, i1, i2, i3}) m.indices.push_back(i);
+    }
+}
+
+void Disc(MeshData& m, float y, float radius, float ny) {
+  auto centre = static_cast<uint16_t>(m.vertices.size());
+  m.vertices.push_back({{0, y, 0}, {0, ny, 0}});
+  for (int s = 0; s <= kSegments; ++s) {
+    float a = 2.0f * Mathf::PI * s / kSegments;
+    m.vertices.push_back({{radius * std::cos(a), y, radius * std::sin(a)}, {0, ny, 0}});
+  }
+  for (int s = 0; s < kSegments; ++s) {
+    m.indices.push_back(centre);
+    m.indices.push_back(static_cast<uint16_t>(centre + 1 + s));
+    m.indices.push_back(static_cast<uint16_t>(centre + 2 + s));
+  }
+}
+
+MeshData Sphere() {
+  MeshData m;
+  Revolve(m, kRings, [](float t, float& rad, float& y, float& nr, float& ny) {
+    float phi = Mathf::PI * (t - 0.5f);
+    rad = 0.5f * std::cos(phi);
+    y = 0.5f * std::sin(phi);
+    nr = std::cos(phi);
+    ny = std::sin(phi);
+  });
+  return m;
+}
+
+MeshData Capsule() {
+  // Two half spheres of radius 0.5 joined by a 1-unit tube: 2 units tall.
+  MeshData m;
+  const int half = kRings / 2;
+  Revolve(m, half, [](float t, float& rad, float& y, float& nr, float& ny) {
+    float phi = Mathf::PI * 0.5f * (t - 1.0f);
+    rad = 0.5f * std::cos(phi);
+    y = -0.5f + 0.5f * std::sin(phi);
+    nr = std::cos(phi);
+    ny = std::sin(phi);
+  });
+  Revolve(m, 1, [](float t, float& rad, float& y, float& nr, float& ny) {
+    rad = 0.5f;
+    y = -0.5f + t;
+    nr = 1;
+    ny = 0;
+  });
+  Revolve(m, half, [](float t, float& rad, float& y, float& nr, float& ny) {
+    float phi = Mathf::PI * 0.5f * t;
+    rad = 0.5f * std::cos(phi);
+    y = 0.5f + 0.5f * std::sin(phi);
+    nr = std::cos(phi);
+    ny = std::sin(phi);
+  });
+  return m;
+}
+
+MeshData Cylinder() {
+  MeshData m;
+  Revolve(m, 1, [](float t, float& rad, float& y, float& nr, float& ny) {
+    rad = 0.5f;
+    y = -1.0f + 2.0f * t;
+    nr = 1;
+    ny = 0;
+  });
+  Disc(m, 1.0f, 0.5f, 1.0f);
+  Disc(m, -1.0f, 0.5f, -1.0f);
+  return m;
+}
+
+MeshData Plane() {
+  MeshData m;
+  AddQuad(m, {-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}, {0, 1, 0});
+  return m;
+}
+
+MeshData Quad() {
+  MeshData m;
+  AddQuad(m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
+  return m;
+}
+
+}  // namespace
+
+MeshData BuildPrimitiveMesh(MeshPrimitive primitive) {
+  MeshData m;
+  switch (primitive) {
+    case MeshPrimitive::Box: m = Box(); break;
+    case MeshPrimitive::Sphere: m = Sphere(); break;
+    case MeshPrimitive::Capsule: m = Capsule(); break;
+    case MeshPrimitive::Cylinder: m = Cylinder(); break;
+    case MeshPrimitive::Plane: m = Plane(); break;
+    case MeshPrimitive::Quad: m = Quad(); break;
+  }
+  FixWinding(m);
+  return m;
+}
+
+}  // namespace fl

@@ -1,0 +1,28 @@
+#pragma once
+// The vertices of the primitive shapes, built once and shared by every
+// renderer that draws them. Each triangle (a, b, c) has cross(b - a, c - a)
+// along its outward normal; seen on screen through the left-handed,
+// +Z-forward view such a triangle facing the camera runs clockwise, so the
+// GL renderer takes clockwise as the front face.
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace fl {
+
+struct MeshVertex {
+  Vector3 position;
+  Vector3 normal;
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint16_t> indices;
+};
+
+// Sizes as MeshRenderer documents them.
+MeshData BuildPrimitiveMesh(MeshPrimitive primitive);
+
+}  // namespace fl

@@ -1,0 +1,818 @@
+#include "platform/sdl/GlRenderer.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/kit/PlayerCharacter.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/PrimitiveMesh.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
+
+// Static: the interface module may carry its own copy of the reader.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace fl {
+namespace {
+
+constexpr int kMaxPointLights = 8;
+
+const char* kMeshVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aM0;
+layout(location = 3) in vec4 aM1;
+layout(location = 4) in vec4 aM2;
+layout(location = 5) in vec4 aM3;
+layout(location = 6) in vec4 aColor;
+layout(location = 7) in float aUnlit;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out float vUnlit;
+void main() {
+  mat4 m = mat4(aM0, aM1, aM2, aM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  // Inverse-transpose of rotation * scale without a matrix inverse.
+  vec3 s2 = vec3(dot(aM0.xyz, aM0.xyz), dot(aM1.xyz, aM1.xyz), dot(aM2.xyz, aM2.xyz));
+  vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
+  vColor = aColor;
+  vUnlit = aUnlit;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFs = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in float vUnlit;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uGround;
+uniform int uPointCount;
+uniform vec4 uPointPosRange[8];
+uniform vec3 uPointColor[8];
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+out vec4 oColor;
+void main() {
+  vec3 c = vColor.rgb;
+  if (vUnlit < 0.5) {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 light = mix(uGround, uAmbient, 0.5 + 0.5 * n.y);
+    light += uSunColor * max(dot(n, -uSunDir), 0.0);
+    for (int i = 0; i < 8; ++i) {
+      if (i >= uPointCount) break;
+      vec3 d = uPointPosRange[i].xyz - vWorld;
+      float dist = length(d);
+      float att = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
+      light += uPointColor[i] * (att * att) * max(dot(n, d / max(dist, 1e-4)), 0.0);
+    }
+    c *= light;
+  }
+  float fd = uFogDensity * length(vWorld - uCamPos);
+  c = mix(uFogColor, c, exp(-fd * fd));
+  oColor = vec4(c, vColor.a);
+}
+)";
+
+const char* kSkyVs = R"(#version 300 es
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 300 es
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+out vec4 oColor;
+void main() {
+  vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(p.xyz / p.w - uCamPos);
+  vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(dir.y, 0.6)) : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
+  float s = max(dot(dir, -uSunDir), 0.0);
+  c += uSunColor * (pow(s, 600.0) * 2.0 + pow(s, 12.0) * 0.15);
+  oColor = vec4(c, 1.0);
+}
+)";
+
+const char* kParticleVs = R"(#version 300 es
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aPosSize;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+  vec3 w = aPosSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (aPosSize.w * 0.5);
+  vCorner = aCorner;
+  vColor = aColor;
+  vWorld = w;
+  gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+const char* kParticleFs = R"(#version 300 es
+precision highp float;
+in vec2 vCorner;
+in vec4 vColor;
+in vec3 vWorld;
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform float uAdditive;
+out vec4 oColor;
+void main() {
+  float r = length(vCorner);
+  if (r > 1.0) discard;
+  float a = vColor.a * (1.0 - smoothstep(0.35, 1.0, r));
+  float fd = uFogDensity * length(vWorld - uCamPos);
+  float f = exp(-fd * fd);
+  vec3 c = uAdditive > 0.5 ? vColor.rgb * f : mix(uFogColor, vColor.rgb, f);
+  oColor = vec4(c, a);
+}
+)";
+
+const char* kUiVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+uniform vec2 uScreen;
+out vec2 vUv;
+void main() {
+  vUv = aUv;
+  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform float uRadial;
+uniform vec4 uUvRect;
+out vec4 oColor;
+void main() {
+  if (uRadial >= 0.0) {
+    // A pie from the top, clockwise, over the picture's own square.
+    vec2 q = (vUv - uUvRect.xy) / max(uUvRect.zw - uUvRect.xy, vec2(1e-6));
+    vec2 d = vec2(q.x - 0.5, 0.5 - q.y);
+    float a = atan(d.x, d.y);
+    if (a < 0.0) a += 6.2831853;
+    if (a > uRadial * 6.2831853) discard;
+  }
+  oColor = texture(uTex, vUv) * uColor;
+}
+)";
+
+GLuint Compile(GLenum type, const char* src, std::string* error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    *error = std::string("shader: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, std::string* error) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    *error = std::string("shader link: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+GLint U(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+void SetVec3(GLuint p, const char* n, Vector3 v) { glUniform3f(U(p, n), v.x, v.y, v.z); }
+void SetColor3(GLuint p, const char* n, Color c) { glUniform3f(U(p, n), c.r, c.g, c.b); }
+
+Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+Matrix4 WorldMatrix(const Transform& t) { return Matrix4::TRS(t.position(), t.rotation(), t.lossyScale()); }
+
+struct Sun {
+  Vector3 dir{0.35f, -0.8f, 0.45f};
+  Color color{0.8f, 0.78f, 0.72f, 1};
+};
+
+Sun FindSun() {
+  Sun sun;
+  sun.dir = sun.dir.Normalized();
+  float best = -1;
+  for (Light* l : FindAll<Light>()) {
+    if (!l->enabled() || l->lightType != LightType::Directional || l->intensity <= best) continue;
+    best = l->intensity;
+    sun.dir = l->transform().forward();
+    sun.color = l->color * l->intensity;
+  }
+  return sun;
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer(SDL_Window* window) : window_(window) {}
+
+GlRenderer::~GlRenderer() {
+  for (MeshBuffers& m : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [path, t] : sprites_) glDeleteTextures(1, &t.id);
+  GLuint buffers[] = {instanceBuffer_, particleCorners_, particleBuffer_, uiBuffer_};
+  glDeleteBuffers(4, buffers);
+  GLuint vaos[] = {skyVao_, particleVao_, uiVao_};
+  glDeleteVertexArrays(3, vaos);
+  glDeleteTextures(1, &whiteTexture_);
+  for (GLuint p : {meshProgram_, skyProgram_, particleProgram_, uiProgram_}) glDeleteProgram(p);
+  glDeleteFramebuffers(1, &frameBuffer_);
+  GLuint rbs[] = {colorBuffer_, depthBuffer_};
+  glDeleteRenderbuffers(2, rbs);
+}
+
+bool GlRenderer::Init(const std::filesystem::path& fontFolder, std::string* error) {
+  if (!(meshProgram_ = Link(kMeshVs, kMeshFs, error))) return false;
+  if (!(skyProgram_ = Link(kSkyVs, kSkyFs, error))) return false;
+  if (!(particleProgram_ = Link(kParticleVs, kParticleFs, error))) return false;
+  if (!(uiProgram_ = Link(kUiVs, kUiFs, error))) return false;
+
+  glGenBuffers(1, &instanceBuffer_);
+  for (int i = 0; i < 6; ++i) {
+    MeshData data = BuildPrimitiveMesh(static_cast<MeshPrimitive>(i));
+    MeshBuffers& m = meshes_[i];
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glGenBuffers(1, &m.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    m.indexCount = static_cast<GLsizei>(data.indices.size());
+    // The instances' placement and colour come from one shared buffer,
+    // refilled for each batch.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    for (int c = 0; c < 4; ++c) {
+      glEnableVertexAttribArray(2 + c);
+      glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                            reinterpret_cast<void*>(offsetof(MeshInstance, model) + c * 4 * sizeof(float)));
+      glVertexAttribDivisor(2 + c, 1);
+    }
+    glEnableVertexAttribArray(6);
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                          reinterpret_cast<void*>(offsetof(MeshInstance, color)));
+    glVertexAttribDivisor(6, 1);
+    glEnableVertexAttribArray(7);
+    glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                          reinterpret_cast<void*>(offsetof(MeshInstance, unlit)));
+    glVertexAttribDivisor(7, 1);
+  }
+
+  glGenVertexArrays(1, &skyVao_);
+
+  glGenVertexArrays(1, &particleVao_);
+  glBindVertexArray(particleVao_);
+  const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  glGenBuffers(1, &particleCorners_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleCorners_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glGenBuffers(1, &particleBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), nullptr);
+  glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                        reinterpret_cast<void*>(offsetof(ParticleInstance, color)));
+  glVertexAttribDivisor(2, 1);
+
+  glGenVertexArrays(1, &uiVao_);
+  glBindVertexArray(uiVao_);
+  glGenBuffers(1, &uiBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, 16 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+  glBindVertexArray(0);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTexture_);
+  glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  if (!text_.Init(fontFolder, error)) return false;
+  GLenum e = glGetError();
+  if (e != GL_NO_ERROR) {
+    *error = "GL error " + std::to_string(e) + " while setting up";
+    return false;
+  }
+  return true;
+}
+
+void GlRenderer::EnsureFrame(int width, int height) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (frameBuffer_ && width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  if (!frameBuffer_) {
+    glGenFramebuffers(1, &frameBuffer_);
+    glGenRenderbuffers(1, &colorBuffer_);
+    glGenRenderbuffers(1, &depthBuffer_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) LogError("renderer: offscreen frame incomplete");
+}
+
+void GlRenderer::Render() {
+  ++frame_;
+  stats_ = {};
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  EnsureFrame(w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+
+  Camera* cam = Camera::main();
+  if (!cam || cam->clearFlags != CameraClear::SolidColor) glClearColor(0, 0, 0, 1);
+  else glClearColor(cam->clearColor.r, cam->clearColor.g, cam->clearColor.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (cam) {
+    if (cam->clearFlags == CameraClear::Sky) DrawSky(*cam);
+    DrawMeshes(*cam);
+    DrawParticles(*cam);
+    DrawCrosshair();
+  }
+  DrawWidgets();
+}
+
+void GlRenderer::DrawSky(const Camera& cam) {
+  const RenderSettings& rs = RenderSettings::Active();
+  Sun sun = FindSun();
+  Matrix4 viewProj = cam.ProjectionMatrix() * cam.ViewMatrix();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(skyProgram_);
+  glUniformMatrix4fv(U(skyProgram_, "uInvViewProj"), 1, GL_FALSE, viewProj.Inverse().m);
+  SetVec3(skyProgram_, "uCamPos", cam.transform().position());
+  SetColor3(skyProgram_, "uTop", rs.skyTopColor);
+  SetColor3(skyProgram_, "uHorizon", rs.skyHorizonColor);
+  SetColor3(skyProgram_, "uGround", rs.groundColor);
+  SetVec3(skyProgram_, "uSunDir", sun.dir);
+  SetColor3(skyProgram_, "uSunColor", sun.color);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+}
+
+void GlRenderer::DrawMeshes(const Camera& cam) {
+  for (int i = 0; i < 6; ++i) {
+    opaque_[i].clear();
+    transparent_[i].clear();
+  }
+  for (MeshRenderer* r : FindAll<MeshRenderer>()) {
+    if (!r->ShouldDraw() || r->color.a <= 0.0f) continue;
+    Matrix4 m = WorldMatrix(r->transform()) *
+                Matrix4::TRS(r->offset, Quaternion::Euler(r->rotationOffset), r->size);
+    MeshInstance inst;
+    std::memcpy(inst.model, m.m, sizeof inst.model);
+    inst.color[0] = r->color.r;
+    inst.color[1] = r->color.g;
+    inst.color[2] = r->color.b;
+    inst.color[3] = r->color.a;
+    inst.unlit = r->unlit ? 1.0f : 0.0f;
+    int k = static_cast<int>(r->mesh);
+    if (k < 0 || k >= 6) continue;
+    (r->color.a < 1.0f ? transparent_[k] : opaque_[k]).push_back(inst);
+    ++stats_.meshes;
+  }
+
+  const RenderSettings& rs = RenderSettings::Active();
+  Sun sun = FindSun();
+  Vector3 camPos = cam.transform().position();
+
+  // The point lights that matter most here: bright and near the view.
+  struct Point {
+    Vector3 pos;
+    float range;
+    Color color;
+    float weight;
+  };
+  std::vector<Point> points;
+  for (Light* l : FindAll<Light>()) {
+    if (!l->enabled() || l->lightType != LightType::Point || l->intensity <= 0 || l->range <= 0) continue;
+    Vector3 p = l->transform().position();
+    float d = std::max(0.0f, Vector3::Distance(p, camPos) - l->range);
+    points.push_back({p, l->range, l->color * l->intensity, l->intensity / (1.0f + d * d * 0.01f)});
+  }
+  std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.weight > b.weight; });
+  if (points.size() > kMaxPointLights) points.resize(kMaxPointLights);
+  stats_.pointLights = static_cast<int>(points.size());
+  float posRange[kMaxPointLights * 4] = {};
+  float colors[kMaxPointLights * 3] = {};
+  for (size_t i = 0; i < points.size(); ++i) {
+    posRange[i * 4] = points[i].pos.x;
+    posRange[i * 4 + 1] = points[i].pos.y;
+    posRange[i * 4 + 2] = points[i].pos.z;
+    posRange[i * 4 + 3] = points[i].range;
+    colors[i * 3] = points[i].color.r;
+    colors[i * 3 + 1] = points[i].color.g;
+    colors[i * 3 + 2] = points[i].color.b;
+  }
+
+  Matrix4 viewProj = cam.ProjectionMatrix() * cam.ViewMatrix();
+  glUseProgram(meshProgram_);
+  glUniformMatrix4fv(U(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj.m);
+  SetVec3(meshProgram_, "uCamPos", camPos);
+  SetVec3(meshProgram_, "uSunDir", sun.dir);
+  SetColor3(meshProgram_, "uSunColor", sun.color);
+  SetColor3(meshProgram_, "uAmbient", rs.ambientColor);
+  SetColor3(meshProgram_, "uGround", rs.groundColor * 0.6f);
+  glUniform1i(U(meshProgram_, "uPointCount"), static_cast<int>(points.size()));
+  glUniform4fv(U(meshProgram_, "uPointPosRange"), kMaxPointLights, posRange);
+  glUniform3fv(U(meshProgram_, "uPointColor"), kMaxPointLights, colors);
+  SetColor3(meshProgram_, "uFogColor", rs.fogColor);
+  glUniform1f(U(meshProgram_, "uFogDensity"), rs.fog ? rs.fogDensity : 0.0f);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  auto drawBatches = [&](std::vector<MeshInstance>* lists) {
+    for (int k = 0; k < 6; ++k) {
+      if (lists[k].empty()) continue;
+      // The flat shapes show both their sides.
+      bool flat = k == static_cast<int>(MeshPrimitive::Plane) || k == static_cast<int>(MeshPrimitive::Quad);
+      if (flat) glDisable(GL_CULL_FACE);
+      else glEnable(GL_CULL_FACE);
+      glBindVertexArray(meshes_[k].vao);
+      glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lists[k].size() * sizeof(MeshInstance)), lists[k].data(),
+                   GL_STREAM_DRAW);
+      glDrawElementsInstanced(GL_TRIANGLES, meshes_[k].indexCount, GL_UNSIGNED_SHORT, nullptr,
+                              static_cast<GLsizei>(lists[k].size()));
+      ++stats_.drawCalls;
+    }
+  };
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  drawBatches(opaque_);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  drawBatches(transparent_);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::DrawParticles(const Camera& cam) {
+  const RenderSettings& rs = RenderSettings::Active();
+  Vector3 camPos = cam.transform().position();
+  Matrix4 viewProj = cam.ProjectionMatrix() * cam.ViewMatrix();
+  std::vector<ParticleInstance> additive;
+  particles_.clear();
+  for (ParticleEffect* fx : FindAll<ParticleEffect>()) {
+    if (!fx->enabled() || fx->particles().empty()) continue;
+    const Transform& t = fx->transform();
+    Matrix4 local = fx->worldSpace ? Matrix4::Identity() : WorldMatrix(t);
+    float sizeScale = fx->worldSpace ? 1.0f : t.lossyScale().x;
+    auto& out = fx->additive ? additive : particles_;
+    for (const Particle& p : fx->particles()) {
+      Vector3 w = fx->worldSpace ? p.position : local.MultiplyPoint3x4(p.position);
+      out.push_back({{w.x, w.y, w.z, p.size * sizeScale}, {p.color.r, p.color.g, p.color.b, p.color.a}});
+    }
+  }
+  if (particles_.empty() && additive.empty()) return;
+  stats_.particles = static_cast<int>(particles_.size() + additive.size());
+  // Back to front, so that smoke in front hides smoke behind.
+  Vector3 fwd = cam.transform().forward();
+  auto depthOf = [&](const ParticleInstance& p) {
+    return (p.posSize[0] - camPos.x) * fwd.x + (p.posSize[1] - camPos.y) * fwd.y + (p.posSize[2] - camPos.z) * fwd.z;
+  };
+  std::sort(particles_.begin(), particles_.end(),
+            [&](const ParticleInstance& a, const ParticleInstance& b) { return depthOf(a) > depthOf(b); });
+
+  glUseProgram(particleProgram_);
+  glUniformMatrix4fv(U(particleProgram_, "uViewProj"), 1, GL_FALSE, viewProj.m);
+  SetVec3(particleProgram_, "uRight", cam.transform().right());
+  SetVec3(particleProgram_, "uUp", cam.transform().up());
+  SetVec3(particleProgram_, "uCamPos", camPos);
+  SetColor3(particleProgram_, "uFogColor", rs.fogColor);
+  glUniform1f(U(particleProgram_, "uFogDensity"), rs.fog ? rs.fogDensity : 0.0f);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(particleVao_);
+  auto draw = [&](const std::vector<ParticleInstance>& list, bool add) {
+    if (list.empty()) return;
+    glUniform1f(U(particleProgram_, "uAdditive"), add ? 1.0f : 0.0f);
+    glBlendFunc(GL_SRC_ALPHA, add ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(ParticleInstance)), list.data(),
+                 GL_STREAM_DRAW);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(list.size()));
+    ++stats_.drawCalls;
+  };
+  draw(particles_, false);
+  draw(additive, true);
+  glDepthMask(GL_TRUE);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlRenderer::DrawQuad(float x, float y, float w, float h, GLuint texture, const float color[4], float u0, float v0,
+                          float u1, float v1, float radialFill) {
+  if (w <= 0 || h <= 0 || color[3] <= 0) return;
+  // Corners: lower left, lower right, upper left, upper right.
+  const float verts[16] = {x, y, u0, v1, x + w, y, u1, v1, x, y + h, u0, v0, x + w, y + h, u1, v0};
+  glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof verts, verts);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glUniform4fv(U(uiProgram_, "uColor"), 1, color);
+  glUniform1f(U(uiProgram_, "uRadial"), radialFill);
+  if (radialFill >= 0) glUniform4f(U(uiProgram_, "uUvRect"), u0, v0, u1, v1);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  ++stats_.drawCalls;
+}
+
+void GlRenderer::DrawTextIn(const std::string& text, float x, float y, float w, float h, int pixelSize, bool bold,
+                            bool wrap, int anchor, const float color[4]) {
+  int col = anchor % 3, row = anchor / 3;
+  const TextTexture* t = text_.Get(text, pixelSize, bold, wrap ? static_cast<int>(w) : 0, col, frame_);
+  if (!t) return;
+  float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
+  float tx = x + (w - tw) * 0.5f * static_cast<float>(col);
+  float ty = row == 0 ? y + h - th : row == 1 ? y + (h - th) * 0.5f : y;
+  // Whole pixels keep the glyphs sharp.
+  DrawQuad(std::round(tx), std::round(ty), tw, th, t->texture, color);
+}
+
+void GlRenderer::SetScissor(float x, float y, float w, float h) {
+  glScissor(static_cast<GLint>(std::floor(x)), static_cast<GLint>(std::floor(y)),
+            static_cast<GLsizei>(std::max(0.0f, std::ceil(w))), static_cast<GLsizei>(std::max(0.0f, std::ceil(h))));
+}
+
+void GlRenderer::DrawCrosshair() {
+  PlayerCharacter* pc = FindFirst<PlayerCharacter>();
+  if (!pc || !pc->enabled() || !pc->crosshairEnabled || pc->isDead()) return;
+  float cx = std::round(width_ * 0.5f), cy = std::round(height_ * 0.5f);
+  float len = std::max(6.0f, std::round(height_ * 0.014f));
+  float gap = std::round(len * 0.6f), th = std::max(2.0f, std::round(height_ * 0.0028f));
+  glUseProgram(uiProgram_);
+  glUniform2f(U(uiProgram_, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
+  glBindVertexArray(uiVao_);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const float shade[4] = {0, 0, 0, 0.45f}, white[4] = {1, 1, 1, 0.9f};
+  for (int pass = 0; pass < 2; ++pass) {
+    const float* c = pass == 0 ? shade : white;
+    float o = pass == 0 ? 1.0f : 0.0f;  // the shadow sits one pixel wider all round
+    DrawQuad(cx - th / 2 - o, cy + gap - o, th + 2 * o, len + 2 * o, whiteTexture_, c);
+    DrawQuad(cx - th / 2 - o, cy - gap - len - o, th + 2 * o, len + 2 * o, whiteTexture_, c);
+    DrawQuad(cx + gap - o, cy - th / 2 - o, len + 2 * o, th + 2 * o, whiteTexture_, c);
+    DrawQuad(cx - gap - len - o, cy - th / 2 - o, len + 2 * o, th + 2 * o, whiteTexture_, c);
+  }
+}
+
+const GlRenderer::Texture* GlRenderer::SpriteTexture(const std::string& file) {
+  auto it = sprites_.find(file);
+  if (it != sprites_.end()) return it->second.id ? &it->second : nullptr;
+  Texture& t = sprites_[file];  // a file that fails is remembered as such
+  int n = 0;
+  stbi_uc* pixels = stbi_load(file.c_str(), &t.width, &t.height, &n, 4);
+  if (!pixels) {
+    LogWarning("renderer: cannot read the picture " + file);
+    return nullptr;
+  }
+  glGenTextures(1, &t.id);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  stbi_image_free(pixels);
+  return &t;
+}
+
+void GlRenderer::DrawWidgets() {
+  UiSystem* ui = UiSystem::Find();
+  if (!ui) return;
+  std::vector<UiNode> nodes = ui->DrawList();
+  if (nodes.empty()) return;
+  glUseProgram(uiProgram_);
+  glUniform2f(U(uiProgram_, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
+  glBindVertexArray(uiVao_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_SCISSOR_TEST);
+  for (const UiNode& n : nodes) DrawWidget(n);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::DrawWidget(const UiNode& node) {
+  const SceneObject& o = *node.object;
+  Image* image = o.GetComponent<Image>();
+  Text* text = o.GetComponent<Text>();
+  if (image && !image->enabled()) image = nullptr;
+  if (text && !text->enabled()) text = nullptr;
+  if (!image && !text) return;
+  ++stats_.widgets;
+
+  // A button tints its own picture and the label directly inside it.
+  Color tint = Color::White();
+  if (Button* b = o.GetComponent<Button>()) tint = b->CurrentTint();
+  else if (Transform* p = o.transform().parent())
+    if (Button* pb = p->sceneObject().GetComponent<Button>(); pb && text && !image) tint = pb->CurrentTint();
+
+  UiRect clip = node.ScreenClip();
+  if (clip.empty()) return;
+  SetScissor(clip.x, clip.y, clip.width, clip.height);
+  UiRect r = node.ScreenRect();
+
+  if (image) {
+    Color c = Mul(image->color, tint);
+    const float col[4] = {c.r, c.g, c.b, c.a};
+    UiRect d = image->DrawRect(r);
+    GLuint tex = whiteTexture_;
+    if (image->sprite && !image->sprite->file().empty())
+      if (const Texture* t = SpriteTexture(image->sprite->file().string())) tex = t->id;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1, radial = -1;
+    float fa = image->fillAmount();
+    switch (image->fillMethod) {
+      case FillMethod::None: break;
+      case FillMethod::Horizontal:
+        if (image->fillOrigin == 0) {
+          u1 = fa;
+        } else {
+          d.x += d.width * (1 - fa);
+          u0 = 1 - fa;
+        }
+        d.width *= fa;
+        break;
+      case FillMethod::Vertical:
+        if (image->fillOrigin == 0) {
+          v0 = 1 - fa;
+        } else {
+          d.y += d.height * (1 - fa);
+          v1 = fa;
+        }
+        d.height *= fa;
+        break;
+      case FillMethod::Radial: radial = fa; break;
+    }
+    DrawQuad(d.x, d.y, d.width, d.height, tex, col, u0, v0, u1, v1, radial);
+  }
+  if (text && !text->text.empty()) {
+    Color c = Mul(text->color, tint);
+    const float col[4] = {c.r, c.g, c.b, c.a};
+    int px = static_cast<int>(std::lround(text->fontSize * node.scale));
+    DrawTextIn(text->text, r.x, r.y, r.width, r.height, px, text->bold, text->wrap,
+               static_cast<int>(text->alignment), col);
+  }
+}
+
+void GlRenderer::DrawOverlay(const std::vector<GuiCommand>& commands) {
+  if (commands.empty()) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+  glViewport(0, 0, width_, height_);
+  glUseProgram(uiProgram_);
+  glUniform2f(U(uiProgram_, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
+  glBindVertexArray(uiVao_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  for (const GuiCommand& c : commands) {
+    // Immediate-mode rectangles count from the top left.
+    float y = static_cast<float>(height_) - c.rect.y - c.rect.height;
+    const float col[4] = {c.color.r, c.color.g, c.color.b, c.color.a};
+    if (c.kind == GuiCommand::Kind::Rect)
+      DrawQuad(c.rect.x, y, c.rect.width, c.rect.height, whiteTexture_, col);
+    else
+      DrawTextIn(c.text, c.rect.x, y, c.rect.width, c.rect.height, c.fontSize, false, false,
+                 static_cast<int>(c.alignment), col);
+  }
+}
+
+bool GlRenderer::ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) {
+  if (!frameBuffer_) return false;
+  width = width_;
+  height = height_;
+  std::vector<uint8_t> raw(static_cast<size_t>(width) * height * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  // GL counts rows from the bottom; pictures start at the top.
+  rgba.resize(raw.size());
+  const size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(height - 1 - y) * row], row);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return glGetError() == GL_NO_ERROR;
+}
+
+void GlRenderer::SwapFrame() {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  SDL_GL_SwapWindow(window_);
+  if (frame_ % 60 == 0) text_.Trim(frame_);
+}
+
+}  // namespace fl

@@ -1,0 +1,97 @@
+#pragma once
+// The OpenGL ES 3.0 renderer of the windowed game: sky and fog, lit
+// primitive meshes, billboard particles, the crosshair, the interface
+// widgets and the immediate-mode overlay. It draws into an offscreen frame
+// of the window's size and copies that to the window, so the last frame
+// stays readable for a screenshot after the run has ended.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <GLES3/gl3.h>
+
+#include "platform/render/RendererBackend.h"
+#include "platform/sdl/GlText.h"
+
+struct SDL_Window;
+
+namespace fl {
+
+class Camera;
+struct UiNode;
+
+class GlRenderer : public RendererBackend {
+ public:
+  // The window's GL context must be current.
+  explicit GlRenderer(SDL_Window* window);
+  ~GlRenderer() override;
+
+  // Builds shaders, meshes and the text fonts; false with a reason.
+  bool Init(const std::filesystem::path& fontFolder, std::string* error);
+
+  const char* backendName() const override { return "gles3"; }
+  bool headless() const override { return false; }
+  void Render() override;
+
+ protected:
+  void DrawOverlay(const std::vector<GuiCommand>& commands) override;
+  bool ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) override;
+  void SwapFrame() override;
+
+ private:
+  struct MeshBuffers {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+  };
+  struct MeshInstance {
+    float model[16];
+    float color[4];
+    float unlit;
+  };
+  struct ParticleInstance {
+    float posSize[4];
+    float color[4];
+  };
+  struct Texture {
+    GLuint id = 0;
+    int width = 0, height = 0;
+  };
+
+  void EnsureFrame(int width, int height);
+  void DrawSky(const Camera& cam);
+  void DrawMeshes(const Camera& cam);
+  void DrawParticles(const Camera& cam);
+  void DrawCrosshair();
+  void DrawWidgets();
+  void DrawWidget(const UiNode& node);
+  // Screen pixels, origin bottom left; uv0/uv1 are the texture corners
+  // at the rectangle's upper left and lower right.
+  void DrawQuad(float x, float y, float w, float h, GLuint texture, const float color[4], float u0 = 0, float v0 = 0,
+                float u1 = 1, float v1 = 1, float radialFill = -1);
+  void DrawTextIn(const std::string& text, float x, float y, float w, float h, int pixelSize, bool bold, bool wrap,
+                  int anchor, const float color[4]);
+  void SetScissor(float x, float y, float w, float h);
+  const Texture* SpriteTexture(const std::string& file);
+
+  SDL_Window* window_;
+  int width_ = 0, height_ = 0;
+  GLuint frameBuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+
+  GLuint meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, uiProgram_ = 0;
+  MeshBuffers meshes_[6];
+  GLuint instanceBuffer_ = 0;
+  GLuint skyVao_ = 0;
+  GLuint particleVao_ = 0, particleCorners_ = 0, particleBuffer_ = 0;
+  GLuint uiVao_ = 0, uiBuffer_ = 0;
+  GLuint whiteTexture_ = 0;
+
+  std::vector<MeshInstance> opaque_[6], transparent_[6];
+  std::vector<ParticleInstance> particles_;
+  std::unordered_map<std::string, Texture> sprites_;
+  GlText text_;
+  uint64_t frame_ = 0;
+};
+
+}  // namespace fl
