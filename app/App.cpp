@@ -1,13 +1,17 @@
 #include "app/App.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <utility>
 
+#include "app/WindowedRun.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/os/DataFolder.h"
 #include "platform/prefs/PreferenceService.h"
+#include "platform/render/FrameTimes.h"
+#include "platform/render/RendererBackend.h"
 
 namespace fl {
 namespace {
@@ -49,6 +53,13 @@ int App::RunWithStore() {
   int status = kExitOk;
   {
     Engine engine(engineOptions);
+    if (window_) {
+      std::string error;
+      if (!window_->Attach(engine, &error)) {
+        LogError("the window cannot draw: " + error);
+        return kExitFailure;
+      }
+    }
     // Caught inside the engine's scope so that tearing the objects down never
     // happens while an exception is already on its way out.
     status = Guarded([&] {
@@ -77,21 +88,17 @@ bool App::OpenPreferences() {
 }
 
 bool App::StartWindow(EngineOptions& engineOptions) {
-  // The SDL front end (built when FL_HAVE_WINDOW is defined) opens its window
-  // here and installs its renderer, audio and input systems; until it exists
-  // every run is headless.
-  (void)engineOptions;
-  return false;
+  std::string error;
+  window_ = WindowedRun::Start(options_, engineOptions, &error);
+  if (!window_) std::fprintf(stderr, "forwardline: %s; running headless\n", error.c_str());
+  return window_ != nullptr;
 }
 
 EngineOptions App::MakeEngineOptions() {
   EngineOptions engineOptions;
   engineOptions.seed = options_.seed;
   if (options_.assetsDir) engineOptions.assetsRoot = *options_.assetsDir;
-  if (!options_.headless && !StartWindow(engineOptions)) {
-    std::fprintf(stderr, "forwardline: the window is not built yet; running headless\n");
-    options_.headless = true;
-  }
+  if (!options_.headless && !StartWindow(engineOptions)) options_.headless = true;
   // Headless runs take fixed frames so that a run is the same every time.
   engineOptions.wallClock = !options_.headless;
   return engineOptions;
@@ -112,10 +119,23 @@ bool App::LoadFirstScene() {
 }
 
 void App::RunLoop(Engine& engine) {
+  FrameTimes times;
+  auto frame = [&] {
+    auto start = std::chrono::steady_clock::now();
+    engine.Frame();
+    times.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
   if (options_.frames) {
-    for (int64_t i = 0; i < *options_.frames && !engine.quitRequested(); ++i) engine.Frame();
+    for (int64_t i = 0; i < *options_.frames && !engine.quitRequested(); ++i) frame();
   } else {
-    while (!engine.quitRequested()) engine.Frame();
+    while (!engine.quitRequested()) frame();
+  }
+  if (options_.screenshot && !RendererBackend::Get().SaveScreenshot(*options_.screenshot))
+    LogError("cannot write the screenshot " + *options_.screenshot);
+  if (options_.timing) {
+    std::string where = window_ ? window_->Describe() : std::string("headless");
+    std::printf("timing (%s): %s\n", where.c_str(), times.Report().c_str());
+    std::fflush(stdout);
   }
 }
 

@@ -12,6 +12,8 @@
 
 namespace fl {
 
+class WindowedRun;
+
 enum AppExit : int {
   kExitOk = 0,
   kExitFailure = 1,   // the data folder or the preference store cannot be used
@@ -45,6 +47,8 @@ class App {
   AppOptions options_;
   // Outlives the engine: components may still write while they are torn down.
   std::unique_ptr<PreferenceStore> store_;
+  // Outlives the engine too: the renderer's GL objects go with the engine.
+  std::unique_ptr<WindowedRun> window_;
 };
 
 }  // namespace fl

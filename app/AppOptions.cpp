@@ -58,6 +58,30 @@ const std::vector<OptionSpec>& Options() {
          o.assetsDir = std::filesystem::absolute(v);
          return true;
        }},
+      {"--window", "WxH", "open the window at this size in pixels (default 1280x720)",
+       [](AppOptions& o, const std::string& v) {
+         size_t x = v.find('x');
+         int w = 0, h = 0;
+         if (x == std::string::npos || !ParseInt<int>(v.substr(0, x), 64, &w) || !ParseInt<int>(v.substr(x + 1), 64, &h))
+           return false;
+         o.windowSize = std::make_pair(w, h);
+         return true;
+       }},
+      {"--fullscreen", nullptr, "start in full screen (F11 switches)",
+       [](AppOptions& o, const std::string&) {
+         o.fullscreen = true;
+         return true;
+       }},
+      {"--screenshot", "FILE", "when the run ends, write the last frame to FILE as a PNG",
+       [](AppOptions& o, const std::string& v) {
+         o.screenshot = v;
+         return !v.empty();
+       }},
+      {"--timing", nullptr, "when the run ends, print the frame time's median, 99th percentile and longest",
+       [](AppOptions& o, const std::string&) {
+         o.timing = true;
+         return true;
+       }},
       {"--help", nullptr, "print this text and exit",
        [](AppOptions& o, const std::string&) {
          o.help = true;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fl {
@@ -20,6 +21,12 @@ struct AppOptions {
   // Where the game's files are read from; none means the shipped assets/.
   std::optional<std::filesystem::path> assetsDir;
   bool help = false;
+  // The window (ignored headless): its size, full screen, a PNG of the
+  // last frame when the run ends, frame-time figures when it ends.
+  std::optional<std::pair<int, int>> windowSize;
+  bool fullscreen = false;
+  std::optional<std::string> screenshot;
+  bool timing = false;
 };
 
 // Parses the arguments after the program name. False with a one-line

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/engine/Reflection.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/render/NamedEnum.h"
 
 namespace fl {
