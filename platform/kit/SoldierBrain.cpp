@@ -308,6 +308,17 @@ bool SoldierBrain::MoveTowards(Vector3 point, bool run, float dt) {
   float speed = run ? runSpeed : walkSpeed;
   float step = std::min(speed * dt, dist);
   Vector3 dir = to / dist;
+  if (detourSide_ != 0 && detourTimer_ <= 0 && body_) {
+    // Keep going round while the straight way is still blocked.
+    Vector3 bottom, top;
+    float r;
+    body_->WorldSegment(&bottom, &top, &r);
+    Vector3 lift{0, 0.05f, 0};
+    if (Physics::CapsuleCast(bottom + lift, top + lift, r * 0.95f, dir, std::min(dist, 1.0f), nullptr, kWalkMask))
+      detourTimer_ = 0.3f;
+    else
+      detourSide_ = 0;
+  }
   if (detourTimer_ > 0) {
     // Going round an obstacle: mostly sideways, a little forwards.
     dir = Quaternion::AngleAxis(75.0f * static_cast<float>(detourSide_), Vector3::Up()) * dir;
@@ -347,7 +358,7 @@ bool SoldierBrain::MoveTowards(Vector3 point, bool run, float dt) {
         float dl = Physics::Raycast(knee, leftDir, 6.0f, &hl, kWalkMask) ? hl.distance : 6.0f;
         detourSide_ = dr > dl + 0.1f ? 1 : (dl > dr + 0.1f ? -1 : (Random::Value() < 0.5f ? 1 : -1));
       } else if (detourTimer_ > 0) {
-        // Blocked while going round: the other way.
+        // Blocked while going round (a corner): the other way.
         detourSide_ = -detourSide_;
       }
       detourTimer_ = 0.6f;
