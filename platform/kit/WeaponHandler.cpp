@@ -1,6 +1,7 @@
 #include "platform/kit/WeaponHandler.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
@@ -126,13 +127,27 @@ bool WeaponHandler::Fire() {
 }
 
 void WeaponHandler::ShootRay(Vector3 origin, Vector3 direction) {
-  RaycastHit hit;
   // The ray starts inside the player's own capsule.
   const uint32_t mask = Layers::DefaultRaycastLayers & ~Layers::Mask(Layers::Player);
-  if (!Physics::Raycast(origin, direction, range, &hit, mask) || !hit.collider) return;
-  SceneObject& struck = hit.collider->sceneObject();
+  const std::vector<RaycastHit> hits = Physics::RaycastAll(origin, direction, range, mask);
+  if (hits.empty() || !hits.front().collider) return;
+  const RaycastHit& first = hits.front();
+  SceneObject& struck = first.collider->sceneObject();
   HeadZone* head = struck.GetComponent<HeadZone>();
   SoldierDamage* victim = head ? head->owner() : struck.GetComponentInParent<SoldierDamage>();
+  if (victim && !head) {
+    // A head zone may sit partly inside the body's collider: a ray that
+    // enters the body and goes on through that soldier's head hit the head.
+    for (size_t i = 1; i < hits.size(); ++i) {
+      if (!hits[i].collider) continue;
+      HeadZone* h = hits[i].collider->sceneObject().GetComponent<HeadZone>();
+      if (h && h->owner() == victim) {
+        head = h;
+        break;
+      }
+      if (hits[i].collider->sceneObject().GetComponentInParent<SoldierDamage>() != victim) break;
+    }
+  }
   if (victim && !victim->dead()) {
     if (head) {
       // Before the damage: the kill that follows may end the mission, and
@@ -140,10 +155,10 @@ void WeaponHandler::ShootRay(Vector3 origin, Vector3 direction) {
       SoldierBrain* brain = victim->sceneObject().GetComponentInParent<SoldierBrain>();
       if (brain && player_) player_->HeadshotDelivered.Invoke(brain);
     }
-    victim->ApplyDamage(static_cast<float>(damage), head != nullptr, hit.point, direction);
+    victim->ApplyDamage(static_cast<float>(damage), head != nullptr, first.point, direction);
     return;
   }
-  if (Rigidbody* rb = hit.rigidbody()) rb->AddImpulse(direction * impactForce);
+  if (Rigidbody* rb = first.rigidbody()) rb->AddImpulse(direction * impactForce);
 }
 
 bool WeaponHandler::Reload() {

@@ -200,14 +200,14 @@ struct Target {
   SceneObject* object = nullptr;
   SoldierBrain* brain = nullptr;
   SoldierDamage* damage = nullptr;
-  explicit Target(Vector3 at) {
+  explicit Target(Vector3 at, float bodyHeight = 1.5f) {
     object = SceneObject::Create("Enemy");
     object->SetLayer(Layers::Soldier);
     object->transform().SetPosition(at);
     auto* body = object->AddComponent<CapsuleCollider>();
     body->radius = 0.35f;
-    body->height = 1.5f;
-    body->center = {0, 0.75f, 0};
+    body->height = bodyHeight;
+    body->center = {0, bodyHeight / 2, 0};
     damage = object->AddComponent<SoldierDamage>();
     damage->hitPoints = 100;
     brain = object->AddComponent<SoldierBrain>();
@@ -237,29 +237,49 @@ struct HeadshotLog {
 };
 
 TEST(WeaponHandler, AShotInTheHeadIsAHeadshotFromThatSoldier) {
+  // The head above the body, and the head sunk into the top of a tall body
+  // (the ray meets the body first, then goes through the head).
+  for (float bodyHeight : {1.5f, 1.8f}) {
+    SCOPED_TRACE(bodyHeight);
+    PlayerRig r;
+    Target decoy({3, 0, 10}, bodyHeight);
+    Target t({0, 0, 10}, bodyHeight);
+    r.Frames(2);
+    // Aim at the head: the eye is at 1.6, the head at 1.7, ten metres ahead.
+    WeaponHandler* w = r.Weapon("Sniper");
+    r.player->StartRoutine(r.rack->SelectWeapon(w->weaponNumber, false, false));
+    r.Seconds(1);
+    r.look->rotationY = std::atan2(0.1f, 10.0f) * Mathf::Rad2Deg;
+    r.look->Snap();
+    HeadshotLog log;
+    r.player->HeadshotDelivered.Add(&log, &HeadshotLog::OnHeadshot);
+    t.brain->Died.Add(&log, &HeadshotLog::OnDied);
+    r.HoldMouse(MouseButton::Left, 2);
+    EXPECT_EQ(log.headshots, 1);
+    EXPECT_EQ(log.sender, t.brain);
+    EXPECT_TRUE(log.diedOfHeadshot);
+    EXPECT_FALSE(Ref<SceneObject>(t.object));  // replaced by its dead body
+    // Counted before the kill, so a kill that ends the mission already has it.
+    ASSERT_EQ(log.order.size(), 2u);
+    EXPECT_EQ(log.order[0], "headshot");
+    EXPECT_EQ(log.order[1], "died");
+    EXPECT_FALSE(decoy.damage->dead());
+  }
+}
+
+TEST(WeaponHandler, AWallInFrontOfTheHeadStopsTheShot) {
   PlayerRig r;
-  Target decoy({3, 0, 10});
   Target t({0, 0, 10});
+  test::MakeBox("Wall", {0, 1.5f, 6}, {4, 3, 0.3f});
   r.Frames(2);
-  // Aim at the head: the eye is at 1.6, the head at 1.7, ten metres ahead.
-  WeaponHandler* w = r.Weapon("Sniper");
-  r.player->StartRoutine(r.rack->SelectWeapon(w->weaponNumber, false, false));
-  r.Seconds(1);
   r.look->rotationY = std::atan2(0.1f, 10.0f) * Mathf::Rad2Deg;
   r.look->Snap();
   HeadshotLog log;
   r.player->HeadshotDelivered.Add(&log, &HeadshotLog::OnHeadshot);
-  t.brain->Died.Add(&log, &HeadshotLog::OnDied);
-  r.HoldMouse(MouseButton::Left, 2);
-  EXPECT_EQ(log.headshots, 1);
-  EXPECT_EQ(log.sender, t.brain);
-  EXPECT_TRUE(log.diedOfHeadshot);
-  EXPECT_FALSE(Ref<SceneObject>(t.object));  // replaced by its dead body
-  // Counted before the kill, so a kill that ends the mission already has it.
-  ASSERT_EQ(log.order.size(), 2u);
-  EXPECT_EQ(log.order[0], "headshot");
-  EXPECT_EQ(log.order[1], "died");
-  EXPECT_FALSE(decoy.damage->dead());
+  r.HoldMouse(MouseButton::Left, 20);
+  EXPECT_GT(r.rack->CurrentWeapon()->shotsFired(), 0);
+  EXPECT_EQ(log.headshots, 0);
+  EXPECT_FLOAT_EQ(t.damage->hitPoints, 100.0f);
 }
 
 TEST(WeaponHandler, ABodyShotHurtsWithoutAHeadshot) {
