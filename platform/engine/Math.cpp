@@ -34,6 +34,12 @@ Vector3 Vector3::ProjectOnPlane(Vector3 v, Vector3 normal) {
   return v - normal * (Dot(v, normal) / sq);
 }
 
+Vector3 Vector3::Project(Vector3 v, Vector3 onNormal) {
+  float sq = onNormal.SqrMagnitude();
+  if (sq < 1e-12f) return Zero();
+  return onNormal * (Dot(v, onNormal) / sq);
+}
+
 Vector3 Vector3::ClampMagnitude(Vector3 v, float maxLength) {
   float sq = v.SqrMagnitude();
   if (sq > maxLength * maxLength) return v.Normalized() * maxLength;

@@ -42,6 +42,19 @@ inline bool Approximately(float a, float b) {
   return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-6f);
 }
 inline float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
+// To the nearest integer, a value exactly halfway going to the even neighbour.
+inline int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
+inline float Round(float v) { return std::nearbyint(v); }
+inline int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
+inline int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
+// t bounced between 0 and length.
+inline float PingPong(float t, float length) { return length - std::fabs(Repeat(t, length * 2.0f) - length); }
+// Smooth Hermite blend from a to b, t clamped to [0, 1].
+inline float SmoothStep(float a, float b, float t) {
+  t = Clamp01(t);
+  t = t * t * (3.0f - 2.0f * t);
+  return a + (b - a) * t;
+}
 }  // namespace Mathf
 
 struct Vector2 {
@@ -64,6 +77,7 @@ struct Vector2 {
     return m > 1e-5f ? *this / m : Vector2{};
   }
   static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
+  static Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
   static float Distance(Vector2 a, Vector2 b) { return (a - b).Magnitude(); }
   static Vector2 Lerp(Vector2 a, Vector2 b, float t) { t = Mathf::Clamp01(t); return a + (b - a) * t; }
   static Vector2 MoveTowards(Vector2 current, Vector2 target, float maxDelta);
@@ -113,7 +127,11 @@ struct Vector3 {
   // Angle from `from` to `to` around `axis`, signed by the side of the axis.
   static float SignedAngle(Vector3 from, Vector3 to, Vector3 axis);
   static Vector3 ProjectOnPlane(Vector3 v, Vector3 normal);
+  static Vector3 Project(Vector3 v, Vector3 onNormal);
+  static Vector3 Reflect(Vector3 direction, Vector3 normal) { return direction - normal * (2.0f * Dot(direction, normal)); }
   static Vector3 ClampMagnitude(Vector3 v, float maxLength);
+  static Vector3 Min(Vector3 a, Vector3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
+  static Vector3 Max(Vector3 a, Vector3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
 };
 inline Vector3 operator*(float s, Vector3 v) { return v * s; }
 
