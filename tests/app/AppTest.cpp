@@ -167,10 +167,11 @@ TEST_F(AppTest, BadCommandLinesShowUsageAndExitTwo) {
   EXPECT_FALSE(fs::exists(Data()));
 }
 
-TEST_F(AppTest, WithoutAWindowTheRunGoesOnHeadless) {
+// Windowed where a display can be had, headless where not: either way the
+// run boots, counts its launch and ends cleanly.
+TEST_F(AppTest, ARunWithoutHeadlessStillEndsCleanly) {
   RunResult r = Run({"--frames", "5", "--data-dir", Data().string(), "--dump-prefs"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("window is not built yet"), std::string::npos) << r.err;
   EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"LaunchCounter\tint\t1"}));
 }
 
