@@ -5,6 +5,7 @@
 
 #include "platform/ads/AdServices.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
 
 namespace fl {
 
@@ -55,6 +56,9 @@ void AdsManager::Listen(Event<S>& event, void (AdsManager::*handler)(S, const Ev
 // ---- set-up ----
 
 void AdsManager::onCreate() {
+  // On the object of a singleton copy that is removing itself: not a manager
+  // of the game, so it sets nothing up.
+  if (sceneObject().IsDestroyQueued()) return;
   SetUpManagers().push_back(Ref<AdsManager>(this));
   InitializeServices();
   requestads();
