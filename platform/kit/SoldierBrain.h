@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "platform/engine/Event.h"
@@ -7,6 +8,7 @@
 
 namespace fl {
 
+class AudioClip;
 class CapsuleCollider;
 class SoldierDamage;
 
@@ -53,6 +55,9 @@ class SoldierBrain : public Component {
   float hitChanceFar = 0.2f;
   float scanInterval = 0.25f;     // seconds between looks for a target
   float alertTime = 4.0f;         // how long a noise keeps it alert
+  // Heard at the muzzle for every shot (none: silent).
+  std::shared_ptr<AudioClip> shotSound;
+  float shotVolume = 0.6f;
 
   // Set by the damage component when a shot hits the head.
   bool headshotReceived = false;

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "SoldierTestRig.h"
+#include "platform/kit/AnimationPlayer.h"
+
+namespace fl {
+namespace {
+
+using namespace soldiertest;
+
+std::shared_ptr<ObjectTemplate> LoadTemplate(const std::string& path) {
+  std::string err;
+  auto t = SceneLoader::LoadTemplate(path, &err);
+  EXPECT_TRUE(t) << err;
+  return t;
+}
+
+TEST(SoldierTemplates, BothSidesBuildWithHeadZoneBodyAndDeadBody) {
+  struct Case {
+    const char* path;
+    int faction;
+  };
+  for (const Case& c : {Case{"Templates/AllySoldier", 1}, Case{"Templates/EnemySoldier", 2}}) {
+    Engine e(SoldierEngineOptions());
+    AddGround();
+    auto tmpl = LoadTemplate(c.path);
+    ASSERT_TRUE(tmpl);
+    SceneObject* s = Instantiate(tmpl, Vector3{0, 0, 10}, Quaternion::Euler(0, 180, 0));
+    ASSERT_NE(s, nullptr) << c.path;
+    auto* brain = s->GetComponent<SoldierBrain>();
+    auto* damage = s->GetComponent<SoldierDamage>();
+    ASSERT_TRUE(brain && damage) << c.path;
+    EXPECT_EQ(brain->factionNum, c.faction);
+    EXPECT_EQ(s->layer(), Layers::Soldier);
+    ASSERT_TRUE(damage->deadBodyTemplate) << c.path;
+    e.Frame();
+
+    // A ray at head height meets the head zone; one at the chest, the body.
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 1.62f, 0}, {0, 0, 1}, 50, &hit)) << c.path;
+    HeadZone* zone = hit.collider->sceneObject().GetComponent<HeadZone>();
+    ASSERT_NE(zone, nullptr) << c.path;
+    EXPECT_EQ(zone->owner(), damage);
+    ASSERT_TRUE(Physics::Raycast({0, 1.1f, 0}, {0, 0, 1}, 50, &hit)) << c.path;
+    EXPECT_EQ(hit.collider->sceneObject().GetComponent<HeadZone>(), nullptr);
+    EXPECT_EQ(hit.collider->attachedRigidbody(), nullptr);
+    EXPECT_EQ(hit.collider->sceneObject().GetComponentInParent<SoldierDamage>(), damage);
+
+    // A headshot through the zone leaves a dead body that carries both falls.
+    zone->owner()->ApplyDamage(1, true, hit.point, {0, 0, 1});
+    EXPECT_TRUE(brain->headshotReceived);
+    SceneObject* body = damage->deadBody.get();
+    ASSERT_NE(body, nullptr) << c.path;
+    auto* anim = body->GetComponent<AnimationPlayer>();
+    ASSERT_NE(anim, nullptr) << c.path;
+    EXPECT_NE(anim->State("SoldierFallBack"), nullptr);
+    EXPECT_NE(anim->State("SoldierFallHeadshot"), nullptr);
+    EXPECT_NEAR(Vector3::Distance(body->transform().position(), {0, 0, 10}), 0.0f, 0.02f);
+    ASSERT_TRUE(anim->Play("SoldierFallHeadshot"));
+    e.RunFrames(120);
+    EXPECT_FALSE(anim->isPlaying());
+    // Fallen: the body part lies flat.
+    Transform* part = body->transform().Find("Body");
+    ASSERT_NE(part, nullptr);
+    EXPECT_LT(std::fabs(part->up().y), 0.2f) << c.path;
+  }
+}
+
+TEST(SoldierTemplates, AnAllySquadBeatsAnEnemyPairAtItsOwnRanges) {
+  Engine e(SoldierEngineOptions());
+  AddGround();
+  auto ally = LoadTemplate("Templates/AllySoldier");
+  auto enemy = LoadTemplate("Templates/EnemySoldier");
+  ASSERT_TRUE(ally && enemy);
+  std::vector<Ref<SoldierBrain>> allies, enemies;
+  for (int i = 0; i < 3; ++i)
+    allies.emplace_back(Instantiate(ally, Vector3{i * 2.0f, 0, 0}, Quaternion::Identity())->GetComponent<SoldierBrain>());
+  for (int i = 0; i < 2; ++i) {
+    auto* b = Instantiate(enemy, Vector3{i * 3.0f, 0, 30}, Quaternion::Euler(0, 180, 0))->GetComponent<SoldierBrain>();
+    SetRanges(b, 30, 40, 50);
+    enemies.emplace_back(b);
+  }
+  auto alive = [](const std::vector<Ref<SoldierBrain>>& v) {
+    return std::count_if(v.begin(), v.end(), [](const Ref<SoldierBrain>& b) { return static_cast<bool>(b); });
+  };
+  EXPECT_TRUE(RunUntil(e, 120, [&] { return alive(enemies) == 0 || alive(allies) == 0; }));
+  EXPECT_EQ(alive(enemies), 0);
+  EXPECT_GT(alive(allies), 0);
+}
+
+}  // namespace
+}  // namespace fl
