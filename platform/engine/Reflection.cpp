@@ -274,7 +274,8 @@ bool ResolveComponentRef(LoadContext& ctx, const std::string& path, const std::s
     *out = c.get();
     return true;
   }
-  return ctx.Fail("object '" + path + "' has no " + (component.empty() ? std::string("component of the wanted type (") + wanted + ")" : component));
+  std::string what = !component.empty() ? component : wanted ? std::string(wanted) : "component of the wanted type";
+  return ctx.Fail("object '" + path + "' has no " + what);
 }
 
 bool Codec<HandlerList>::Read(HandlerList& out, const Json& j, LoadContext& ctx) {

@@ -358,9 +358,10 @@ struct Codec<Ref<T>> {
         return true;
       } else {
         Component* found = nullptr;
+        const TypeInfo* wanted = TypeRegistry::Get().Find(std::type_index(typeid(T)));
         bool ok = ResolveComponentRef(
             c, path, component, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; }, &found,
-            typeid(T).name());
+            wanted ? wanted->name.c_str() : nullptr);
         if (ok && found) *target = Ref<T>(dynamic_cast<T*>(found));
         return ok;
       }

@@ -2,9 +2,22 @@
 
 #include <algorithm>
 
+#include "platform/engine/Reflection.h"
 #include "platform/engine/World.h"
 
 namespace fl {
+
+namespace {
+
+// Nameable in files ({"ref": "/A", "component": "Transform"}); never made
+// from one: every object has exactly its own.
+const bool transformRegistered [[maybe_unused]] = [] {
+  TypeRegistry::Get().RegisterComponent<Transform>("Transform");
+  const_cast<TypeInfo*>(TypeRegistry::Get().Find("Transform"))->makeComponent = nullptr;
+  return true;
+}();
+
+}  // namespace
 
 SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
 

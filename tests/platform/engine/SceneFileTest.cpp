@@ -1,0 +1,278 @@
+// Scene files: what they set, and how a bad one is refused — with the file
+// and the JSON pointer named, nothing crashed and nothing left in the world.
+#include <gtest/gtest.h>
+
+#include "platform/engine/SceneManager.h"
+#include "TestTypes.h"
+#include "support/LogCapture.h"
+
+namespace fl::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class SceneFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Journal().clear(); }
+  void TearDown() override { Journal().clear(); }
+  Engine engine{FixtureOptions()};
+};
+
+TEST_F(SceneFileTest, EveryKindOfValueIsRead) {
+  auto roots = LoadJson(R"({"name": "Values", "objects": [
+    {"name": "A", "active": true, "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2], "layer": 5,
+     "components": [{"type": "HookRecorder", "value": -4, "speed": 2, "flag": true, "label": "hi",
+                     "offset": [0.5, 0, -1], "tint": "#ff8000", "target": {"ref": "/B/C"},
+                     "peer": {"ref": "/B/C", "component": "HookRecorder"}, "list": [{"ref": "/B"}, null],
+                     "item": {"asset": "Data/Items/Shield"}, "popup": {"template": "Templates/Button"}},
+                    {"type": "Transform"}]},
+    {"name": "B", "children": [{"name": "C", "components": [{"type": "HookRecorder", "tint": [0, 0.5, 1, 0.25]}]}]}
+  ]})");
+  ASSERT_EQ(roots.size(), 2u);
+  SceneObject* a = roots[0];
+  Transform& t = a->transform();
+  EXPECT_TRUE(Near(t.localPosition(), {1, 2, 3}));
+  EXPECT_TRUE(SameRotation(t.localRotation(), Quaternion::Euler(0, 90, 0)));
+  EXPECT_TRUE(Near(t.localScale(), {2, 2, 2}));
+  EXPECT_EQ(a->layer(), 5);
+  auto* r = a->GetComponent<HookRecorder>();
+  EXPECT_EQ(r->value, -4);
+  EXPECT_EQ(r->speed, 2.0f) << "an integer where a number goes";
+  EXPECT_TRUE(r->flag);
+  EXPECT_EQ(r->label, "hi");
+  EXPECT_TRUE(Near(r->offset, {0.5f, 0, -1}));
+  EXPECT_EQ(r->tint, Color(1, 128 / 255.0f, 0, 1));
+  SceneObject* c = &roots[1]->transform().Find("C")->sceneObject();
+  EXPECT_EQ(r->target.get(), c);
+  EXPECT_EQ(r->peer.get(), c->GetComponent<HookRecorder>());
+  ASSERT_EQ(r->list.size(), 2u);
+  EXPECT_EQ(r->list[0].get(), roots[1]);
+  EXPECT_FALSE(r->list[1]) << "null is an empty reference";
+  ASSERT_NE(r->item, nullptr);
+  EXPECT_EQ(r->item->title, "Shield");
+  EXPECT_EQ(r->item->assetPath(), "Data/Items/Shield");
+  EXPECT_EQ(r->item->assetName(), "Shield");
+  ASSERT_NE(r->popup, nullptr);
+  EXPECT_EQ(r->popup->assetPath(), "Templates/Button");
+  EXPECT_EQ(c->GetComponent<HookRecorder>()->tint, Color(0, 0.5f, 1, 0.25f));
+  EXPECT_EQ(a->GetComponents<Transform>().size(), 1u) << "\"Transform\" names the object's own transform";
+}
+
+struct BadCase {
+  const char* what;
+  const char* json;
+  const char* error;  // the whole message, file and pointer first
+};
+
+const BadCase kBadScenes[] = {
+    {"not an object", R"([1, 2])", "test.json#: a scene file is an object {\"objects\": [...]}"},
+    {"an unknown key of the scene", R"({"objects": [], "stuff": 1})", "test.json#/stuff: unknown key 'stuff' of a scene"},
+    {"objects not a list", R"({"objects": {}})", "test.json#/objects: expected an array of objects"},
+    {"an object that is not one", R"({"objects": [3]})", "test.json#/objects/0: expected an object description"},
+    {"an unknown key of an object", R"({"objects": [{"name": "A", "colour": 1}]})",
+     "test.json#/objects/0/colour: unknown key 'colour' of an object"},
+    {"a name that is not text", R"({"objects": [{"name": 5}]})", "test.json#/objects/0/name: expected a string"},
+    {"activity that is not a boolean", R"({"objects": [{"active": "yes"}]})",
+     "test.json#/objects/0/active: expected true or false"},
+    {"a position of two numbers", R"({"objects": [{"position": [1, 2]}]})",
+     "test.json#/objects/0/position: expected an array of 3 numbers"},
+    {"a rotation with text in it", R"({"objects": [{"rotation": [0, "a", 0]}]})",
+     "test.json#/objects/0/rotation: expected an array of 3 numbers"},
+    {"a layer out of range", R"({"objects": [{"layer": 40}]})", "test.json#/objects/0/layer: a layer is 0 to 31"},
+    {"children not a list", R"({"objects": [{"children": 1}]})", "test.json#/objects/0/children: expected an array of objects"},
+    {"a component without a type", R"({"objects": [{"components": [{"value": 1}]}]})",
+     "test.json#/objects/0/components/0/type: a component needs a string \"type\""},
+    {"an unknown type", R"({"objects": [{"components": [{"type": "Nope"}]}]})",
+     "test.json#/objects/0/components/0/type: unknown component type 'Nope'"},
+    {"an asset type where a component goes", R"({"objects": [{"components": [{"type": "TestItem"}]}]})",
+     "test.json#/objects/0/components/0/type: unknown component type 'TestItem'"},
+    {"an unknown field", R"({"objects": [{"children": [{}, {"components": [{"type": "HookRecorder", "speeed": 1}]}]}]})",
+     "test.json#/objects/0/children/1/components/0/speeed: unknown field 'speeed' of HookRecorder"},
+    {"text for an integer", R"({"objects": [{"components": [{"type": "HookRecorder", "value": "x"}]}]})",
+     "test.json#/objects/0/components/0/value: expected an integer"},
+    {"a fraction for an integer", R"({"objects": [{"components": [{"type": "HookRecorder", "value": 1.5}]}]})",
+     "test.json#/objects/0/components/0/value: expected an integer"},
+    {"an integer too large", R"({"objects": [{"components": [{"type": "HookRecorder", "value": 3000000000}]}]})",
+     "test.json#/objects/0/components/0/value: integer out of range"},
+    {"text for a number", R"({"objects": [{"components": [{"type": "HookRecorder", "speed": "fast"}]}]})",
+     "test.json#/objects/0/components/0/speed: expected a number"},
+    {"a number for a boolean", R"({"objects": [{"components": [{"type": "HookRecorder", "flag": 1}]}]})",
+     "test.json#/objects/0/components/0/flag: expected true or false"},
+    {"a number for text", R"({"objects": [{"components": [{"type": "HookRecorder", "label": 3}]}]})",
+     "test.json#/objects/0/components/0/label: expected a string"},
+    {"a bad colour", R"({"objects": [{"components": [{"type": "HookRecorder", "tint": "#zz0000"}]}]})",
+     "test.json#/objects/0/components/0/tint: expected a colour \"#rrggbb\" or \"#rrggbbaa\""},
+    {"enabled that is not a boolean", R"({"objects": [{"components": [{"type": "HookRecorder", "enabled": 0}]}]})",
+     "test.json#/objects/0/components/0/enabled: expected true or false"},
+    {"a dangling reference",
+     R"({"objects": [{"name": "A"}, {"components": [{"type": "HookRecorder", "target": {"ref": "/A/Nope"}}]}]})",
+     "test.json#/objects/1/components/0/target: no object at '/A/Nope'"},
+    {"a dangling reference in a list",
+     R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder", "list": [{"ref": "/A"}, {"ref": "/B"}]}]}]})",
+     "test.json#/objects/0/components/0/list/1: no object at '/B'"},
+    {"a reference that is only a name", R"({"objects": [{"components": [{"type": "HookRecorder", "target": "A"}]}]})",
+     "test.json#/objects/0/components/0/target: expected a reference {\"ref\": \"/Object/Path\"}"},
+    {"a reference with an extra key",
+     R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder", "target": {"ref": "/A", "x": 1}}]}]})",
+     "test.json#/objects/0/components/0/target: unknown key 'x' in a reference"},
+    {"a reference to an object without the component",
+     R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder", "peer": {"ref": "/B"}}]}, {"name": "B"}]})",
+     "test.json#/objects/0/components/0/peer: object '/B' has no HookRecorder"},
+    {"a reference naming an unknown component",
+     R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder", "peer": {"ref": "/A", "component": "Zed"}}]}]})",
+     "test.json#/objects/0/components/0/peer: unknown component type 'Zed'"},
+    {"a missing template", R"({"objects": [{"template": "Templates/Nope"}]})",
+     "test.json#/objects/0/template: no template 'Templates/Nope' (engine/Templates/Nope.json)"},
+    {"a template path out of the assets", R"({"objects": [{"template": "../secret"}]})",
+     "test.json#/objects/0/template: no template '../secret' (not a path inside the assets)"},
+    {"a template that is not valid JSON", R"({"objects": [{"template": "Templates/BadJson"}]})",
+     "test.json#/objects/0/template: engine/Templates/BadJson.json: not valid JSON (parse error at line 2, column 17: "
+     "syntax error while parsing value - invalid literal; last read: '\"components\": [o')"},
+    {"a cycle of templates", R"({"objects": [{"template": "Templates/CycleA"}]})",
+     "engine/Templates/CycleB.json#/template: templates include each other: Templates/CycleA -> Templates/CycleB -> "
+     "Templates/CycleA"},
+    {"a template with a fault of its own", R"({"objects": [{"template": "Templates/Broken"}]})",
+     "engine/Templates/Broken.json#/components/0/nope: unknown field 'nope' of HookRecorder"},
+    {"a bad override of a template",
+     R"({"objects": [{"template": "Templates/Popup", "components": [{"type": "HookRecorder", "value": "x"}]}]})",
+     "test.json#/objects/0/components/0/value: expected an integer"},
+    {"a template field naming a broken template",
+     R"({"objects": [{"components": [{"type": "HookRecorder", "popup": {"template": "Templates/Broken"}}]}]})",
+     "engine/Templates/Broken.json#/components/0/nope: unknown field 'nope' of HookRecorder"},
+    {"an asset of another type", R"({"objects": [{"components": [{"type": "HookRecorder", "item": {"asset": "Data/Other"}}]}]})",
+     "test.json#/objects/0/components/0/item: asset 'Data/Other' has another type"},
+    {"a missing asset", R"({"objects": [{"components": [{"type": "HookRecorder", "item": {"asset": "Data/Gone"}}]}]})",
+     "test.json#/objects/0/components/0/item: no asset 'Data/Gone' (engine/Resources/Data/Gone.json)"},
+    {"an asset with a fault of its own",
+     R"({"objects": [{"components": [{"type": "HookRecorder", "item": {"asset": "Data/Bad/WrongValue"}}]}]})",
+     "engine/Resources/Data/Bad/WrongValue.json#/cost: expected an integer"},
+    {"an asset reference that is only a path",
+     R"({"objects": [{"components": [{"type": "HookRecorder", "item": "Data/Items/Sword"}]}]})",
+     "test.json#/objects/0/components/0/item: expected an asset {\"asset\": \"Path/To/Asset\"}"},
+    {"a handler binding to an unknown method",
+     R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder",
+         "onClick": [{"target": "/A", "component": "HookRecorder", "method": "Nope"}]}]}]})",
+     "test.json#/objects/0/components/0/onClick/0: HookRecorder has no bindable method 'Nope'"},
+    {"a handler binding without a method",
+     R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder",
+         "onClick": [{"target": "/A", "component": "HookRecorder"}]}]}]})",
+     "test.json#/objects/0/components/0/onClick/0: binding needs a string \"method\""},
+    {"a handler binding to a missing object",
+     R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder",
+         "onClick": [{"target": "/Gone", "component": "HookRecorder", "method": "Click"}]}]}]})",
+     "test.json#/objects/0/components/0/onClick/0: no object at '/Gone'"},
+    {"a handler binding to an object without the component",
+     R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder",
+         "onClick": [{"target": "/B", "component": "HookRecorder", "method": "Click"}]}]}, {"name": "B"}]})",
+     "test.json#/objects/0/components/0/onClick/0: object '/B' has no HookRecorder"},
+    {"a handler argument of the wrong type",
+     R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder",
+         "onClick": [{"target": "/A", "component": "HookRecorder", "method": "ClickWith", "arg": "x"}]}]}]})",
+     "test.json#/objects/0/components/0/onClick/0/arg: expected an integer"},
+    {"a handler argument for a method that takes none",
+     R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder",
+         "onClick": [{"target": "/A", "component": "HookRecorder", "method": "Click", "arg": 1}]}]}]})",
+     "test.json#/objects/0/components/0/onClick/0/arg: Click takes no argument"},
+    {"a handler argument asset of the wrong type",
+     R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder",
+         "onClick": [{"target": "/A", "component": "HookRecorder", "method": "Pick", "arg": {"asset": "Data/Other"}}]}]}]})",
+     "test.json#/objects/0/components/0/onClick/0/arg: asset 'Data/Other' is not of the type Pick takes"},
+    {"handler bindings that are not a list",
+     R"({"objects": [{"components": [{"type": "HookRecorder", "onClick": {"target": "/A"}}]}]})",
+     "test.json#/objects/0/components/0/onClick: expected an array of handler bindings"},
+};
+
+TEST_F(SceneFileTest, ABadSceneIsRefusedWithItsPlaceAndLeavesNothing) {
+  for (const BadCase& c : kBadScenes) {
+    std::vector<SceneObject*> roots;
+    std::string error;
+    bool ok = SceneLoader::BuildSceneJson(Json::parse(c.json), "test.json", &roots, &error);
+    EXPECT_FALSE(ok) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+    EXPECT_TRUE(roots.empty()) << c.what;
+    EXPECT_TRUE(engine.world().objects.empty()) << c.what;
+    EXPECT_TRUE(engine.world().components.empty()) << c.what;
+    EXPECT_TRUE(engine.world().pendingStart.empty()) << c.what;
+    EXPECT_EQ(engine.world().constructionDepth, 0) << c.what;
+  }
+  EXPECT_TRUE(Journal().empty()) << "no hook ran on anything of a refused scene";
+  engine.RunFrames(2);
+  EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(SceneFileTest, ASceneFileThatDoesNotLoadIsReportedAndTheGameStops) {
+  std::string error;
+  EXPECT_FALSE(SceneManager::LoadSceneNow("BadJson", &error));
+  EXPECT_EQ(error.rfind("engine/scenes/BadJson.json: not valid JSON (parse error at line 2, column 16", 0), 0u) << error;
+  EXPECT_FALSE(SceneManager::LoadSceneNow("NoSuchScene", &error));
+  EXPECT_NE(error.find("engine/scenes/NoSuchScene.json: cannot be read"), std::string::npos) << error;
+  EXPECT_FALSE(SceneManager::LoadSceneNow("../build", &error));
+  EXPECT_FALSE(SceneManager::LoadSceneNow("BrokenLevel", &error));
+  EXPECT_EQ(error, "engine/scenes/BrokenLevel.json#/objects/0/components/0/target: no object at '/Missing'");
+  EXPECT_TRUE(engine.world().objects.empty());
+
+  // Through the build list at the end of a frame: a fatal error, no crash.
+  LogCapture log;
+  SceneManager::SetBuildList({"Menu", "BrokenLevel"});
+  ASSERT_TRUE(SceneManager::LoadScene("BrokenLevel"));
+  engine.Frame();
+  EXPECT_TRUE(engine.quitRequested());
+  EXPECT_EQ(engine.fatalError(), "engine/scenes/BrokenLevel.json#/objects/0/components/0/target: no object at '/Missing'");
+  EXPECT_TRUE(log.Contains("no object at '/Missing'"));
+}
+
+TEST_F(SceneFileTest, DataAssetsLoadByPathAndAreShared) {
+  auto sword = Resources::Load<TestItem>("Data/Items/Sword");
+  ASSERT_NE(sword, nullptr);
+  EXPECT_EQ(sword->title, "Sword");
+  EXPECT_EQ(sword->cost, 5);
+  ASSERT_NE(sword->next, nullptr);
+  EXPECT_EQ(sword->next->title, "Shield");
+  EXPECT_EQ(Resources::Load<TestItem>("Data/Items/Shield"), sword->next) << "one object per path";
+
+  // Assets that name each other: both resolve, each to the other.
+  auto ping = Resources::Load<TestItem>("Data/Items/Ping");
+  ASSERT_NE(ping, nullptr);
+  ASSERT_NE(ping->next, nullptr);
+  EXPECT_EQ(ping->next->title, "Pong");
+  EXPECT_EQ(ping->next->next, ping);
+  ping->next->next.reset();  // the cycle undone, so the two can be freed
+
+  auto catalogue = Resources::Load<TestCatalogue>("Data/Catalogue");
+  ASSERT_NE(catalogue, nullptr);
+  ASSERT_EQ(catalogue->items.size(), 2u);
+  EXPECT_EQ(catalogue->items[0], sword) << "entries are shared by reference";
+  EXPECT_EQ(catalogue->featured, sword);
+  EXPECT_EQ(catalogue->items[1], sword->next);
+
+  EXPECT_EQ(Resources::Load<TestItem>("Data/Other"), nullptr) << "a file of another type answers none";
+  EXPECT_NE(Resources::Load<TestOtherAsset>("Data/Other"), nullptr);
+  EXPECT_NE(Resources::Load<Asset>("Data/Other"), nullptr);
+}
+
+TEST_F(SceneFileTest, ABadDataAssetIsReportedOnceAndLoadsAsNone) {
+  struct Case {
+    const char* path;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Data/Bad/UnknownType", "engine/Resources/Data/Bad/UnknownType.json#/type: unknown asset type 'NoSuchAsset'"},
+      {"Data/Bad/NoType", "engine/Resources/Data/Bad/NoType.json#/type: a data asset needs a string \"type\""},
+      {"Data/Bad/UnknownField", "engine/Resources/Data/Bad/UnknownField.json#/colour: unknown field 'colour' of TestItem"},
+      {"Data/Bad/WrongValue", "engine/Resources/Data/Bad/WrongValue.json#/cost: expected an integer"},
+      {"Data/Bad/BrokenLink", "engine/Resources/Data/Bad/BrokenLink.json#/items/1: no asset 'Data/Items/Lance' "
+                              "(engine/Resources/Data/Items/Lance.json)"},
+      {"Data/Bad/BadJson", "engine/Resources/Data/Bad/BadJson.json: not valid JSON (parse error at line 2, column 11: "
+                           "syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal)"},
+      {"../Templates/Popup", "no asset '../Templates/Popup' (not a path inside the assets)"},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    EXPECT_EQ(Resources::Load<Asset>(c.path), nullptr) << c.path;
+    EXPECT_EQ(Resources::Load<Asset>(c.path), nullptr) << c.path;
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{c.error}) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace fl::test
