@@ -1,0 +1,78 @@
+#pragma once
+// The audio backend of headless runs and tests: plays nothing and records
+// what would be heard — every call as an event, and the live voices with
+// their current state — so a test can ask "is the click audible now?".
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio/AudioBackend.h"
+
+namespace fl {
+
+class Engine;
+
+class NullAudioBackend : public AudioBackend {
+ public:
+  enum class EventKind { Start, Stop, Pause, Resume, Volume, Position, Listener };
+  struct Event {
+    EventKind kind = EventKind::Start;
+    VoiceId voice = 0;  // 0 for listener moves
+    std::string clip;   // the clip's asset path
+    float volume = 0;
+    Vector3 position;
+    double time = 0;  // real time of the engine when it happened
+    uint64_t frame = 0;
+  };
+  struct Voice {
+    VoiceId id = 0;
+    std::string clip;
+    bool loop = false;
+    float volume = 0;
+    bool paused = false;
+    bool spatial = false;
+    Vector3 position;
+  };
+
+  // The events kept: the most recent ones, so a long headless run stays small.
+  static constexpr size_t kMaxEvents = 4096;
+
+  // The installed null backend, installing one if the engine has no
+  // backend yet; null when another kind of backend is installed.
+  static NullAudioBackend* Use(Engine& engine);
+
+  void StartVoice(VoiceId id, const VoiceStart& start) override;
+  void StopVoice(VoiceId id) override;
+  void PauseVoice(VoiceId id, bool paused) override;
+  void SetVoiceVolume(VoiceId id, float volume) override;
+  void SetVoicePosition(VoiceId id, Vector3 position) override;
+  void SetListener(Vector3 position, Quaternion rotation) override;
+
+  const std::deque<Event>& Events() const { return events_; }
+  void ClearEvents() { events_.clear(); }
+  // Events of one kind for one clip (all clips when `clip` is empty).
+  size_t CountEvents(EventKind kind, std::string_view clip = {}) const;
+
+  // Every live voice, held or silent ones included, oldest first.
+  std::vector<Voice> Voices() const;
+  // The voices one would hear now: live, not held, volume above 0.
+  std::vector<Voice> Audible() const;
+  bool IsAudible(std::string_view clip) const;
+  // The loudest audible voice of a clip (0 when none is heard).
+  float AudibleVolume(std::string_view clip) const;
+
+  Vector3 listenerPosition() const { return listenerPosition_; }
+  Quaternion listenerRotation() const { return listenerRotation_; }
+
+ private:
+  void Record(EventKind kind, VoiceId id, float volume, Vector3 position);
+
+  std::map<VoiceId, Voice> voices_;
+  std::deque<Event> events_;
+  Vector3 listenerPosition_;
+  Quaternion listenerRotation_;
+};
+
+}  // namespace fl
