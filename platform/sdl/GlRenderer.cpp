@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/engine/Engine.h"
@@ -277,7 +278,23 @@ Sun FindSun() {
 
 }  // namespace
 
-GlRenderer::GlRenderer(SDL_Window* window) : window_(window) {}
+GlRenderer::GlRenderer(SDL_Window* window, bool keepLastFrame) : window_(window), keepLastFrame_(keepLastFrame) {
+  const char* p = std::getenv("FL_RENDER_PROFILE");
+  profile_ = p && *p && *p != '0';
+}
+
+namespace {
+double NowSeconds() { return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency(); }
+const char* kPassNames[8] = {"clear", "sky", "meshes", "particles", "widgets", "overlay", "swap", "total"};
+}  // namespace
+
+void GlRenderer::Mark(int slot) {
+  if (!profile_) return;
+  glFinish();
+  double now = NowSeconds();
+  if (slot >= 0) profileSums_[slot] += now - markStart_;
+  markStart_ = now;
+}
 
 GlRenderer::~GlRenderer() {
   for (MeshBuffers& m : meshes_) {
@@ -391,11 +408,18 @@ bool GlRenderer::Init(const std::filesystem::path& fontFolder, std::string* erro
 }
 
 void GlRenderer::EnsureFrame(int width, int height) {
-  width = std::max(1, width);
-  height = std::max(1, height);
-  if (frameBuffer_ && width == width_ && height == height_) return;
-  width_ = width;
-  height_ = height;
+  width_ = std::max(1, width);
+  height_ = std::max(1, height);
+  if (!keepLastFrame_) return;
+  GLint w = 0, h = 0;
+  if (colorBuffer_) {
+    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+  }
+  if (frameBuffer_ && w == width_ && h == height_) return;
+  width = width_;
+  height = height_;
   if (!frameBuffer_) {
     glGenFramebuffers(1, &frameBuffer_);
     glGenRenderbuffers(1, &colorBuffer_);
@@ -417,7 +441,8 @@ void GlRenderer::Render() {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   EnsureFrame(w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+  framePresented_ = false;
+  glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);  // 0, the window, unless the last frame is kept
   glViewport(0, 0, width_, height_);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -425,21 +450,35 @@ void GlRenderer::Render() {
   Camera* cam = Camera::main();
   if (!cam || cam->clearFlags != CameraClear::SolidColor) glClearColor(0, 0, 0, 1);
   else glClearColor(cam->clearColor.r, cam->clearColor.g, cam->clearColor.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  Mark(-1);
+  // The sky covers whatever the scene leaves uncovered, so its frame needs
+  // no colour cleared.
+  bool sky = cam && cam->clearFlags == CameraClear::Sky;
+  glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  Mark(0);
   if (cam) {
-    if (cam->clearFlags == CameraClear::Sky) DrawSky(*cam);
-    DrawMeshes(*cam);
+    DrawMeshes(*cam, false);
+    Mark(2);
+    // After the solid shapes: only the pixels they left at the far plane are shaded.
+    if (sky) DrawSky(*cam);
+    Mark(1);
+    DrawMeshes(*cam, true);
+    Mark(2);
     DrawParticles(*cam);
     DrawCrosshair();
+    Mark(3);
   }
   DrawWidgets();
+  Mark(4);
 }
 
 void GlRenderer::DrawSky(const Camera& cam) {
   const RenderSettings& rs = RenderSettings::Active();
   Sun sun = FindSun();
   Matrix4 viewProj = cam.ProjectionMatrix() * cam.ViewMatrix();
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glUseProgram(skyProgram_);
@@ -452,10 +491,19 @@ void GlRenderer::DrawSky(const Camera& cam) {
   SetColor3(skyProgram_, "uSunColor", sun.color);
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
   ++stats_.drawCalls;
 }
 
-void GlRenderer::DrawMeshes(const Camera& cam) {
+void GlRenderer::DrawMeshes(const Camera& cam, bool transparentPass) {
+  if (!transparentPass) CollectMeshes();
+  bool any = false;
+  for (int i = 0; i < 6; ++i) any = any || !(transparentPass ? transparent_ : opaque_)[i].empty();
+  if (!any) return;
+  DrawMeshBatches(cam, transparentPass);
+}
+
+void GlRenderer::CollectMeshes() {
   for (int i = 0; i < 6; ++i) {
     opaque_[i].clear();
     transparent_[i].clear();
@@ -476,7 +524,9 @@ void GlRenderer::DrawMeshes(const Camera& cam) {
     (r->color.a < 1.0f ? transparent_[k] : opaque_[k]).push_back(inst);
     ++stats_.meshes;
   }
+}
 
+void GlRenderer::DrawMeshBatches(const Camera& cam, bool transparentPass) {
   const RenderSettings& rs = RenderSettings::Active();
   Sun sun = FindSun();
   Vector3 camPos = cam.transform().position();
@@ -544,14 +594,17 @@ void GlRenderer::DrawMeshes(const Camera& cam) {
       ++stats_.drawCalls;
     }
   };
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  drawBatches(opaque_);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  drawBatches(transparent_);
-  glDepthMask(GL_TRUE);
+  if (!transparentPass) {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    drawBatches(opaque_);
+  } else {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawBatches(transparent_);
+    glDepthMask(GL_TRUE);
+  }
   glDisable(GL_CULL_FACE);
 }
 
@@ -768,7 +821,7 @@ void GlRenderer::DrawWidget(const UiNode& node) {
 }
 
 void GlRenderer::DrawOverlay(const std::vector<GuiCommand>& commands) {
-  if (commands.empty()) return;
+  if (commands.empty()) return Mark(5);
   glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
   glViewport(0, 0, width_, height_);
   glUseProgram(uiProgram_);
@@ -788,10 +841,12 @@ void GlRenderer::DrawOverlay(const std::vector<GuiCommand>& commands) {
       DrawTextIn(c.text, c.rect.x, y, c.rect.width, c.rect.height, c.fontSize, false, false,
                  static_cast<int>(c.alignment), col);
   }
+  Mark(5);
 }
 
 bool GlRenderer::ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) {
-  if (!frameBuffer_) return false;
+  // Once shown, the window's own frame is gone; only a kept frame remains.
+  if (width_ <= 0 || (framePresented_ && !frameBuffer_)) return false;
   width = width_;
   height = height_;
   std::vector<uint8_t> raw(static_cast<size_t>(width) * height * 4);
@@ -808,11 +863,27 @@ bool GlRenderer::ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) 
 }
 
 void GlRenderer::SwapFrame() {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (frameBuffer_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   SDL_GL_SwapWindow(window_);
+  framePresented_ = true;
   if (frame_ % 60 == 0) text_.Trim(frame_);
+  Mark(6);
+  if (profile_ && frame_ % 120 == 0) {
+    std::string line = "render profile (ms per frame):";
+    double total = 0;
+    for (int i = 0; i < 7; ++i) {
+      total += profileSums_[i];
+      line += std::string(" ") + kPassNames[i] + " " + std::to_string(profileSums_[i] / 120 * 1000).substr(0, 5);
+      profileSums_[i] = 0;
+    }
+    line += " total " + std::to_string(total / 120 * 1000).substr(0, 5) + "; meshes " + std::to_string(stats_.meshes) +
+            ", particles " + std::to_string(stats_.particles) + ", widgets " + std::to_string(stats_.widgets);
+    LogInfo(line);
+  }
 }
 
 }  // namespace fl

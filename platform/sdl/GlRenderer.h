@@ -1,9 +1,10 @@
 #pragma once
 // The OpenGL ES 3.0 renderer of the windowed game: sky and fog, lit
 // primitive meshes, billboard particles, the crosshair, the interface
-// widgets and the immediate-mode overlay. It draws into an offscreen frame
-// of the window's size and copies that to the window, so the last frame
-// stays readable for a screenshot after the run has ended.
+// widgets and the immediate-mode overlay. It draws straight into the
+// window; screenshots asked for during a frame are read before the frame is
+// shown. A run that wants the last frame after it has ended keeps it: the
+// renderer then draws into an offscreen frame and copies that to the window.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,7 +26,7 @@ struct UiNode;
 class GlRenderer : public RendererBackend {
  public:
   // The window's GL context must be current.
-  explicit GlRenderer(SDL_Window* window);
+  GlRenderer(SDL_Window* window, bool keepLastFrame);
   ~GlRenderer() override;
 
   // Builds shaders, meshes and the text fonts; false with a reason.
@@ -61,7 +62,10 @@ class GlRenderer : public RendererBackend {
 
   void EnsureFrame(int width, int height);
   void DrawSky(const Camera& cam);
-  void DrawMeshes(const Camera& cam);
+  // Solid shapes first (collected then), the see-through ones after the sky.
+  void DrawMeshes(const Camera& cam, bool transparentPass);
+  void CollectMeshes();
+  void DrawMeshBatches(const Camera& cam, bool transparentPass);
   void DrawParticles(const Camera& cam);
   void DrawCrosshair();
   void DrawWidgets();
@@ -76,6 +80,8 @@ class GlRenderer : public RendererBackend {
   const Texture* SpriteTexture(const std::string& file);
 
   SDL_Window* window_;
+  bool keepLastFrame_;
+  bool framePresented_ = false;
   int width_ = 0, height_ = 0;
   GLuint frameBuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
 
@@ -92,6 +98,13 @@ class GlRenderer : public RendererBackend {
   std::unordered_map<std::string, Texture> sprites_;
   GlText text_;
   uint64_t frame_ = 0;
+
+  // FL_RENDER_PROFILE=1: each pass is finished and timed, averages logged
+  // every 120 frames (slows the frame; for finding where the time goes).
+  bool profile_ = false;
+  double profileSums_[8] = {};
+  void Mark(int slot);
+  double markStart_ = 0;
 };
 
 }  // namespace fl

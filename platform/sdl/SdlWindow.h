@@ -21,6 +21,8 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = true;
   std::string title = "Forward Line";
+  // The run wants a screenshot of its last frame after it has ended.
+  bool keepLastFrame = false;
   // Where F12 writes its screenshots.
   std::filesystem::path screenshotFolder;
 };

@@ -4,6 +4,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/sdl/GlRenderer.h"
+#include "platform/sdl/SdlMixerAudio.h"
 
 namespace fl {
 
@@ -29,11 +30,15 @@ int WindowedSession::height() const {
 }
 
 bool WindowedSession::Install(Engine& engine, std::string* error) {
-  auto renderer = std::make_unique<GlRenderer>(window_->handle());
+  auto renderer = std::make_unique<GlRenderer>(window_->handle(), window_->options().keepLastFrame);
   if (!renderer->Init(Assets::Root() / "fonts", error)) return false;
   renderer_ = renderer.get();
   engine.InstallSystem<RendererBackend>(std::move(renderer));
   engine.InstallSystem<SdlInputSystem>(std::make_unique<SdlInputSystem>(*window_));
+  // A machine without a sound device plays the game silent.
+  std::string why;
+  if (auto audio = SdlMixerAudio::Open(&why)) engine.InstallSystem<AudioBackend>(std::move(audio));
+  else LogInfo(why + "; the game plays without sound");
   return true;
 }
 
