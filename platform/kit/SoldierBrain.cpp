@@ -194,6 +194,8 @@ void SoldierBrain::ScanForTarget() {
     best = c;
     bestDist = d;
   };
+  // Nothing moves while it looks round.
+  Physics::QueryBatch batch;
   if (factionNum == 2 && playerObj) consider(playerObj.get());
   for (SoldierBrain* b : Registry())
     if (b != this && IsHostile(*b)) consider(&b->sceneObject());

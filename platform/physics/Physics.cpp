@@ -26,17 +26,21 @@ struct Pose {
 
 // The world placement of a transform, walking its parent chain once (the
 // engine's accessors walk it again for every level).
+// Runs for every collider before every query, so it is kept lean: a root
+// object's pose is its local one, and the rotation is normalised once.
 Pose WorldPose(const Transform& t) {
+  if (!t.parent()) return {t.localPosition(), t.localRotation(), t.localScale()};
   const Transform* chain[64];
   int n = 0;
   for (const Transform* p = &t; p && n < 64; p = p->parent()) chain[n++] = p;
-  Pose w;
-  for (int i = n - 1; i >= 0; --i) {
+  Pose w{chain[n - 1]->localPosition(), chain[n - 1]->localRotation(), chain[n - 1]->localScale()};
+  for (int i = n - 2; i >= 0; --i) {
     const Transform* c = chain[i];
     w.position = w.position + w.rotation * Vector3::Scale(w.scale, c->localPosition());
-    w.rotation = (w.rotation * c->localRotation()).Normalized();
+    w.rotation = w.rotation * c->localRotation();
     w.scale = Vector3::Scale(w.scale, c->localScale());
   }
+  w.rotation = w.rotation.Normalized();
   return w;
 }
 
@@ -155,7 +159,7 @@ struct PhysicsWorld::Impl {
       r.object.setCollisionShape(r.shape.get());
       moved = true;
     }
-    Vector3 worldCenter = p.position + p.rotation * Vector3::Scale(p.scale, c.center);
+    Vector3 worldCenter = c.center == Vector3{} ? p.position : p.position + p.rotation * Vector3::Scale(p.scale, c.center);
     if (worldCenter != r.position || !(p.rotation == r.rotation)) {
       moved = true;
       // Placing something before the world has stepped is setting up, not moving.
@@ -173,8 +177,12 @@ struct PhysicsWorld::Impl {
   }
 
   void SyncAll() {
+    if (batchDepth > 0 && batchSynced) return;
     for (auto& r : records) Sync(*r);
+    if (batchDepth > 0) batchSynced = true;
   }
+  int batchDepth = 0;
+  bool batchSynced = false;
 
   void ApplyStep(float dt, Vector3 gravity);
   void Depenetrate(Rigidbody& rb);
@@ -583,6 +591,20 @@ void PhysicsWorld::Impl::ReportTriggers() {
 }
 
 // ---- queries ----
+
+Physics::QueryBatch::QueryBatch() {
+  if (PhysicsWorld* w = ExistingPhysics()) {
+    auto& impl = w->impl();
+    if (impl.batchDepth++ == 0) impl.batchSynced = false;
+  }
+}
+
+Physics::QueryBatch::~QueryBatch() {
+  if (PhysicsWorld* w = ExistingPhysics()) {
+    auto& impl = w->impl();
+    if (impl.batchDepth > 0) --impl.batchDepth;
+  }
+}
 
 void Physics::SyncTransforms() {
   if (PhysicsWorld* w = ExistingPhysics()) w->impl().SyncAll();

@@ -217,6 +217,18 @@ class Physics {
   // Reads every collider's transform into the world now (queries and steps
   // do this themselves).
   static void SyncTransforms();
+
+  // A run of queries with no transform moved between them (a soldier
+  // checking its line of sight to every enemy): while one is alive, only
+  // the first query reads the transforms. Moving anything inside one is a
+  // mistake; the queries after it would not see the move.
+  class QueryBatch {
+   public:
+    QueryBatch();
+    ~QueryBatch();
+    QueryBatch(const QueryBatch&) = delete;
+    QueryBatch& operator=(const QueryBatch&) = delete;
+  };
 };
 
 // The engine system that owns the collision world. Get it with
