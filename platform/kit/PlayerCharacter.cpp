@@ -1,5 +1,6 @@
 #include "platform/kit/PlayerCharacter.h"
 
+#include "platform/audio/AudioPlayback.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/AimLook.h"
@@ -16,6 +17,7 @@ void PlayerCharacter::Reflect(Reflector<PlayerCharacter>& r) {
   r.Field("zoomed", &PlayerCharacter::zoomed);
   r.Field("crosshairEnabled", &PlayerCharacter::crosshairEnabled);
   r.Field("crosshairColor", &PlayerCharacter::crosshairColor);
+  r.Field("hurtSound", &PlayerCharacter::hurtSound);
   r.Field("inputLocks", &PlayerCharacter::inputLocks);
   r.Field("aimLook", &PlayerCharacter::aimLook);
   r.Field("bodyWalker", &PlayerCharacter::bodyWalker);
@@ -60,6 +62,10 @@ void PlayerCharacter::SetHitPoints(float value) {
 
 void PlayerCharacter::ApplyDamage(float amount) {
   if (dead_ || amount <= 0.0f) return;
+  if (hurtSound && Time::time() - lastHurtSound_ >= 0.3) {
+    lastHurtSound_ = Time::time();
+    AudioPlayback::PlayClipAtPoint(hurtSound, transform().position() + Vector3(0, 1.6f, 0), 1.0f);
+  }
   SetHitPoints(hitPoints_ - amount);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+
 #include "platform/engine/Event.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
@@ -6,6 +8,7 @@
 namespace fl {
 
 class AimLook;
+class AudioClip;
 class BodyWalker;
 class Collider;
 class InputLocks;
@@ -29,6 +32,8 @@ class PlayerCharacter : public Component {
   // The crosshair is shown.
   bool crosshairEnabled = true;
   Color crosshairColor{1, 1, 1, 0.85f};
+  // Heard when a hit hurts the player (not oftener than every 0.3 s).
+  std::shared_ptr<AudioClip> hurtSound;
   // The kit parts; found on this object and its children when left empty.
   Ref<InputLocks> inputLocks;
   Ref<AimLook> aimLook;
@@ -63,6 +68,7 @@ class PlayerCharacter : public Component {
   void FindParts();
   float hitPoints_ = 100.0f;
   bool dead_ = false;
+  double lastHurtSound_ = -1e9;
 };
 
 }  // namespace fl

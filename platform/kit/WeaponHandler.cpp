@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioPlayback.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/AimLook.h"
@@ -35,6 +37,10 @@ void WeaponHandler::Reflect(Reflector<WeaponHandler>& r) {
   r.Field("zoomFieldOfView", &WeaponHandler::zoomFieldOfView);
   r.Field("zoomSpreadFactor", &WeaponHandler::zoomSpreadFactor);
   r.Field("impactForce", &WeaponHandler::impactForce);
+  r.Field("fireSound", &WeaponHandler::fireSound);
+  r.Field("reloadSound", &WeaponHandler::reloadSound);
+  r.Field("emptySound", &WeaponHandler::emptySound);
+  r.Field("soundVolume", &WeaponHandler::soundVolume);
 }
 
 void WeaponHandler::SetBulletsLeft(int value) {
@@ -57,6 +63,13 @@ void WeaponHandler::FindPlayer() {
 }
 
 void WeaponHandler::onCreate() { FindPlayer(); }
+
+void WeaponHandler::Play(const std::shared_ptr<AudioClip>& clip) {
+  if (!clip) return;
+  Transform* view = &transform();
+  if (PlayerCharacter* p = player_.get(); p && p->aimLook && p->aimLook->myTransform) view = p->aimLook->myTransform.get();
+  AudioPlayback::PlayClipAtPoint(clip, view->position(), soundVolume);
+}
 
 void WeaponHandler::onEnable() { FindPlayer(); }
 
@@ -88,7 +101,7 @@ void WeaponHandler::onUpdate() {
   if (!wantFire || reloading_) return;
   if (bulletsLeft <= 0) {
     // Pulling the trigger on an empty magazine reloads when it can.
-    if (in->firePress) Reload();
+    if (in->firePress && !Reload()) Play(emptySound);
     return;
   }
   Fire();
@@ -105,6 +118,7 @@ bool WeaponHandler::Fire() {
 
   SetBulletsLeft(bulletsLeft - 1);
   ++shotsFired_;
+  Play(fireSound);
 
   PlayerCharacter* p = player_.get();
   Transform* view = &transform();
@@ -168,6 +182,7 @@ bool WeaponHandler::Reload() {
   if (PlayerCharacter* p = player_.get(); p && p->isDead()) return false;
   reloading_ = true;
   if (PlayerCharacter* p = player_.get()) p->zoomed = false;
+  Play(reloadSound);
   StartRoutine(ReloadCo());
   return true;
 }

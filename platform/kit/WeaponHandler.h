@@ -1,10 +1,13 @@
 #pragma once
+#include <memory>
+
 #include "platform/engine/Event.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {
 
+class AudioClip;
 class InputLocks;
 class PlayerCharacter;
 class PlayerWeaponRack;
@@ -42,6 +45,12 @@ class WeaponHandler : public Component {
   float zoomFieldOfView = 35.0f;  // the view's field of view while zoomed
   float zoomSpreadFactor = 0.35f; // spread multiplier while zoomed
   float impactForce = 4.0f;       // impulse given to a rigid body hit
+  // Heard at the view: each shot, the start of a reload, a trigger pulled on
+  // an empty weapon.
+  std::shared_ptr<AudioClip> fireSound;
+  std::shared_ptr<AudioClip> reloadSound;
+  std::shared_ptr<AudioClip> emptySound;
+  float soundVolume = 0.8f;
 
   // ---- notifications; the sender is this handler ----
   Event<WeaponHandler*> BulletsChanged;
@@ -81,6 +90,7 @@ class WeaponHandler : public Component {
   void FindPlayer();
   void ShootRay(Vector3 origin, Vector3 direction);
   bool InHand() const;
+  void Play(const std::shared_ptr<AudioClip>& clip);
 
   Ref<PlayerCharacter> player_;
   Ref<InputLocks> input_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "PlayerTestRig.h"
@@ -26,31 +27,24 @@ struct Enemy {
   Ref<Collider> head;
 };
 
+// An enemy from the game's own template, given the ranges a level gives the
+// wave it belongs to.
 Enemy MakeEnemy(const char* name, Vector3 feet) {
   Enemy e;
-  SceneObject* o = SceneObject::Create(name);
-  o->SetLayer(Layers::Soldier);
-  o->transform().SetPosition(feet);
-  o->transform().SetRotation(Quaternion::Euler(0, 180, 0));  // facing the player
-  auto* body = o->AddComponent<CapsuleCollider>();
-  body->radius = 0.35f;
-  body->height = 1.8f;
-  body->center = {0, 0.9f, 0};
-  SceneObject* head = SceneObject::Create("Head", &o->transform());
-  head->SetLayer(Layers::Soldier);
-  head->transform().SetLocalPosition({0, 1.65f, 0});
-  auto* sphere = head->AddComponent<SphereCollider>();
-  sphere->radius = 0.15f;
-  head->AddComponent<HeadZone>();
-  auto* brain = o->AddComponent<SoldierBrain>();
-  brain->factionNum = 2;
+  std::string err;
+  auto tmpl = SceneLoader::LoadTemplate("Templates/EnemySoldier", &err);
+  EXPECT_TRUE(tmpl) << err;
+  if (!tmpl) return e;
+  SceneObject* o = Instantiate(tmpl, feet, Quaternion::Euler(0, 180, 0));  // facing the player
+  o->SetName(name);
+  auto* brain = o->GetComponent<SoldierBrain>();
   brain->shootRange = 18;
   brain->attackRange = 40;
   brain->listenRange = 50;
-  o->AddComponent<SoldierDamage>()->hitPoints = 100;
   e.object = o;
   e.brain = brain;
-  e.head = sphere;
+  if (HeadZone* head = o->GetComponentInChildren<HeadZone>()) e.head = head->sceneObject().GetComponent<Collider>();
+  EXPECT_TRUE(e.head);
   return e;
 }
 
