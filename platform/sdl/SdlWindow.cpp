@@ -178,19 +178,19 @@ void SdlInputSystem::Resized() {
 
 int SdlInputSystem::TouchPointer(long long fingerId, bool create) {
   auto it = fingers_.find(fingerId);
-  if (it != fingers_.end()) return it->second;
+  if (it != fingers_.end()) return it->second.pointerId;
   if (!create) return -1;
   // The lowest free id from 1: the mouse is pointer 0.
   int id = 1;
   for (bool taken = true; taken; ) {
     taken = false;
-    for (auto& [f, p] : fingers_)
-      if (p == id) {
+    for (auto& [f, finger] : fingers_)
+      if (finger.pointerId == id) {
         taken = true;
         ++id;
       }
   }
-  fingers_[fingerId] = id;
+  fingers_[fingerId] = {id, 0, 0};
   return id;
 }
 
@@ -199,14 +199,11 @@ void SdlInputSystem::ReleaseEverything() {
   // firing or walking while the player is elsewhere.
   for (int k = 0; k < static_cast<int>(Key::Count); ++k) Input::PushKey(static_cast<Key>(k), false);
   for (int b = 0; b < static_cast<int>(MouseButton::Count); ++b) Input::PushMouseButton(static_cast<MouseButton>(b), false);
-  int h = Input::ScreenHeight();
-  int mx = 0, my = 0;
-  SDL_GetMouseState(&mx, &my);
-  if (mouseButtonsHeld_ > 0)
-    Input::PushPointer({PointerEvent::Phase::Up, 0, {static_cast<float>(mx), static_cast<float>(h - 1 - my)}, false});
+  // Pointers end where they last were: a drag must not jump on the way out.
+  if (mouseButtonsHeld_ > 0) Input::PushPointer({PointerEvent::Phase::Up, 0, {mouseX_, mouseY_}, false});
   mouseButtonsHeld_ = 0;
-  for (auto& [finger, id] : fingers_)
-    Input::PushPointer({PointerEvent::Phase::Up, id, {-1, -1}, false});
+  for (auto& [fingerId, finger] : fingers_)
+    Input::PushPointer({PointerEvent::Phase::Up, finger.pointerId, {finger.x, finger.y}, false});
   fingers_.clear();
 }
 
@@ -272,6 +269,8 @@ void SdlInputSystem::Handle(const SDL_Event& e) {
       MouseButton b;
       if (MouseFor(e.button.button, &b)) Input::PushMouseButton(b, down);
       Vector2 p{e.button.x * sx, h - 1 - e.button.y * sy};
+      mouseX_ = p.x;
+      mouseY_ = p.y;
       // The mouse is one pointer however many of its buttons are held.
       if (down && mouseButtonsHeld_++ == 0) Input::PushPointer({PointerEvent::Phase::Down, 0, p, false});
       if (!down && mouseButtonsHeld_ > 0 && --mouseButtonsHeld_ == 0)
@@ -281,8 +280,9 @@ void SdlInputSystem::Handle(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       Input::PushMouseMotion({e.motion.xrel * sx, -e.motion.yrel * sy});
-      if (mouseButtonsHeld_ > 0)
-        Input::PushPointer({PointerEvent::Phase::Move, 0, {e.motion.x * sx, h - 1 - e.motion.y * sy}, false});
+      mouseX_ = e.motion.x * sx;
+      mouseY_ = h - 1 - e.motion.y * sy;
+      if (mouseButtonsHeld_ > 0) Input::PushPointer({PointerEvent::Phase::Move, 0, {mouseX_, mouseY_}, false});
       break;
     case SDL_MOUSEWHEEL:
       if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
@@ -294,6 +294,9 @@ void SdlInputSystem::Handle(const SDL_Event& e) {
       int id = TouchPointer(static_cast<long long>(e.tfinger.fingerId), e.type == SDL_FINGERDOWN);
       if (id < 0) break;
       Vector2 p{e.tfinger.x * w, h - e.tfinger.y * h};
+      auto f = fingers_.find(static_cast<long long>(e.tfinger.fingerId));
+      f->second.x = p.x;
+      f->second.y = p.y;
       PointerEvent::Phase phase = e.type == SDL_FINGERDOWN   ? PointerEvent::Phase::Down
                                   : e.type == SDL_FINGERUP ? PointerEvent::Phase::Up
                                                            : PointerEvent::Phase::Move;

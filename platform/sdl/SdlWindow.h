@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/engine/EngineSystem.h"
+#include "platform/engine/Math.h"
 
 struct SDL_Window;
 typedef struct _SDL_GameController SDL_GameController;
@@ -71,7 +72,12 @@ class SdlInputSystem : public EngineSystem {
   int TouchPointer(long long fingerId, bool create);
 
   SdlWindow& window_;
-  std::unordered_map<long long, int> fingers_;
+  struct Finger {
+    int pointerId;
+    float x, y;  // last position, engine pixels
+  };
+  std::unordered_map<long long, Finger> fingers_;
+  float mouseX_ = 0, mouseY_ = 0;  // last position, engine pixels
   std::unordered_map<int, SDL_GameController*> pads_;
   int mouseButtonsHeld_ = 0;
 };
