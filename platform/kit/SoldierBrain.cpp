@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#if __has_include("platform/audio/AudioPlayback.h")
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioPlayback.h"
-#define FL_SOLDIER_SOUND 1
-#endif
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/PlayerCharacter.h"
@@ -58,9 +55,7 @@ void SoldierBrain::Reflect(Reflector<SoldierBrain>& r) {
   r.Field("hitChanceFar", &SoldierBrain::hitChanceFar);
   r.Field("scanInterval", &SoldierBrain::scanInterval);
   r.Field("alertTime", &SoldierBrain::alertTime);
-#ifdef FL_SOLDIER_SOUND
   r.Field("shotSound", &SoldierBrain::shotSound);
-#endif
   r.Field("shotVolume", &SoldierBrain::shotVolume);
   r.Field("headshotReceived", &SoldierBrain::headshotReceived);
 }
@@ -292,9 +287,7 @@ void SoldierBrain::FireAt(SceneObject& target, Vector3 aimPoint) {
   float t = shootRange > 0 ? Mathf::Clamp01(dist / shootRange) : 1.0f;
   float chance = Mathf::Lerp(hitChanceNear, hitChanceFar, t);
   ++shotsFired_;
-#ifdef FL_SOLDIER_SOUND
   if (shotSound) AudioPlayback::PlayClipAtPoint(shotSound, muzzle, shotVolume);
-#endif
   ShotFired.Invoke(this);
   ShotNoise::Emit(muzzle, factionNum);
   if (Random::Value() >= chance) return;  // a miss flies past

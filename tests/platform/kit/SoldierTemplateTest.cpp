@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SoldierTestRig.h"
+#include "platform/audio/AudioPlayback.h"
 #include "platform/kit/AnimationPlayer.h"
 
 namespace fl {
@@ -80,12 +81,24 @@ TEST(SoldierTemplates, AnAllySquadBeatsAnEnemyPairAtItsOwnRanges) {
     SetRanges(b, 30, 40, 50);
     enemies.emplace_back(b);
   }
+  // Every shot is heard at the muzzle.
+  struct ShotLog {
+    int shots = 0;
+    size_t voices = 0;
+    void OnShot(SoldierBrain*, const EventArgs&) {
+      ++shots;
+      voices = std::max(voices, AudioPlayback::Get().VoiceCount());
+    }
+  } shotLog;
+  allies[0]->ShotFired.Add(&shotLog, &ShotLog::OnShot);
   auto alive = [](const std::vector<Ref<SoldierBrain>>& v) {
     return std::count_if(v.begin(), v.end(), [](const Ref<SoldierBrain>& b) { return static_cast<bool>(b); });
   };
   EXPECT_TRUE(RunUntil(e, 120, [&] { return alive(enemies) == 0 || alive(allies) == 0; }));
   EXPECT_EQ(alive(enemies), 0);
   EXPECT_GT(alive(allies), 0);
+  EXPECT_GT(shotLog.shots, 0);
+  EXPECT_GE(shotLog.voices, 1u);
 }
 
 }  // namespace
