@@ -8,13 +8,15 @@
 
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
+#include "platform/ui/Sprite.h"
 
 namespace fl {
 
 class Weapon : public Asset {
  public:
   std::string weaponName = "New Weapon";
-  // Shown by the weapon shop; the picture asset type arrives with the widgets.
+  // The shop's button picture and the model on its display stand.
+  std::shared_ptr<Sprite> weaponImage;
   std::shared_ptr<ObjectTemplate> weaponModel;
   int32_t price = 0;
   float damage = 0;
@@ -27,6 +29,7 @@ class Weapon : public Asset {
 
   static void Reflect(Reflector<Weapon>& r) {
     r.Field("weaponName", &Weapon::weaponName);
+    r.Field("weaponImage", &Weapon::weaponImage);
     r.Field("weaponModel", &Weapon::weaponModel);
     r.Field("price", &Weapon::price);
     r.Field("damage", &Weapon::damage);

@@ -156,6 +156,29 @@ TEST(CatalogueFiles, ABadEntryNamesItsFileAndPlace) {
   EXPECT_EQ(carbine->price, 0);
   EXPECT_TRUE(carbine->availableInShop);
   EXPECT_FALSE(carbine->isSecondary);
+  EXPECT_EQ(carbine->weaponImage, nullptr);
+}
+
+TEST(CatalogueFiles, AWeaponReferencesItsShopPicture) {
+  test::TempDir dir;
+  fs::create_directories(dir.Path() / "images");
+  fs::create_directories(dir.Path() / "Resources/Data/Weapons");
+  {
+    // Signature and the size header are all a picture needs to load.
+    const unsigned char png[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                   0,    0,   0,   64,  0,    0,    0,    32};
+    std::ofstream(dir.Path() / "images/sniper.png", std::ios::binary).write(reinterpret_cast<const char*>(png), 24);
+  }
+  std::ofstream(dir.Path() / "Resources/Data/Weapons/Sniper.json")
+      << R"({"type": "Weapon", "weaponName": "Sniper", "weaponImage": {"asset": "images/sniper"}})";
+  EngineOptions options;
+  options.assetsRoot = dir.Path();
+  Engine engine(options);
+  auto sniper = Resources::Load<Weapon>("Data/Weapons/Sniper");
+  ASSERT_NE(sniper, nullptr);
+  ASSERT_NE(sniper->weaponImage, nullptr);
+  EXPECT_EQ(sniper->weaponImage->width(), 64);
+  EXPECT_EQ(sniper->weaponImage->height(), 32);
 }
 
 TEST(CatalogueDefaults, NewEntriesStartFromTheAuthoringDefaults) {
