@@ -8,6 +8,7 @@
 #include "app/WindowedRun.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
 #include "platform/os/DataFolder.h"
 #include "platform/prefs/PreferenceService.h"
 #include "platform/render/FrameTimes.h"
@@ -133,8 +134,9 @@ void App::RunLoop(Engine& engine) {
   if (options_.screenshot && !RendererBackend::Get().SaveScreenshot(*options_.screenshot))
     LogError("cannot write the screenshot " + *options_.screenshot);
   if (options_.timing) {
-    std::string where = window_ ? window_->Describe() : std::string("headless");
-    std::printf("timing (%s): %s\n", where.c_str(), times.Report().c_str());
+    std::printf("timing: %zu frames, %.1f s game time, %.1f s wall, %s\n", times.count(), Time::time(),
+                times.TotalSeconds(), times.Report().c_str());
+    if (window_) std::printf("timing: drawn by %s\n", window_->Describe().c_str());
     std::fflush(stdout);
   }
 }

@@ -15,10 +15,16 @@ double FrameTimes::PercentileMs(double fraction) const {
   return s[std::clamp<size_t>(rank, 1, s.size()) - 1] * 1000.0;
 }
 
+double FrameTimes::TotalSeconds() const {
+  double total = 0;
+  for (double s : samples_) total += s;
+  return total;
+}
+
 std::string FrameTimes::Report() const {
   char line[160];
-  std::snprintf(line, sizeof line, "frames %zu  p50 %.2f ms  p99 %.2f ms  max %.2f ms", samples_.size(),
-                PercentileMs(0.5), PercentileMs(0.99), PercentileMs(1.0));
+  std::snprintf(line, sizeof line, "frame p50 %.2f ms p99 %.2f ms max %.2f ms", PercentileMs(0.5), PercentileMs(0.99),
+                PercentileMs(1.0));
   return line;
 }
 

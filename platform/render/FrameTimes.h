@@ -11,7 +11,8 @@ class FrameTimes {
   size_t count() const { return samples_.size(); }
   // Milliseconds at the given fraction (0.5 median, 0.99, 1 the longest).
   double PercentileMs(double fraction) const;
-  // "frames 600  p50 7.9 ms  p99 14.2 ms  max 21.0 ms"
+  double TotalSeconds() const;
+  // "frame p50 7.90 ms p99 14.20 ms max 21.00 ms"
   std::string Report() const;
 
  private:
