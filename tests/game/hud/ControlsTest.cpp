@@ -6,9 +6,11 @@
 #include "game/hud/Controls.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineSystem.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/World.h"
 #include "platform/kit/InputLocks.h"
+#include "platform/ui/RectPlacement.h"
 
 namespace fl {
 namespace {
@@ -212,6 +214,51 @@ TEST(Controls, HandlersBindFromTheSceneFile) {
   EXPECT_TRUE(c->FireBtnPressed() && c->ReloadBtnPressed() && c->ZoomBtnPressed() && c->SwitchBtnPressed());
   for (int i = 0; i < 4; ++i) pad(i)->onPointerUp.Invoke();
   EXPECT_FALSE(c->FireBtnHeld() || c->ReloadBtnHeld() || c->ZoomBtnHeld() || c->SwitchBtnHeld());
+}
+
+// The shipped button panel, pressed with real pointers: the interface's
+// delivery comes before the player's input update, so a press is seen in the
+// frame it happens, and a finger on a button never turns the view.
+TEST(Controls, TheShippedPanelTurnsFingersIntoButtonStates) {
+  Engine e;
+  std::string err;
+  auto tmpl = SceneLoader::LoadTemplate("Templates/CombatControls", &err);
+  ASSERT_TRUE(tmpl) << err;
+  SceneObject* panel = Instantiate(tmpl);
+  auto* input = SceneObject::Create("FPS Player")->AddComponent<InputLocks>();
+  e.Frame();
+  Controls* c = panel->GetComponent<Controls>();
+  ASSERT_EQ(input->Buttons(), static_cast<TouchButtonSource*>(c));
+  auto centre = [&](int child) {
+    return panel->transform().GetChild(child)->sceneObject().GetComponent<RectPlacement>()->ScreenRect().center();
+  };
+  const char* names[] = {"FireBtn", "ReloadBtn", "ZoomBtn", "SwitchBtn"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(panel->transform().GetChild(i)->sceneObject().name(), names[i]);
+
+  Input::PushPointer({PointerEvent::Phase::Down, 1, centre(0), false});
+  Input::PushPointer({PointerEvent::Phase::Move, 1, centre(0) + Vector2(30, 0), false});
+  e.Frame();
+  EXPECT_TRUE(input->firePress);
+  EXPECT_TRUE(input->fireHold);
+  EXPECT_FLOAT_EQ(input->lookX, 0.0f);
+  // A second finger on Switch while Fire stays held.
+  Input::PushPointer({PointerEvent::Phase::Down, 2, centre(3), false});
+  e.Frame();
+  EXPECT_TRUE(input->selectNextPress);
+  EXPECT_FALSE(input->firePress);
+  EXPECT_TRUE(input->fireHold);
+  Input::PushPointer({PointerEvent::Phase::Up, 2, centre(3), false});
+  Input::PushPointer({PointerEvent::Phase::Up, 1, centre(0), false});
+  e.Frame();
+  EXPECT_FALSE(input->fireHold);
+  EXPECT_FALSE(c->SwitchBtnHeld());
+
+  // A finger on open ground looks around.
+  Input::PushPointer({PointerEvent::Phase::Down, 3, {300, 400}, false});
+  Input::PushPointer({PointerEvent::Phase::Move, 3, {340, 400}, false});
+  e.Frame();
+  EXPECT_GT(input->lookX, 0.0f);
+  EXPECT_FALSE(input->fireHold);
 }
 
 }  // namespace
