@@ -6,13 +6,13 @@
 // for drawing.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/kit/AimLook.h"
-#include "platform/kit/HeadZone.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/PlayerWeaponRack.h"
 #include "platform/kit/SoldierBrain.h"
@@ -30,26 +30,15 @@ void Box(const char* name, Vector3 at, Vector3 size) {
   o->AddComponent<BoxCollider>()->size = size;
 }
 
-SoldierBrain* Soldier(const std::string& name, int faction, Vector3 feet, float yaw) {
-  SceneObject* o = SceneObject::Create(name);
-  o->SetLayer(Layers::Soldier);
-  o->transform().SetPosition(feet);
-  o->transform().SetRotation(Quaternion::Euler(0, yaw, 0));
-  auto* body = o->AddComponent<CapsuleCollider>();
-  body->radius = 0.35f;
-  body->height = 1.8f;
-  body->center = {0, 0.9f, 0};
-  SceneObject* head = SceneObject::Create("Head", &o->transform());
-  head->SetLayer(Layers::Soldier);
-  head->transform().SetLocalPosition({0, 1.65f, 0});
-  head->AddComponent<SphereCollider>()->radius = 0.15f;
-  head->AddComponent<HeadZone>();
-  auto* brain = o->AddComponent<SoldierBrain>();
-  brain->factionNum = faction;
+SoldierBrain* Soldier(const std::shared_ptr<ObjectTemplate>& tmpl, const std::string& name, Vector3 feet,
+                      float yaw) {
+  SceneObject* o = Instantiate(tmpl, feet, Quaternion::Euler(0, yaw, 0));
+  o->SetName(name);
+  auto* brain = o->GetComponent<SoldierBrain>();
   brain->shootRange = 25;
   brain->attackRange = 45;
   brain->listenRange = 60;
-  o->AddComponent<SoldierDamage>()->hitPoints = 1e12f;
+  o->GetComponent<SoldierDamage>()->hitPoints = 1e12f;
   return brain;
 }
 
@@ -66,20 +55,25 @@ void BM_FightFrame(benchmark::State& state) {
   }
   std::string err;
   auto tmpl = SceneLoader::LoadTemplate("Templates/Player", &err);
-  if (!tmpl) {
+  auto allyTmpl = SceneLoader::LoadTemplate("Templates/AllySoldier", &err);
+  auto enemyTmpl = SceneLoader::LoadTemplate("Templates/EnemySoldier", &err);
+  if (!tmpl || !allyTmpl || !enemyTmpl) {
     state.SkipWithError(err.c_str());
     return;
   }
-  SceneObject* player = Instantiate(tmpl, {0, 0, 0}, Quaternion::Identity());
+  // The player fires into a bank behind the lines: every shot is a real ray
+  // cast and hit, and no soldier is killed by one.
+  Box("Bank", {0, 1.5f, -8}, {20, 3, 1});
+  SceneObject* player = Instantiate(tmpl, {0, 0, 0}, Quaternion::Euler(0, 180, 0));
   auto* pc = player->GetComponent<PlayerCharacter>();
   pc->maxHitPoints = 1e12f;
   pc->SetHitPoints(1e12f);
 
   for (int i = 0; i < 15; ++i) {
     const float x = -28.0f + 4.0f * static_cast<float>(i);
-    Soldier("Ally" + std::to_string(i), 1, {x, 0, 4.0f + static_cast<float>(i % 2)}, 0)
+    Soldier(allyTmpl, "Ally" + std::to_string(i), {x, 0, 4.0f + static_cast<float>(i % 2)}, 0)
         ->GoToPosition({x, 0, 30}, true);
-    Soldier("Enemy" + std::to_string(i), 2, {x + 1.0f, 0, 38.0f - static_cast<float>(i % 3)}, 180)
+    Soldier(enemyTmpl, "Enemy" + std::to_string(i), {x + 1.0f, 0, 38.0f - static_cast<float>(i % 3)}, 180)
         ->GoToPosition({x, 0, 5}, true);
   }
   engine.Frame();
