@@ -184,6 +184,14 @@ struct PhysicsWorld::Impl {
   int batchDepth = 0;
   bool batchSynced = false;
 
+  // A walker crossing the same volume frame after frame while the clock
+  // stands still is one passage.
+  void NoteSwept(Collider* trigger, Collider* mover) {
+    for (auto& [t, m] : swept)
+      if (t == trigger && m == mover) return;
+    swept.emplace_back(trigger, mover);
+  }
+
   void ApplyStep(float dt, Vector3 gravity);
   void Depenetrate(Rigidbody& rb);
   void ReportTriggers();
@@ -839,7 +847,7 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
     impl.world.convexSweepTest(&shape, btTransform(ToBt(rot), ToBt(mid)), btTransform(ToBt(rot), ToBt(mid + offset)),
                                ts);
     for (ColliderRecord* r : ts.found)
-      if (r && r->collider) impl.swept.emplace_back(r->collider, &capsule);
+      if (r && r->collider) impl.NoteSwept(r->collider, &capsule);
   }
 
   t.SetPosition(start + offset);
