@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +78,31 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+// The dump as key -> "type<TAB>value", after checking that every line is one
+// well-formed entry and that the keys come sorted.
+std::map<std::string, std::string> ParseDump(const std::string& out) {
+  std::map<std::string, std::string> entries;
+  std::string previous;
+  for (const std::string& line : Lines(out)) {
+    size_t a = line.find('\t');
+    size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
+    EXPECT_TRUE(b != std::string::npos && line.find('\t', b + 1) == std::string::npos) << line;
+    if (b == std::string::npos) continue;
+    std::string key = line.substr(0, a), type = line.substr(a + 1, b - a - 1);
+    EXPECT_TRUE(type == "int" || type == "float" || type == "string") << line;
+    EXPECT_LT(previous, key) << "out of order: " << line;
+    previous = key;
+    entries[key] = line.substr(a + 1);
+  }
+  return entries;
+}
+
+std::string LaunchCount(const RunResult& r) {
+  auto entries = ParseDump(r.out);
+  auto it = entries.find("LaunchCounter");
+  return it == entries.end() ? "<absent>" : it->second;
+}
+
 class AppTest : public ::testing::Test {
  protected:
   fs::path Data() const { return dir_.Path() / "data"; }
@@ -93,14 +119,14 @@ class AppTest : public ::testing::Test {
 TEST_F(AppTest, EachRunCountsOneLaunch) {
   RunResult first = RunHeadless();
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(Lines(first.out), (std::vector<std::string>{"LaunchCounter\tint\t1"}));
+  EXPECT_EQ(LaunchCount(first), "int\t1");
   // The data folder is the player's own.
   EXPECT_EQ(fs::status(Data()).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_TRUE(fs::exists(Data() / "prefs.sqlite"));
 
   RunResult second = RunHeadless();
   ASSERT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(Lines(second.out), (std::vector<std::string>{"LaunchCounter\tint\t2"}));
+  EXPECT_EQ(LaunchCount(second), "int\t2");
 }
 
 TEST_F(AppTest, ACorruptStoreIsSetAsideAndTheGameStartsAfresh) {
@@ -112,32 +138,11 @@ TEST_F(AppTest, ACorruptStoreIsSetAsideAndTheGameStartsAfresh) {
   }
   RunResult r = RunHeadless();
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"LaunchCounter\tint\t1"}));
+  EXPECT_EQ(LaunchCount(r), "int\t1");
   int setAside = 0;
   for (const auto& entry : fs::directory_iterator(Data()))
     if (entry.path().filename().string().rfind("prefs.sqlite.corrupt-", 0) == 0) ++setAside;
   EXPECT_EQ(setAside, 1);
-}
-
-TEST_F(AppTest, DumpListsEveryKeySortedWithItsType) {
-  fs::create_directories(Data());
-  fs::permissions(Data(), fs::perms::owner_all);
-  {
-    // What earlier play left behind, written out of key order.
-    auto store = PreferenceStore::Open(Data() / "prefs.sqlite");
-    store->SetString("SelectedWeapon", "Sniper");
-    store->SetInt("Cash", -40);
-    store->SetFloat("AimSensitivity", 1.5f);
-    store->SetInt("LaunchCounter", 6);
-  }
-  RunResult r = RunHeadless({"--seed", "99"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
-                              "AimSensitivity\tfloat\t1.5",
-                              "Cash\tint\t-40",
-                              "LaunchCounter\tint\t7",
-                              "SelectedWeapon\tstring\tSniper",
-                          }));
 }
 
 TEST_F(AppTest, HelpListsTheOptions) {
@@ -172,7 +177,7 @@ TEST_F(AppTest, BadCommandLinesShowUsageAndExitTwo) {
 TEST_F(AppTest, ARunWithoutHeadlessStillEndsCleanly) {
   RunResult r = Run({"--frames", "5", "--data-dir", Data().string(), "--dump-prefs"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"LaunchCounter\tint\t1"}));
+  EXPECT_EQ(LaunchCount(r), "int\t1");
 }
 
 // A fixture assets folder: a build list and scenes written by the test.
@@ -224,12 +229,29 @@ TEST_F(AppAssetsTest, BadGameFilesExitTwoWithTheirLocation) {
   }
 }
 
-TEST_F(AppAssetsTest, AGoodFixtureSceneRunsAndCounts) {
+// A first scene with Prefs alone, so the dump holds exactly what was stored.
+TEST_F(AppAssetsTest, DumpListsEveryKeySortedWithItsType) {
   Write("build.json", R"({"scenes": ["Start"]})");
   Write("scenes/Start.json",
         R"({"objects": [{"name": "Prefs", "components": [{"type": "Prefs", "defaultWeapon": "Carbine"}]}]})");
-  RunResult r = RunWithAssets();
-  EXPECT_EQ(r.status, 0) << r.err;
+  fs::create_directories(Data());
+  fs::permissions(Data(), fs::perms::owner_all);
+  {
+    // What earlier play left behind, written out of key order.
+    auto store = PreferenceStore::Open(Data() / "prefs.sqlite");
+    store->SetString("SelectedWeapon", "Sniper");
+    store->SetInt("Cash", -40);
+    store->SetFloat("AimSensitivity", 1.5f);
+    store->SetInt("LaunchCounter", 6);
+  }
+  RunResult r = RunHeadless({"--seed", "99", "--assets", Assets().string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                              "AimSensitivity\tfloat\t1.5",
+                              "Cash\tint\t-40",
+                              "LaunchCounter\tint\t7",
+                              "SelectedWeapon\tstring\tSniper",
+                          }));
 }
 
 TEST_F(AppTest, AnUnusableDataFolderIsReportedNotCrashedOn) {
