@@ -118,6 +118,11 @@ void Engine::StartPending() {
 void Engine::Frame(double realSeconds) {
   World& w = *world_;
   TimeState& t = w.time;
+  struct InFrame {
+    World& w;
+    explicit InFrame(World& world) : w(world) { w.inFrame = true; }
+    ~InFrame() { w.inFrame = false; }
+  } inFrame(w);
 
   // 1. Time.
   t.frameCount++;
@@ -183,6 +188,7 @@ void Engine::Frame(double realSeconds) {
 
   // 10. Deferred destroys, then a pending scene load.
   w.ProcessDeferredDestroys();
+  w.inFrame = false;
   if (w.loadPending) {
     w.loadPending = false;
     std::string name = std::move(w.pendingLoad);

@@ -395,7 +395,13 @@ struct Codec<std::vector<T>> {
     out.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
       LoadContext::Scope s(ctx, std::to_string(i));
-      if (!Codec<T>::Read(out[i], j[i], ctx)) return false;
+      if constexpr (std::is_same_v<T, bool>) {
+        bool b = false;  // std::vector<bool> hands out proxies, not references
+        if (!Codec<bool>::Read(b, j[i], ctx)) return false;
+        out[i] = b;
+      } else {
+        if (!Codec<T>::Read(out[i], j[i], ctx)) return false;
+      }
     }
     return true;
   }

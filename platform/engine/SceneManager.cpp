@@ -81,6 +81,13 @@ bool SceneManager::LoadScene(int buildIndex) {
 
 bool SceneManager::LoadSceneNow(std::string_view name, std::string* error) {
   World& w = CurrentWorld();
+  if (w.inFrame) {
+    // Called from a hook: the scene goes at the end of the frame instead.
+    LogWarning("scene '" + std::string(name) + "' loads at the end of the frame (asked for from inside the frame)");
+    w.pendingLoad = std::string(name);
+    w.loadPending = true;
+    return true;
+  }
   if (!Assets::IsSafePath(name) || name.find('/') != std::string_view::npos) {
     *error = "no scene '" + std::string(name) + "'";
     return false;

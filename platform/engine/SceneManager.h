@@ -23,6 +23,8 @@ class SceneManager {
   static bool LoadScene(int buildIndex);
   // Builds a scene at once, replacing the current one; for the app's start
   // and for tests. False with `error` set when the file does not load.
+  // Asked for from inside a frame (a hook), it waits for the frame's end
+  // like LoadScene, since the caller's own object may be about to go.
   static bool LoadSceneNow(std::string_view name, std::string* error);
 
   static int ActiveSceneBuildIndex();

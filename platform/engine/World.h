@@ -84,6 +84,9 @@ class World {
   int activeSceneIndex = -1;
   std::string pendingLoad;
   bool loadPending = false;
+  // Inside Engine::Frame's callbacks: replacing the scene now would free the
+  // component whose hook is running.
+  bool inFrame = false;
 
   SceneObject* NewObject(std::string name, Transform* parent);
   void Register(Component* c);

@@ -58,6 +58,37 @@ TEST_F(SceneFileTest, EveryKindOfValueIsRead) {
   EXPECT_EQ(a->GetComponents<Transform>().size(), 1u) << "\"Transform\" names the object's own transform";
 }
 
+TEST_F(SceneFileTest, StructsEnumsListsAndBaseClassFields) {
+  auto roots = LoadJson(R"({"objects": [
+    {"name": "A", "components": [{"type": "DerivedRecorder", "value": 3, "extra": 4, "mode": 2,
+      "spot": {"where": {"ref": "/B"}, "weight": 0.5},
+      "spots": [{"where": {"ref": "/A"}}, {"weight": 2}, {"where": {"ref": "/B"}, "weight": 3}],
+      "switches": [true, false, true]}]},
+    {"name": "B", "components": [{"type": "HookRecorder", "peer": {"ref": "/A", "component": "HookRecorder"}}]}]})");
+  ASSERT_EQ(roots.size(), 2u);
+  auto* d = roots[0]->GetComponent<DerivedRecorder>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->value, 3) << "a field of the base type";
+  EXPECT_EQ(d->extra, 4);
+  EXPECT_EQ(d->mode, TestMode::Attack);
+  EXPECT_EQ(d->spot.where.get(), roots[1]);
+  EXPECT_EQ(d->spot.weight, 0.5f);
+  ASSERT_EQ(d->spots.size(), 3u);
+  EXPECT_EQ(d->spots[0].where.get(), roots[0]);
+  EXPECT_EQ(d->spots[0].weight, 1.0f) << "a struct starts from its defaults";
+  EXPECT_FALSE(d->spots[1].where);
+  EXPECT_EQ(d->spots[2].where.get(), roots[1]);
+  EXPECT_EQ(d->switches, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(roots[1]->GetComponent<HookRecorder>()->peer.get(), d) << "a derived component answers for its base";
+
+  std::vector<SceneObject*> bad;
+  std::string error;
+  EXPECT_FALSE(SceneLoader::BuildSceneJson(
+      Json::parse(R"({"objects": [{"components": [{"type": "HookRecorder", "spots": [{}, {"nope": 1}]}]}]})"),
+      "test.json", &bad, &error));
+  EXPECT_EQ(error, "test.json#/objects/0/components/0/spots/1/nope: unknown field 'nope'");
+}
+
 struct BadCase {
   const char* what;
   const char* json;

@@ -120,5 +120,26 @@ TEST_F(SceneManagerTest, EverySceneObjectGoesIncludingWhatItsLastHooksMake) {
   EXPECT_NE(SceneObject::Find("N"), nullptr);
 }
 
+// Asks for a scene at once from its own update.
+class Impatient : public Component {
+ protected:
+  void onUpdate() override {
+    std::string error;
+    if (SceneManager::LoadSceneNow("Second", &error)) Note("still here");
+  }
+};
+
+TEST_F(SceneManagerTest, ALoadAskedForInsideAFrameWaitsForTheFramesEnd) {
+  LogCapture log;
+  SceneObject::Create("Impatient")->AddComponent<Impatient>();
+  engine.Frame();
+  EXPECT_EQ(Journal().front(), "still here") << "the asking component's hook runs to its end";
+  EXPECT_EQ(JournalOf("N.").front(), "N.onCreate");
+  EXPECT_EQ(SceneManager::ActiveSceneName(), "Second");
+  EXPECT_NE(SceneObject::Find("N"), nullptr);
+  EXPECT_EQ(SceneObject::Find("Impatient"), nullptr);
+  EXPECT_TRUE(log.Contains("loads at the end of the frame"));
+}
+
 }  // namespace
 }  // namespace fl::test

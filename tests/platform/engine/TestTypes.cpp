@@ -65,6 +65,10 @@ void HookRecorder::Reflect(Reflector<HookRecorder>& r) {
   r.Field("popup", &HookRecorder::popup);
   r.Field("item", &HookRecorder::item);
   r.Field("onClick", &HookRecorder::onClick);
+  r.Field("mode", &HookRecorder::mode);
+  r.Field("spot", &HookRecorder::spot);
+  r.Field("spots", &HookRecorder::spots);
+  r.Field("switches", &HookRecorder::switches);
   r.Method("Click", &HookRecorder::Click);
   r.Method("ClickWith", &HookRecorder::ClickWith);
   r.Method("Say", &HookRecorder::Say);
@@ -90,6 +94,7 @@ void HookRecorder::onDestroy() { Note(name() + ".onDestroy"); }
 
 FL_REGISTER_COMPONENT(HookRecorder)
 FL_REGISTER_COMPONENT(StepProbe)
+FL_REGISTER_COMPONENT(DerivedRecorder)
 FL_REGISTER_COMPONENT(TestHolder)
 FL_REGISTER_ASSET(TestItem)
 FL_REGISTER_ASSET(TestCatalogue)

@@ -35,6 +35,18 @@ std::vector<SceneObject*> LoadJson(const std::string& json, std::string* error =
 
 class TestItem;
 
+enum class TestMode { Idle = 0, Patrol = 1, Attack = 2 };
+
+// A plain struct a component holds by value (and in lists).
+struct TestSpot {
+  Ref<SceneObject> where;
+  float weight = 1.0f;
+  static void Reflect(Reflector<TestSpot>& r) {
+    r.Field("where", &TestSpot::where);
+    r.Field("weight", &TestSpot::weight);
+  }
+};
+
 // Records every hook as "<object name>.<hook>".
 class HookRecorder : public Component {
  public:
@@ -50,6 +62,10 @@ class HookRecorder : public Component {
   std::shared_ptr<ObjectTemplate> popup;
   std::shared_ptr<TestItem> item;
   HandlerList onClick;
+  TestMode mode = TestMode::Idle;
+  TestSpot spot;
+  std::vector<TestSpot> spots;
+  std::vector<bool> switches;
 
   // What the recorder saw in its hooks.
   int valueAtCreate = -1;
@@ -91,6 +107,16 @@ class TestHolder : public Component {
  public:
   int number = 0;
   static void Reflect(Reflector<TestHolder>& r) { r.Field("number", &TestHolder::number); }
+};
+
+// Builds on the recorder's fields with one of its own.
+class DerivedRecorder : public HookRecorder {
+ public:
+  int extra = 0;
+  static void Reflect(Reflector<DerivedRecorder>& r) {
+    r.Base<HookRecorder>();
+    r.Field("extra", &DerivedRecorder::extra);
+  }
 };
 
 class TestItem : public Asset {
