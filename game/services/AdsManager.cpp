@@ -56,9 +56,10 @@ void AdsManager::Listen(Event<S>& event, void (AdsManager::*handler)(S, const Ev
 // ---- set-up ----
 
 void AdsManager::onCreate() {
-  // On the object of a singleton copy that is removing itself: not a manager
-  // of the game, so it sets nothing up.
-  if (sceneObject().IsDestroyQueued()) return;
+  // Under a singleton copy that is removing itself: not a manager of the
+  // game, so it sets nothing up.
+  for (const Transform* t = &transform(); t; t = t->parent())
+    if (t->sceneObject().IsDestroyQueued()) return;
   SetUpManagers().push_back(Ref<AdsManager>(this));
   InitializeServices();
   requestads();

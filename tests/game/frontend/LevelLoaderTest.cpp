@@ -9,6 +9,7 @@
 #include "game/frontend/LoadingScreen.h"
 #include "game/frontend/LoadingScreenManager.h"
 #include "game/frontend/PopupManager.h"
+#include "game/services/AdsManager.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {
@@ -184,7 +185,9 @@ TEST_F(LevelLoaderTest, SingletonsSurviveLoadsAndALaterCopyRemovesItself) {
   LoadingScreenManager* loading = LoadingScreenManager::Instance();
   PopupManager* popups = PopupManager::Instance();
   AudioManager* audio = AudioManager::Instance();
-  ASSERT_TRUE(loader && loading && popups && audio);
+  AdsManager* ads = AdsManager::_instance();
+  ASSERT_TRUE(loader && loading && popups && audio && ads);
+  ASSERT_EQ(Ads().JournalCount("initialize"), 1u);
 
   loader->GoToMainMenu();
   Frames(1);
@@ -194,6 +197,9 @@ TEST_F(LevelLoaderTest, SingletonsSurviveLoadsAndALaterCopyRemovesItself) {
   EXPECT_EQ(LoadingScreenManager::Instance(), loading);
   EXPECT_EQ(PopupManager::Instance(), popups);
   EXPECT_EQ(AudioManager::Instance(), audio);
+  // The ads manager under the removed copy never set anything up.
+  EXPECT_EQ(AdsManager::_instance(), ads);
+  EXPECT_EQ(Ads().JournalCount("initialize"), 1u);
   for (const char* name : {"LevelLoader", "LoadingScreenManager", "PopupManager", "AudioManager"})
     EXPECT_EQ(CountObjects(name), 1) << name;
 }
