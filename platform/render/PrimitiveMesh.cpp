@@ -147,6 +147,18 @@ MeshData Quad() {
 
 }  // namespace
 
+float PrimitiveBoundingRadius(MeshPrimitive primitive) {
+  switch (primitive) {
+    case MeshPrimitive::Box: return 0.8661f;
+    case MeshPrimitive::Sphere: return 0.5f;
+    case MeshPrimitive::Capsule: return 1.0f;
+    case MeshPrimitive::Cylinder: return 1.1181f;
+    case MeshPrimitive::Plane: return 7.0711f;
+    case MeshPrimitive::Quad: return 0.7072f;
+  }
+  return 1.0f;
+}
+
 MeshData BuildPrimitiveMesh(MeshPrimitive primitive) {
   MeshData m;
   switch (primitive) {

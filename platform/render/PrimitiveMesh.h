@@ -25,4 +25,7 @@ struct MeshData {
 // Sizes as MeshRenderer documents them.
 MeshData BuildPrimitiveMesh(MeshPrimitive primitive);
 
+// The radius of a sphere about the origin that holds the whole shape.
+float PrimitiveBoundingRadius(MeshPrimitive primitive);
+
 }  // namespace fl

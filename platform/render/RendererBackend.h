@@ -11,6 +11,7 @@ namespace fl {
 
 struct RenderStats {
   int meshes = 0;
+  int culled = 0;  // meshes outside the view, not drawn
   int particles = 0;
   int pointLights = 0;
   int widgets = 0;

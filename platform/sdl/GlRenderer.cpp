@@ -14,6 +14,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Frustum.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleEffect.h"
@@ -496,22 +497,31 @@ void GlRenderer::DrawSky(const Camera& cam) {
 }
 
 void GlRenderer::DrawMeshes(const Camera& cam, bool transparentPass) {
-  if (!transparentPass) CollectMeshes();
+  if (!transparentPass) CollectMeshes(cam);
   bool any = false;
   for (int i = 0; i < 6; ++i) any = any || !(transparentPass ? transparent_ : opaque_)[i].empty();
   if (!any) return;
   DrawMeshBatches(cam, transparentPass);
 }
 
-void GlRenderer::CollectMeshes() {
+void GlRenderer::CollectMeshes(const Camera& cam) {
   for (int i = 0; i < 6; ++i) {
     opaque_[i].clear();
     transparent_[i].clear();
   }
+  Frustum view = Frustum::FromViewProjection(cam.ProjectionMatrix() * cam.ViewMatrix());
   for (MeshRenderer* r : FindAll<MeshRenderer>()) {
     if (!r->ShouldDraw() || r->color.a <= 0.0f) continue;
     Matrix4 m = WorldMatrix(r->transform()) *
                 Matrix4::TRS(r->offset, Quaternion::Euler(r->rotationOffset), r->size);
+    // What lies wholly outside the view costs the rasteriser nothing if never sent.
+    float scale = 0;
+    for (int c = 0; c < 3; ++c)
+      scale = std::max(scale, std::sqrt(m.At(0, c) * m.At(0, c) + m.At(1, c) * m.At(1, c) + m.At(2, c) * m.At(2, c)));
+    if (!view.IntersectsSphere({m.At(0, 3), m.At(1, 3), m.At(2, 3)}, scale * PrimitiveBoundingRadius(r->mesh))) {
+      ++stats_.culled;
+      continue;
+    }
     MeshInstance inst;
     std::memcpy(inst.model, m.m, sizeof inst.model);
     inst.color[0] = r->color.r;

@@ -64,7 +64,7 @@ class GlRenderer : public RendererBackend {
   void DrawSky(const Camera& cam);
   // Solid shapes first (collected then), the see-through ones after the sky.
   void DrawMeshes(const Camera& cam, bool transparentPass);
-  void CollectMeshes();
+  void CollectMeshes(const Camera& cam);
   void DrawMeshBatches(const Camera& cam, bool transparentPass);
   void DrawParticles(const Camera& cam);
   void DrawCrosshair();

@@ -57,3 +57,19 @@ TEST(PrimitiveMesh, ShapesHaveTheirDocumentedSizesAndFaceOutwards) {
 
 }  // namespace
 }  // namespace fl
+
+namespace fl {
+namespace {
+
+TEST(PrimitiveMesh, BoundingRadiusHoldsEveryVertex) {
+  for (int k = 0; k < 6; ++k) {
+    auto p = static_cast<MeshPrimitive>(k);
+    float far = 0;
+    for (const MeshVertex& v : BuildPrimitiveMesh(p).vertices) far = std::max(far, v.position.Magnitude());
+    EXPECT_LE(far, PrimitiveBoundingRadius(p)) << k;
+    EXPECT_GT(far, PrimitiveBoundingRadius(p) * 0.99f) << k;  // and is not loose
+  }
+}
+
+}  // namespace
+}  // namespace fl
