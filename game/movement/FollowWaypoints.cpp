@@ -1,5 +1,6 @@
 #include "game/movement/FollowWaypoints.h"
 
+#include <cmath>
 #include <string>
 
 #include "platform/engine/Log.h"
@@ -12,14 +13,20 @@ namespace fl {
 namespace {
 
 // `current` turned towards `target` by at most maxRadians, keeping its length.
+// Facing (almost) straight away from the target, it turns about the world
+// vertical, as a vehicle on the ground would: near a half turn the cross
+// product is mostly rounding noise and could tip the facing over the top.
 Vector3 RotateDirectionTowards(Vector3 current, Vector3 target, float maxRadians) {
   const float length = current.Magnitude();
   if (length < 1e-6f || target.SqrMagnitude() < 1e-12f) return current;
   const float angle = Vector3::Angle(current, target) * Mathf::Deg2Rad;
   if (angle <= maxRadians) return target.Normalized() * length;
-  const Quaternion full = Quaternion::FromToRotation(current, target);
-  const Quaternion step = Quaternion::SlerpUnclamped(Quaternion::Identity(), full, maxRadians / angle);
-  return step * current;
+  Vector3 axis = Vector3::Cross(current, target);
+  if (angle > Mathf::PI / 2 && axis.Magnitude() < 0.01f * length * target.Magnitude()) {
+    const bool upright = std::fabs(Vector3::Dot(current / length, Vector3::Up())) > 0.99f;
+    axis = upright ? Vector3::Right() : Vector3::Up();
+  }
+  return Quaternion::AngleAxis(maxRadians * Mathf::Rad2Deg, axis) * current;
 }
 
 }  // namespace

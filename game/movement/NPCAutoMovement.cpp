@@ -10,7 +10,6 @@ namespace fl {
 void NPCAutoMovement::Reflect(Reflector<NPCAutoMovement>& r) {
   r.Field("waypointGroup", &NPCAutoMovement::waypointGroup);
   r.Field("distanceFromPlayer", &NPCAutoMovement::distanceFromPlayer);
-  r.Field("currentWaypoint", &NPCAutoMovement::currentWaypoint);
 }
 
 Vector3 NPCAutoMovement::FormationPoint(const Transform& frame) const {
@@ -58,20 +57,50 @@ int NPCAutoMovement::RouteLength() const {
   return group ? static_cast<int>(group->wayPoints.size()) : 0;
 }
 
-void NPCAutoMovement::GoToNextDest(float delay) { StartRoutine(GoToNextDestCo(delay)); }
+void NPCAutoMovement::onDisable() {
+  // Switched off with its object: the engine has ended the movement.
+  if (!sceneObject().activeInHierarchy() || IsDestroyPending()) {
+    runningMoves_ = 0;
+    foldedCalls_ = 0;
+  }
+}
+
+void NPCAutoMovement::GoToNextDest(float delay) {
+  if (runningMoves_ > 0) {
+    LockNPCAttack();
+    ++foldedCalls_;
+    foldedDelay_ = delay;
+    return;
+  }
+  StartRoutine(GoToNextDestCo(delay));
+}
+
+void NPCAutoMovement::EndMovement() {
+  if (runningMoves_ > 0) --runningMoves_;
+  if (runningMoves_ == 0) foldedCalls_ = 0;
+}
 
 Routine NPCAutoMovement::GoToNextDestCo(float delay) {
+  ++runningMoves_;
   LockNPCAttack();
   co_await WaitSeconds(delay);
   continueMoving = true;
   for (;;) {
     if (!continueMoving) {
+      if (foldedCalls_ > 0) {
+        --foldedCalls_;
+        co_await WaitSeconds(foldedDelay_);
+        continueMoving = true;
+        continue;
+      }
+      EndMovement();
       UnlockNPCAttack();
       co_return;
     }
     // An exhausted route leaves the ally passive for the rest of the level.
     if (currentWaypoint >= RouteLength() || !npcAI) {
       continueMoving = false;
+      EndMovement();
       co_return;
     }
     const int before = currentWaypoint;

@@ -33,7 +33,10 @@ class NPCAutoMovement : public Component {
   static void Reflect(Reflector<NPCAutoMovement>& r);
 
   // Locks the ally's fighting at once, then sets off after `delay` seconds of
-  // game time; returns at once.
+  // game time; returns at once. A call while the ally is still running to
+  // its stop folds into that movement: at the stop the ally stays passive,
+  // waits the call's delay and runs on to the next stop. Two movements side
+  // by side would both count each arrival and skip points.
   void GoToNextDest(float delay);
 
   void LockNPCAttack();
@@ -42,12 +45,20 @@ class NPCAutoMovement : public Component {
  protected:
   void onCreate() override;
   void onStart() override;
+  void onDisable() override;
 
  private:
   Routine GoToNextDestCo(float delay);
   Routine GoToPositionCo(Ref<Transform> dest);
   int RouteLength() const;
   Vector3 FormationPoint(const Transform& frame) const;
+  void EndMovement();
+
+  // Movements under way and calls folded into them (see GoToNextDest).
+  // Routines die with the object's deactivation, which onDisable notices.
+  int runningMoves_ = 0;
+  int foldedCalls_ = 0;
+  float foldedDelay_ = 0.0f;
 };
 
 }  // namespace fl

@@ -17,7 +17,6 @@ namespace fl {
 
 void PlayerAutoMovement::Reflect(Reflector<PlayerAutoMovement>& r) {
   r.Field("lookSpeed", &PlayerAutoMovement::lookSpeed);
-  r.Field("currentWaypoint", &PlayerAutoMovement::currentWaypoint);
 }
 
 void PlayerAutoMovement::onCreate() {
@@ -40,6 +39,11 @@ void PlayerAutoMovement::onDisable() {
   // elsewhere since.
   if (PlayerCharacter* p = subscribed_.get()) p->Collided.Remove(this, &PlayerAutoMovement::OnPlayerCollided);
   subscribed_.reset();
+  // Switched off with its object: the engine has ended every sequence.
+  if (!sceneObject().activeInHierarchy() || IsDestroyPending()) {
+    runningSequences_ = 0;
+    foldedCalls_ = 0;
+  }
 }
 
 InputLocks* PlayerAutoMovement::Input() const {
@@ -68,18 +72,41 @@ int PlayerAutoMovement::RouteLength() const {
   return group ? static_cast<int>(group->wayPoints.size()) : 0;
 }
 
-void PlayerAutoMovement::GoToNextDest(float delay) { StartRoutine(GoToNextDestCo(delay)); }
+void PlayerAutoMovement::GoToNextDest(float delay) {
+  if (runningSequences_ > 0) {
+    ++foldedCalls_;
+    foldedDelay_ = delay;
+    return;
+  }
+  StartRoutine(GoToNextDestCo(delay));
+}
+
+void PlayerAutoMovement::EndSequence() {
+  if (runningSequences_ > 0) --runningSequences_;
+  if (runningSequences_ == 0) foldedCalls_ = 0;
+}
 
 Routine PlayerAutoMovement::GoToNextDestCo(float delay) {
+  ++runningSequences_;
   co_await WaitSeconds(delay);
   continueMoving = true;
   for (;;) {
     if (!continueMoving) {
+      if (foldedCalls_ > 0) {
+        // Standing at a stop with another call pending: move on after its delay.
+        --foldedCalls_;
+        co_await WaitSeconds(foldedDelay_);
+        continueMoving = true;
+        continue;
+      }
+      // Ended before the notification, so a listener may set off again at once.
+      EndSequence();
       if (PlayerReachedDest.HasListeners()) PlayerReachedDest.Invoke(this, EventArgs{});
       co_return;
     }
     if (currentWaypoint >= RouteLength()) {
       continueMoving = false;
+      EndSequence();
       co_return;
     }
     Transform* point = waypointGroup->wayPoints[static_cast<size_t>(currentWaypoint)].get();
@@ -87,6 +114,7 @@ Routine PlayerAutoMovement::GoToNextDestCo(float delay) {
     // sprint on for ever, so the sequence stops short instead.
     if (!point || !player) {
       continueMoving = false;
+      EndSequence();
       co_return;
     }
     co_await GoToPositionCo(point->position());

@@ -43,8 +43,11 @@ class PlayerAutoMovement : public Component {
   static void Reflect(Reflector<PlayerAutoMovement>& r);
 
   // Sets off for the next stop after `delay` seconds of game time and returns
-  // at once. One sequence at a time: the caller starts the next one only
-  // after PlayerReachedDest.
+  // at once. A call while the player is still on the way (allies may clear
+  // a wave before the player has reached its stop) does not start a second
+  // sequence over the first: the running one goes on from the stop it is
+  // heading for, after the call's delay, so each call still moves the
+  // player one stop on and PlayerReachedDest comes once, at the last stop.
   void GoToNextDest(float delay);
   // The sequence itself; the mission controller may start it on this
   // component directly.
@@ -69,8 +72,14 @@ class PlayerAutoMovement : public Component {
   AimLook* Look() const;
   BodyWalker* Walker() const;
   int RouteLength() const;
+  void EndSequence();
 
   Ref<PlayerCharacter> subscribed_;
+  // Sequences under way, and calls folded into them (see GoToNextDest).
+  // Routines die with the object's deactivation, which onDisable notices.
+  int runningSequences_ = 0;
+  int foldedCalls_ = 0;
+  float foldedDelay_ = 0.0f;
 };
 
 }  // namespace fl

@@ -151,6 +151,37 @@ TEST_F(AllyRoute, PointWithoutWaypointIsNeverReached) {
   EXPECT_LE(Vector3::Distance(Position(), {2, 0, 5}), 0.5f);
 }
 
+// The mission calls every ally after each cleared wave without waiting for
+// them; an ally still on its way goes on from its stop, passive, after the
+// call's delay, and counts each point once.
+TEST_F(AllyRoute, CallWhileRunningMovesOnFromTheStopWithoutSkippingPoints) {
+  Build({{{0, 0, 8}, 0, "STOP"}, {{0, 0, 16}, 0, "STOP"}, {{0, 0, 24}, 0, "STOP"}});
+  scene_.Frames(1);
+  ally_->GoToNextDest(0);
+  scene_.Frames(20);
+  ASSERT_EQ(ally_->currentWaypoint, 0);
+  ally_->GoToNextDest(1);
+
+  std::vector<Vector3> orders;
+  bool passive = true;
+  ASSERT_TRUE(scene_.RunUntil(
+      [&] {
+        if (orders.empty() || Vector3::Distance(orders.back(), brain_->destination()) > 1e-4f)
+          orders.push_back(brain_->destination());
+        if (ally_->currentWaypoint < 2) passive = passive && Passive();
+        return ally_->currentWaypoint == 2;
+      },
+      900));
+  EXPECT_TRUE(passive);
+  ASSERT_EQ(orders.size(), 2u);
+  EXPECT_LT(Vector3::Distance(orders[0], {2, 0, 7}), 1e-4f);
+  EXPECT_LT(Vector3::Distance(orders[1], {2, 0, 15}), 1e-4f);
+  EXPECT_TRUE(Fighting());
+  scene_.Frames(120);
+  EXPECT_EQ(ally_->currentWaypoint, 2);
+  EXPECT_TRUE(Fighting());
+}
+
 TEST_F(AllyRoute, MovingOutEndsARunningAttackAtOnce) {
   // An enemy that does not fight back stands in sight of the ally's stop.
   const std::string enemy = R"(, {"name": "Enemy", "position": [2, 0, 20], "components": [

@@ -165,6 +165,37 @@ TEST_F(PlayerRoute, EachCallGoesOnFromTheNextStopAfterItsDelay) {
   EXPECT_GT(BodyPosition().z, 9.0f);
 }
 
+// Allies may clear a wave while the player is still on the way to its stop;
+// the mission then calls again. The player goes on from that stop after the
+// call's delay, instead of a second sequence running over the first.
+TEST_F(PlayerRoute, CallWhileOnTheWayMovesOnFromTheStopItIsHeadingFor) {
+  Build(0, {{"P0", {0, 1, 5}, "STOP"}, {"P1", {0, 1, 10}, "STOP"}, {"P2", {0, 1, 15}, "STOP"}});
+  mover_->GoToNextDest(0);
+  ASSERT_TRUE(scene_.RunUntil([&] { return BodyPosition().z > 1.0f; }, 300));
+  mover_->GoToNextDest(1);
+
+  ASSERT_TRUE(scene_.RunUntil([&] { return mover_->currentWaypoint == 1; }, 300));
+  const double atFirstStop = Time::time();
+  // It stands there, free, for the delay, with no notification yet.
+  scene_.Frames(50);
+  EXPECT_EQ(reached_, 0);
+  EXPECT_TRUE(NoneLocked());
+  ASSERT_TRUE(scene_.RunUntil([&] { return input_->movementLocked(); }, 60));
+  EXPECT_NEAR(Time::time() - atFirstStop, 1.0, 2.0 / 60);
+
+  ASSERT_TRUE(scene_.RunUntil([&] { return reached_ > 0; }, 600));
+  EXPECT_EQ(mover_->currentWaypoint, 2);
+  scene_.Frames(180);
+  EXPECT_EQ(reached_, 1);
+  EXPECT_EQ(mover_->currentWaypoint, 2);
+  EXPECT_FALSE(Point("P2").visited);
+
+  // From the stop, the next call is an ordinary one.
+  mover_->GoToNextDest(0);
+  ASSERT_TRUE(scene_.RunUntil([&] { return reached_ == 2; }, 600));
+  EXPECT_EQ(mover_->currentWaypoint, 3);
+}
+
 // Entries the arrival test must ignore, with the route standing at its first point.
 TEST_F(PlayerRoute, EntriesThatAreNotTheCurrentPointAreIgnored) {
   const std::string extra = "," + RouteJson("AllyRoute", {{"A0", {3, 1, 3}, "STOP"}}) +
