@@ -11,6 +11,7 @@
 #include "game/frontend/PopupManager.h"
 #include "game/services/AdsManager.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/ui/Text.h"
 
 namespace fl {
 namespace {
@@ -202,6 +203,40 @@ TEST_F(LevelLoaderTest, SingletonsSurviveLoadsAndALaterCopyRemovesItself) {
   EXPECT_EQ(Ads().JournalCount("initialize"), 1u);
   for (const char* name : {"LevelLoader", "LoadingScreenManager", "PopupManager", "AudioManager"})
     EXPECT_EQ(CountObjects(name), 1) << name;
+}
+
+}  // namespace
+}  // namespace fl
+
+namespace fl {
+namespace {
+
+// The shipped first scene, as the app starts it.
+TEST(ShippedFirstSceneTest, HoldsEverySingletonOfTheFrontEnd) {
+  test::TempDir dir;
+  auto store = PreferenceStore::Open(dir.Path() / "prefs.sqlite");
+  ScopedPreferenceStore current(store.get());
+  Engine engine(EngineOptions{});
+  NullAudioBackend::Use(engine);
+  std::string error;
+  ASSERT_TRUE(SceneManager::ReadBuildList(&error)) << error;
+  ASSERT_TRUE(SceneManager::LoadSceneNow(SceneManager::BuildList().front(), &error)) << error;
+  engine.RunFrames(2);
+  ASSERT_NE(LevelLoader::Instance(), nullptr);
+  ASSERT_NE(LoadingScreenManager::Instance(), nullptr);
+  ASSERT_NE(PopupManager::Instance(), nullptr);
+  ASSERT_NE(AudioManager::Instance(), nullptr);
+  ASSERT_NE(AdsManager::_instance(), nullptr);
+  EXPECT_FALSE(LoadingScreenManager::Instance()->tips.empty());
+  EXPECT_TRUE(AudioManager::Instance()->musicSource->isPlaying());
+
+  // The shipped templates fill in.
+  LoadingScreenManager::Instance()->ShowLoadingScreenFor(1);
+  EXPECT_EQ(SceneObject::Find("TipsTxt")->GetComponent<Text>()->text, LoadingScreenManager::Instance()->tips[0]);
+  PopupManager::Instance()->ShowPopup("Heading", "Message", "OK", "", [] {}, nullptr, nullptr);
+  EXPECT_TRUE(PopupManager::Instance()->IsPopupVisible());
+  EXPECT_EQ(SceneObject::Find("PositiveBtnTxt")->GetComponent<Text>()->text, "OK");
+  EXPECT_EQ(SceneObject::Find("NegativeBtn"), nullptr);
 }
 
 }  // namespace
