@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,10 +63,12 @@ TEST(FollowWaypoints, TwoPointsApartGoBackAndForthAtSpeed) {
   const double began = Time::time() - 1.0 / 60;
   int last = follower.pathIndex;
   float largestTurn = 0;
+  float steepest = 0;
   Quaternion before = t.rotation();
   ASSERT_TRUE(scene.RunUntil(
       [&] {
         largestTurn = std::max(largestTurn, Quaternion::Angle(before, t.rotation()));
+        steepest = std::max(steepest, std::fabs(t.forward().y));
         before = t.rotation();
         if (follower.pathIndex != last) {
           changes.push_back(Time::time());
@@ -79,6 +83,8 @@ TEST(FollowWaypoints, TwoPointsApartGoBackAndForthAtSpeed) {
   // 0.5 radians a second at most: about 28.6 degrees a second.
   EXPECT_LE(largestTurn, 28.65f / 60 + 1e-3f);
   EXPECT_GT(largestTurn, 28.5f / 60);
+  // Turning round at each end, it stays level, as a ground vehicle does.
+  EXPECT_LT(steepest, 1e-3f);
 }
 
 TEST(FollowWaypoints, StartsOnARandomPointFacingTheNextAndWrapsFromTheLast) {
