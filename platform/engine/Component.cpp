@@ -37,9 +37,12 @@ void Component::StopAllRoutines() {
   w.CompactRoutines();
 }
 
-void Component::ScheduleCall(std::function<void()> call, double seconds) {
+void Component::ScheduleCall(std::function<void()> call, double seconds) { ScheduleCall(std::move(call), seconds, {}); }
+
+void Component::ScheduleCall(std::function<void()> call, double seconds, ScheduleKey key) {
   World& w = CurrentWorld();
-  w.scheduled.push_back({Ref<Component>(this), std::move(call), w.time.time + seconds, ++w.waitStamp, false});
+  if (destroyPending_) return;
+  w.scheduled.push_back({Ref<Component>(this), std::move(call), w.time.time + seconds, ++w.waitStamp, false, key});
 }
 
 void Component::CancelScheduled() {
@@ -47,9 +50,20 @@ void Component::CancelScheduled() {
     if (s.host.get() == this) s.cancelled = true;
 }
 
+void Component::CancelScheduledKey(const ScheduleKey& key) {
+  for (auto& s : CurrentWorld().scheduled)
+    if (s.host.get() == this && s.key == key) s.cancelled = true;
+}
+
 bool Component::IsScheduled() const {
   for (auto& s : CurrentWorld().scheduled)
     if (!s.cancelled && s.host.get() == this) return true;
+  return false;
+}
+
+bool Component::IsScheduledKey(const ScheduleKey& key) const {
+  for (auto& s : CurrentWorld().scheduled)
+    if (!s.cancelled && s.host.get() == this && s.key == key) return true;
   return false;
 }
 

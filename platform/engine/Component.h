@@ -1,4 +1,5 @@
 #pragma once
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,20 +44,55 @@ class Component : public Object {
   void StopRoutine(RoutineHandle handle);
   void StopAllRoutines();
 
-  // A member function called once after `seconds` of game time.
+  // A member function called once after `seconds` of game time. Calls go
+  // on while the object is inactive (cancel them in onDisable if need be)
+  // and never come once the component is destroyed.
   template <class T>
   void Schedule(void (T::*method)(), double seconds) {
     T* self = static_cast<T*>(this);
-    ScheduleCall([self, method] { (self->*method)(); }, seconds);
+    ScheduleCall([self, method] { (self->*method)(); }, seconds, MethodKey(method));
   }
   void ScheduleCall(std::function<void()> call, double seconds);
+  // Every call scheduled on this component, or those of one method.
   void CancelScheduled();
+  template <class T>
+  void CancelScheduled(void (T::*method)()) {
+    CancelScheduledKey(MethodKey(method));
+  }
   bool IsScheduled() const;
+  template <class T>
+  bool IsScheduled(void (T::*method)()) const {
+    return IsScheduledKey(MethodKey(method));
+  }
+
+  // Identifies a member function among the calls scheduled on a component.
+  struct ScheduleKey {
+    unsigned char bytes[2 * sizeof(void*)] = {};
+    bool set = false;
+    bool operator==(const ScheduleKey& o) const {
+      if (set != o.set) return false;
+      for (size_t i = 0; i < sizeof(bytes); ++i)
+        if (bytes[i] != o.bytes[i]) return false;
+      return true;
+    }
+  };
 
   bool IsDestroyPending() const { return destroyPending_; }
   bool IsDestroyQueued() const { return destroyQueued_; }
 
  protected:
+  template <class M>
+  static ScheduleKey MethodKey(M method) {
+    static_assert(sizeof(M) <= sizeof(ScheduleKey{}.bytes));
+    ScheduleKey k;
+    std::memcpy(k.bytes, &method, sizeof(M));
+    k.set = true;
+    return k;
+  }
+  void ScheduleCall(std::function<void()> call, double seconds, ScheduleKey key);
+  void CancelScheduledKey(const ScheduleKey& key);
+  bool IsScheduledKey(const ScheduleKey& key) const;
+
   virtual void onCreate() {}
   virtual void onEnable() {}
   virtual void onStart() {}

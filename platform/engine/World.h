@@ -33,6 +33,7 @@ struct ScheduledCall {
   double due = 0;
   uint64_t stamp = 0;
   bool cancelled = false;
+  Component::ScheduleKey key;
 };
 
 struct TimeState {

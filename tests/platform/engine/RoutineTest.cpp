@@ -308,11 +308,24 @@ TEST_F(RoutineTest, ScheduledCallsRunOnGameTimeAndCanBeCancelled) {
   Time::SetTimeScale(1);
   engine.RunFrames(21);
   EXPECT_EQ(Journal(), (Lines{"B ping@116", "A ping@131"}));
+  EXPECT_TRUE(a->IsScheduled(&Caller::Pong));
+  EXPECT_FALSE(a->IsScheduled(&Caller::Ping)) << "a call that ran is no longer scheduled";
   a->CancelScheduled();
   EXPECT_FALSE(a->IsScheduled());
   EXPECT_FALSE(b->IsScheduled());
   engine.RunFrames(60);
   EXPECT_EQ(Journal().size(), 2u);
+
+  // One method's calls only.
+  Journal().clear();
+  a->Schedule(&Caller::Ping, 0.1);
+  a->Schedule(&Caller::Pong, 0.1);
+  a->Schedule(&Caller::Ping, 0.2);
+  a->CancelScheduled(&Caller::Ping);
+  EXPECT_TRUE(a->IsScheduled());
+  engine.RunFrames(20);
+  EXPECT_EQ(Journal().size(), 1u);
+  EXPECT_EQ(Journal()[0].rfind("A pong", 0), 0u);
 }
 
 TEST_F(RoutineTest, AScheduledCallOfADestroyedComponentNeverRuns) {
