@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/Log.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/World.h"
 
@@ -71,8 +72,17 @@ void SceneObject::DispatchTriggerEnter(Collider& other) {
   std::vector<Ref<Component>> comps;
   for (auto& c : components_)
     if (c.get() != transform_) comps.emplace_back(c.get());
-  for (auto& ref : comps)
-    if (Component* c = ref.get(); c && c->isActiveAndEnabled()) c->onTriggerEnter(other);
+  for (auto& ref : comps) {
+    Component* c = ref.get();
+    if (!c || !c->isActiveAndEnabled()) continue;
+    try {
+      c->onTriggerEnter(other);
+    } catch (const std::exception& e) {
+      LogError(name_ + ": onTriggerEnter failed: " + e.what());
+    } catch (...) {
+      LogError(name_ + ": onTriggerEnter failed");
+    }
+  }
 }
 
 std::vector<Component*> FindAllComponents(bool (*match)(const Component*)) {

@@ -28,7 +28,8 @@ class SceneObject : public Object {
   void SetActive(bool active);
 
   int layer() const { return layer_; }
-  void SetLayer(int layer) { layer_ = layer; }
+  // Layers are 0..31 (one bit each in a ray cast's mask).
+  void SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
 
   Transform& transform() const { return *transform_; }
 
