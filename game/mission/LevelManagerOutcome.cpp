@@ -1,0 +1,131 @@
+// What follows a mission's conclusion: the cash of a clear, the frozen game
+// behind a result screen, the progress bookkeeping and, once in the whole
+// game, the popup that greets the clear of the last level. The two handlers
+// run inside ConcludeMission, so the cash is stored before the mission counts
+// as concluded; everything on screen waits for the delay in game time.
+#include <string>
+
+#include "game/data/Prefs.h"
+#include "game/frontend/AudioManager.h"
+#include "game/frontend/LevelLoader.h"
+#include "game/frontend/PopupManager.h"
+#include "game/hud/GameUI.h"
+#include "game/mission/LevelClearScreen.h"
+#include "game/mission/LevelFailScreen.h"
+#include "game/mission/LevelManager.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Time.h"
+
+// The store listing comes with the platform services; a build without them
+// still closes the game-end popup from either button.
+#if __has_include("game/services/AppStoreManager.h")
+#include "game/services/AppStoreManager.h"
+#define FL_MISSION_HAS_APP_STORE 1
+#else
+#define FL_MISSION_HAS_APP_STORE 0
+#endif
+
+namespace fl {
+
+namespace {
+constexpr int32_t kLevelClearReward = 1000;
+constexpr int32_t kHeadshotReward = 10;
+
+void PlayButtonSound() {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlayBtnSound(0.0f);
+}
+void HideDialog() {
+  if (PopupManager* popups = PopupManager::Instance()) popups->HidePopup();
+}
+void SetMusicVolume(float volume) {
+  if (AudioManager* audio = AudioManager::Instance()) audio->SetBGMusicVolume(volume);
+}
+}  // namespace
+
+std::string LevelManager::FailReason(LevelConclusion conclusion) {
+  switch (conclusion) {
+    case LevelConclusion::OUT_OF_AMMO: return "You ran out of ammo!";
+    case LevelConclusion::PLAYER_DIED: return "You were killed by the enemies!";
+    default: return "";
+  }
+}
+
+void LevelManager::OnMissionCleared(LevelConclusion, const EventArgs&) {
+  levelClearCash += kLevelClearReward;
+  // Credited at the moment of the last kill, before the screen shows it.
+  if (Prefs* prefs = Prefs::Instance()) prefs->SetCurrentCash(prefs->CurrentCash() + levelClearCash + headshotCash);
+  StartRoutine(LevelClearScreenCo(2.0f));
+}
+
+void LevelManager::OnMissionFailed(LevelConclusion sender, const EventArgs&) {
+  const bool known = sender == LevelConclusion::OUT_OF_AMMO || sender == LevelConclusion::PLAYER_DIED;
+  StartRoutine(LevelFailScreenCo(FailReason(sender), known ? 2.0f : 0.0f));
+}
+
+Routine LevelManager::LevelClearScreenCo(float delay) {
+  co_await WaitSeconds(delay);
+  Time::SetTimeScale(0.0f);
+  if (GameUI* hud = gameUI.get()) hud->EnableUI(false);
+
+  if (SceneObject* screen = Instantiate(levelClearScreenTemplate))
+    if (LevelClearScreen* view = screen->GetComponent<LevelClearScreen>()) {
+      Prefs* prefs = Prefs::Instance();
+      // Without a preference store nothing was credited: the screen counts
+      // up from nothing.
+      const int32_t cashAfter = prefs ? prefs->CurrentCash() : levelClearCash + headshotCash;
+      view->SetTotalCashTxt(std::to_string(cashAfter - levelClearCash - headshotCash));
+      view->SetRewards(levelClearCash, headshotCash, headshotCash / kHeadshotReward, cashAfter);
+    }
+
+  // The bookkeeping runs whether or not the screen could be filled.
+  LevelLoader* loader = LevelLoader::Instance();
+  if (loader) {
+    loader->ClearCurrentLevel();
+    loader->UnlockNextLevel();
+  }
+  SetMusicVolume(1.0f);
+
+  Prefs* prefs = Prefs::Instance();
+  if (loader && prefs && loader->LevelsCleared() == loader->TotalLevels() && !prefs->IsGameEndPopupShown()) {
+    ShowGameEndMsg();
+    prefs->SetIsGameEndPopupShown(true);
+  }
+}
+
+Routine LevelManager::LevelFailScreenCo(std::string reason, float delay) {
+  co_await WaitSeconds(delay);
+  Time::SetTimeScale(0.0f);
+  if (GameUI* hud = gameUI.get()) hud->EnableUI(false);
+  if (SceneObject* screen = Instantiate(levelFailScreenTemplate))
+    if (LevelFailScreen* view = screen->GetComponent<LevelFailScreen>()) view->SetReasonTxt(reason);
+  SetMusicVolume(1.0f);
+}
+
+void LevelManager::ShowGameEndMsg() {
+  PopupManager* popups = PopupManager::Instance();
+  if (!popups) return;
+  // The actions reach everything through the singletons: the popup may
+  // outlive this level.
+  popups->ShowPopup(
+      gameEndHeading, gameEndMsg, "MORE GAMES", "RATE US",
+      [] {
+        PlayButtonSound();
+#if FL_MISSION_HAS_APP_STORE
+        if (AppStoreManager* store = AppStoreManager::Instance()) store->OpenMoreGames();
+#endif
+        HideDialog();
+      },
+      [] {
+        PlayButtonSound();
+#if FL_MISSION_HAS_APP_STORE
+        if (AppStoreManager* store = AppStoreManager::Instance()) store->OpenRatingPage();
+#endif
+        HideDialog();
+      },
+      [] {
+        PlayButtonSound();
+        HideDialog();
+      });
+}
+
+}  // namespace fl
