@@ -108,19 +108,21 @@ void main() {
 )";
 
 const char* kSkyVs = R"(#version 300 es
-out vec2 vNdc;
+uniform vec3 uRight;    // camera right times tan(half horizontal view)
+uniform vec3 uUp;       // camera up times tan(half vertical view)
+uniform vec3 uForward;
+out vec3 vDir;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  // The view ray is affine in screen position, so it interpolates exactly.
+  vDir = uForward + uRight * p.x + uUp * p.y;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(#version 300 es
-precision highp float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+precision mediump float;
+in vec3 vDir;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -128,11 +130,13 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 out vec4 oColor;
 void main() {
-  vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(p.xyz / p.w - uCamPos);
-  vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(dir.y, 0.6)) : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
+  vec3 dir = normalize(vDir);
+  vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, sqrt(dir.y)) : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
   float s = max(dot(dir, -uSunDir), 0.0);
-  c += uSunColor * (pow(s, 600.0) * 2.0 + pow(s, 12.0) * 0.15);
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
+  float s256 = s16 * s16;
+  s256 *= s256;
+  c += uSunColor * (s256 * s256 * 2.0 + s16 * 0.15);
   oColor = vec4(c, 1.0);
 }
 )";
@@ -144,13 +148,18 @@ layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform vec3 uRight;
 uniform vec3 uUp;
+uniform float uPixelSize;  // world size of one pixel at distance 1
 out vec2 vCorner;
 out vec4 vColor;
 out vec3 vWorld;
 void main() {
-  vec3 w = aPosSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (aPosSize.w * 0.5);
+  // Far particles keep two pixels of size, fading instead of sparkling.
+  float w0 = (uViewProj * vec4(aPosSize.xyz, 1.0)).w;
+  float least = 2.0 * uPixelSize * max(w0, 0.0);
+  float size = max(aPosSize.w, least);
+  vec3 w = aPosSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (size * 0.5);
   vCorner = aCorner;
-  vColor = aColor;
+  vColor = vec4(aColor.rgb, aColor.a * aPosSize.w / size);
   vWorld = w;
   gl_Position = uViewProj * vec4(w, 1.0);
 }
@@ -476,15 +485,16 @@ void GlRenderer::Render() {
 void GlRenderer::DrawSky(const Camera& cam) {
   const RenderSettings& rs = RenderSettings::Active();
   Sun sun = FindSun();
-  Matrix4 viewProj = cam.ProjectionMatrix() * cam.ViewMatrix();
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glUseProgram(skyProgram_);
-  glUniformMatrix4fv(U(skyProgram_, "uInvViewProj"), 1, GL_FALSE, viewProj.Inverse().m);
-  SetVec3(skyProgram_, "uCamPos", cam.transform().position());
+  float ty = std::tan(cam.fieldOfView * Mathf::Deg2Rad * 0.5f), tx = ty * Camera::ScreenAspect();
+  SetVec3(skyProgram_, "uRight", cam.transform().right() * tx);
+  SetVec3(skyProgram_, "uUp", cam.transform().up() * ty);
+  SetVec3(skyProgram_, "uForward", cam.transform().forward());
   SetColor3(skyProgram_, "uTop", rs.skyTopColor);
   SetColor3(skyProgram_, "uHorizon", rs.skyHorizonColor);
   SetColor3(skyProgram_, "uGround", rs.groundColor);
@@ -649,6 +659,8 @@ void GlRenderer::DrawParticles(const Camera& cam) {
   glUniformMatrix4fv(U(particleProgram_, "uViewProj"), 1, GL_FALSE, viewProj.m);
   SetVec3(particleProgram_, "uRight", cam.transform().right());
   SetVec3(particleProgram_, "uUp", cam.transform().up());
+  glUniform1f(U(particleProgram_, "uPixelSize"),
+              2.0f * std::tan(cam.fieldOfView * Mathf::Deg2Rad * 0.5f) / static_cast<float>(std::max(1, height_)));
   SetVec3(particleProgram_, "uCamPos", camPos);
   SetColor3(particleProgram_, "uFogColor", rs.fogColor);
   glUniform1f(U(particleProgram_, "uFogDensity"), rs.fog ? rs.fogDensity : 0.0f);
