@@ -121,6 +121,14 @@ TEST(MathTest, BlendsAndStepsBetweenRotations) {
 
   EXPECT_TRUE(Near(Quaternion::FromToRotation(kRight, kForward) * kRight, kForward));
   EXPECT_TRUE(Near(Quaternion::FromToRotation(kUp, {0, -1, 0}) * kUp, {0, -1, 0}));
+  for (Vector3 v : {kRight, kUp, kForward, Vector3{1, 1, 0}.Normalized()})
+    EXPECT_TRUE(Near(Quaternion::FromToRotation(v, -v) * v, -v)) << "opposite directions";
+  EXPECT_TRUE(SameRotation(Quaternion::FromToRotation(kUp, kUp), Quaternion::Identity()));
+  EXPECT_NEAR(Quaternion::Angle(a, Quaternion::Euler(0, 180, 0)), 180.0f, 1e-3f);
+  Quaternion half = Quaternion::RotateTowards(a, Quaternion::Euler(0, 180, 0), 90);  // either way round
+  EXPECT_NEAR(Quaternion::Angle(a, half), 90.0f, 1e-2f);
+  EXPECT_NEAR(Quaternion::Angle(half, Quaternion::Euler(0, 180, 0)), 90.0f, 1e-2f);
+  EXPECT_TRUE(SameRotation(Quaternion::Slerp(b, b, 0.5f), b));
   EXPECT_TRUE(SameRotation(Quaternion::Inverse(b) * b, Quaternion::Identity()));
   EXPECT_TRUE(SameRotation(Quaternion::AngleAxis(90, {0, 5, 0}), b)) << "the axis is normalised";
 }
