@@ -632,7 +632,8 @@ void GlRenderer::DrawParticles(const Camera& cam) {
   const RenderSettings& rs = RenderSettings::Active();
   Vector3 camPos = cam.transform().position();
   Matrix4 viewProj = cam.ProjectionMatrix() * cam.ViewMatrix();
-  std::vector<ParticleInstance> additive;
+  std::vector<ParticleInstance>& additive = additiveParticles_;
+  additive.clear();
   particles_.clear();
   for (ParticleEffect* fx : FindAll<ParticleEffect>()) {
     if (!fx->enabled() || fx->particles().empty()) continue;
@@ -766,7 +767,8 @@ const GlRenderer::Texture* GlRenderer::SpriteTexture(const std::string& file) {
 void GlRenderer::DrawWidgets() {
   UiSystem* ui = UiSystem::Find();
   if (!ui) return;
-  std::vector<UiNode> nodes = ui->DrawList();
+  std::vector<UiNode>& nodes = uiNodes_;
+  ui->CollectDrawList(nodes);
   if (nodes.empty()) return;
   glUseProgram(uiProgram_);
   glUniform2f(U(uiProgram_, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));

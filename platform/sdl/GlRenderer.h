@@ -14,6 +14,7 @@
 #include <GLES3/gl3.h>
 
 #include "platform/render/RendererBackend.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/sdl/GlText.h"
 
 struct SDL_Window;
@@ -21,7 +22,6 @@ struct SDL_Window;
 namespace fl {
 
 class Camera;
-struct UiNode;
 
 class GlRenderer : public RendererBackend {
  public:
@@ -94,7 +94,8 @@ class GlRenderer : public RendererBackend {
   GLuint whiteTexture_ = 0;
 
   std::vector<MeshInstance> opaque_[6], transparent_[6];
-  std::vector<ParticleInstance> particles_;
+  std::vector<ParticleInstance> particles_, additiveParticles_;
+  std::vector<UiNode> uiNodes_;
   std::unordered_map<std::string, Texture> sprites_;
   GlText text_;
   uint64_t frame_ = 0;
