@@ -254,11 +254,12 @@ TEST(WeaponHandler, AShotInTheHeadIsAHeadshotFromThatSoldier) {
     HeadshotLog log;
     r.player->HeadshotDelivered.Add(&log, &HeadshotLog::OnHeadshot);
     t.brain->Died.Add(&log, &HeadshotLog::OnDied);
+    Ref<SceneObject> soldier(t.object);
     r.HoldMouse(MouseButton::Left, 2);
     EXPECT_EQ(log.headshots, 1);
     EXPECT_EQ(log.sender, t.brain);
     EXPECT_TRUE(log.diedOfHeadshot);
-    EXPECT_FALSE(Ref<SceneObject>(t.object));  // replaced by its dead body
+    EXPECT_FALSE(soldier);  // replaced by its dead body
     // Counted before the kill, so a kill that ends the mission already has it.
     ASSERT_EQ(log.order.size(), 2u);
     EXPECT_EQ(log.order[0], "headshot");
