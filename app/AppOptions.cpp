@@ -103,29 +103,29 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, 
       name = arg.substr(0, eq);
       inlineValue = arg.substr(eq + 1);
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& s : Options())
-      if (name == s.name) spec = &s;
-    if (!spec) {
+      if (name == s.name) option = &s;
+    if (!option) {
       *error = arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'" : "unexpected argument '" + arg + "'";
       return false;
     }
     std::string value;
-    if (spec->valueName) {
+    if (option->valueName) {
       if (inlineValue) {
         value = *inlineValue;
       } else if (i + 1 < args.size()) {
         value = args[++i];
       } else {
-        *error = std::string(spec->name) + " needs a value " + spec->valueName;
+        *error = std::string(option->name) + " needs a value " + option->valueName;
         return false;
       }
     } else if (inlineValue) {
-      *error = std::string(spec->name) + " takes no value";
+      *error = std::string(option->name) + " takes no value";
       return false;
     }
-    if (!spec->apply(parsed, value)) {
-      *error = "bad value '" + value + "' for " + spec->name + (spec->valueName ? std::string(" ") + spec->valueName : "");
+    if (!option->apply(parsed, value)) {
+      *error = "bad value '" + value + "' for " + option->name + (option->valueName ? std::string(" ") + option->valueName : "");
       return false;
     }
   }
