@@ -1,0 +1,117 @@
+#include "game/frontend/MainMenu.h"
+
+#include "game/frontend/AudioManager.h"
+#include "game/frontend/FrontendCalls.h"
+#include "game/frontend/LevelLoader.h"
+#include "game/frontend/PopupManager.h"
+#include "game/frontend/Settings.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/SceneObject.h"
+
+namespace fl {
+
+namespace {
+
+constexpr const char* kShareText = "I'm playing this game:";
+constexpr const char* kShareChooserTitle = "Share via...";
+
+void QuitApplication() {
+  if (Engine* engine = Engine::Current()) engine->RequestQuit();
+}
+
+// PENDING(services): the store listing, sharing and address-opening
+// services are being completed alongside; these three are the only places
+// the menu reaches them.
+void ShareGameWithLink() {}
+void OpenStoreRatingPage() {}
+void OpenPrivacyPolicyPage() {}
+
+}  // namespace
+
+void MainMenu::Reflect(Reflector<MainMenu>& r) {
+  r.Field("exitHeading", &MainMenu::exitHeading);
+  r.Field("exitMsg", &MainMenu::exitMsg);
+  r.Field("settingsTemplate", &MainMenu::settingsTemplate);
+  r.Method("PlayBtn_OnClick", &MainMenu::PlayBtn_OnClick);
+  r.Method("SettingsBtn_OnClick", &MainMenu::SettingsBtn_OnClick);
+  r.Method("ApplicationQuitBtn_OnClick", &MainMenu::ApplicationQuitBtn_OnClick);
+  r.Method("ShareBtn_OnClick", &MainMenu::ShareBtn_OnClick);
+  r.Method("RateUsBtn_OnClick", &MainMenu::RateUsBtn_OnClick);
+  r.Method("PrivacyPolicyBtn_OnClick", &MainMenu::PrivacyPolicyBtn_OnClick);
+}
+
+void MainMenu::onStart() {
+  if (AudioManager* audio = AudioManager::Instance()) audio->SetBGMusicVolume(1);
+}
+
+void MainMenu::onUpdate() {
+  if (!Input::BackPressed()) return;
+  PopupManager* popups = PopupManager::Instance();
+  if (!popups) return;
+  if (popups->IsPopupVisible()) {
+    popups->HidePopup();
+    return;
+  }
+  ShowExitPopup();
+}
+
+void MainMenu::ShowExitPopup() {
+  PopupManager* popups = PopupManager::Instance();
+  if (!popups) return;
+  popups->ShowPopup(
+      exitHeading, exitMsg, "YES", "NO",
+      [] {
+        frontend::PlayBtnSound();
+        QuitApplication();
+      },
+      [] {
+        frontend::PlayBtnSound();
+        if (PopupManager* p = PopupManager::Instance()) p->HidePopup();
+      },
+      nullptr);
+}
+
+void MainMenu::PlayBtn_OnClick() {
+  frontend::PlayBtnSound();
+  if (LevelLoader* loader = LevelLoader::Instance()) loader->GoToLevelSelection();
+}
+
+void MainMenu::SettingsBtn_OnClick() {
+  frontend::PlayBtnSound();
+  SceneObject* panel = Instantiate(settingsTemplate);
+  if (!panel) return;
+  if (Settings* settings = panel->GetComponent<Settings>()) {
+    // Each panel's done button closes that panel and no other, so two
+    // panels opened one after the other close one by one.
+    Ref<SceneObject> self = panel;
+    settings->SetDoneBtnAction([self] {
+      frontend::PlayBtnSound();
+      if (self) Destroy(self.get());
+    });
+  }
+}
+
+void MainMenu::ApplicationQuitBtn_OnClick() {
+  frontend::PlayBtnSound();
+  QuitApplication();
+}
+
+void MainMenu::ShareBtn_OnClick() {
+  frontend::PlayBtnSound();
+  ShareGameWithLink();
+}
+
+void MainMenu::RateUsBtn_OnClick() {
+  frontend::PlayBtnSound();
+  OpenStoreRatingPage();
+}
+
+void MainMenu::PrivacyPolicyBtn_OnClick() {
+  frontend::PlayBtnSound();
+  OpenPrivacyPolicyPage();
+}
+
+FL_REGISTER_COMPONENT(MainMenu)
+
+}  // namespace fl
