@@ -41,6 +41,9 @@ namespace {
 
 constexpr int kMaxPointLights = 8;
 
+// Sun and ambient light are worked out per vertex (the shapes are simple and
+// a software rasteriser pays for every instruction per pixel); point lights
+// and fog per pixel, as they change across a large face such as the ground.
 const char* kMeshVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -51,9 +54,14 @@ layout(location = 5) in vec4 aM3;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in float aUnlit;
 uniform mat4 uViewProj;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uGround;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
+out vec3 vLight;
 out float vUnlit;
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
@@ -61,7 +69,9 @@ void main() {
   vWorld = w.xyz;
   // Inverse-transpose of rotation * scale without a matrix inverse.
   vec3 s2 = vec3(dot(aM0.xyz, aM0.xyz), dot(aM1.xyz, aM1.xyz), dot(aM2.xyz, aM2.xyz));
-  vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
+  vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-8))));
+  vNormal = n;
+  vLight = aUnlit > 0.5 ? vec3(1.0) : mix(uGround, uAmbient, 0.5 + 0.5 * n.y) + uSunColor * max(dot(n, -uSunDir), 0.0);
   vColor = aColor;
   vUnlit = aUnlit;
   gl_Position = uViewProj * w;
@@ -73,25 +83,19 @@ precision highp float;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
+in vec3 vLight;
 in float vUnlit;
 uniform vec3 uCamPos;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform vec3 uGround;
 uniform int uPointCount;
 uniform vec4 uPointPosRange[8];
 uniform vec3 uPointColor[8];
 uniform vec3 uFogColor;
-uniform float uFogDensity;
+uniform float uFogDensitySq;
 out vec4 oColor;
 void main() {
-  vec3 c = vColor.rgb;
-  if (vUnlit < 0.5) {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 light = mix(uGround, uAmbient, 0.5 + 0.5 * n.y);
-    light += uSunColor * max(dot(n, -uSunDir), 0.0);
+  vec3 light = vLight;
+  if (uPointCount > 0 && vUnlit < 0.5) {
+    vec3 n = gl_FrontFacing ? vNormal : -vNormal;
     for (int i = 0; i < 8; ++i) {
       if (i >= uPointCount) break;
       vec3 d = uPointPosRange[i].xyz - vWorld;
@@ -99,47 +103,33 @@ void main() {
       float att = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
       light += uPointColor[i] * (att * att) * max(dot(n, d / max(dist, 1e-4)), 0.0);
     }
-    c *= light;
   }
-  float fd = uFogDensity * length(vWorld - uCamPos);
-  c = mix(uFogColor, c, exp(-fd * fd));
-  oColor = vec4(c, vColor.a);
+  vec3 e = vWorld - uCamPos;
+  // exp(-(density * distance)^2) without the square root.
+  oColor = vec4(mix(uFogColor, vColor.rgb * light, exp(-uFogDensitySq * dot(e, e))), vColor.a);
 }
 )";
 
+// The sky is a screen-covering grid coloured per vertex on the CPU: a
+// software rasteriser shades a plain interpolated colour several times
+// faster than a per-pixel gradient, and the gradient is smooth enough.
 const char* kSkyVs = R"(#version 300 es
-uniform vec3 uRight;    // camera right times tan(half horizontal view)
-uniform vec3 uUp;       // camera up times tan(half vertical view)
-uniform vec3 uForward;
-out vec3 vDir;
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec3 aColor;
+out vec3 vColor;
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  // The view ray is affine in screen position, so it interpolates exactly.
-  vDir = uForward + uRight * p.x + uUp * p.y;
-  gl_Position = vec4(p, 1.0, 1.0);
+  vColor = aColor;
+  gl_Position = vec4(aPos, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(#version 300 es
 precision mediump float;
-in vec3 vDir;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
+in vec3 vColor;
 out vec4 oColor;
-void main() {
-  vec3 dir = normalize(vDir);
-  vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, sqrt(dir.y)) : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
-  float s = max(dot(dir, -uSunDir), 0.0);
-  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
-  float s256 = s16 * s16;
-  s256 *= s256;
-  c += uSunColor * (s256 * s256 * 2.0 + s16 * 0.15);
-  oColor = vec4(c, 1.0);
-}
+void main() { oColor = vec4(vColor, 1.0); }
 )";
+
 
 const char* kParticleVs = R"(#version 300 es
 layout(location = 0) in vec2 aCorner;
@@ -313,8 +303,8 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &m.ibo);
   }
   for (auto& [path, t] : sprites_) glDeleteTextures(1, &t.id);
-  GLuint buffers[] = {instanceBuffer_, particleCorners_, particleBuffer_, uiBuffer_};
-  glDeleteBuffers(4, buffers);
+  GLuint buffers[] = {instanceBuffer_, particleCorners_, particleBuffer_, uiBuffer_, skyBuffer_, skyIndices_};
+  glDeleteBuffers(6, buffers);
   GLuint vaos[] = {skyVao_, particleVao_, uiVao_};
   glDeleteVertexArrays(3, vaos);
   glDeleteTextures(1, &whiteTexture_);
@@ -371,6 +361,28 @@ bool GlRenderer::Init(const std::filesystem::path& fontFolder, std::string* erro
   }
 
   glGenVertexArrays(1, &skyVao_);
+  glBindVertexArray(skyVao_);
+  glGenBuffers(1, &skyBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, skyBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, (kSkyCols + 1) * (kSkyRows + 1) * 5 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+  {
+    std::vector<uint16_t> idx;
+    for (int r = 0; r < kSkyRows; ++r)
+      for (int c = 0; c < kSkyCols; ++c) {
+        auto i0 = static_cast<uint16_t>(r * (kSkyCols + 1) + c);
+        auto i1 = static_cast<uint16_t>(i0 + 1), i2 = static_cast<uint16_t>(i0 + kSkyCols + 1),
+             i3 = static_cast<uint16_t>(i0 + kSkyCols + 2);
+        for (uint16_t i : {i0, i1, i2, i1, i3, i2}) idx.push_back(i);
+      }
+    glGenBuffers(1, &skyIndices_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIndices_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t)), idx.data(),
+                 GL_STATIC_DRAW);
+  }
 
   glGenVertexArrays(1, &particleVao_);
   glBindVertexArray(particleVao_);
@@ -492,16 +504,26 @@ void GlRenderer::DrawSky(const Camera& cam) {
   glDisable(GL_CULL_FACE);
   glUseProgram(skyProgram_);
   float ty = std::tan(cam.fieldOfView * Mathf::Deg2Rad * 0.5f), tx = ty * Camera::ScreenAspect();
-  SetVec3(skyProgram_, "uRight", cam.transform().right() * tx);
-  SetVec3(skyProgram_, "uUp", cam.transform().up() * ty);
-  SetVec3(skyProgram_, "uForward", cam.transform().forward());
-  SetColor3(skyProgram_, "uTop", rs.skyTopColor);
-  SetColor3(skyProgram_, "uHorizon", rs.skyHorizonColor);
-  SetColor3(skyProgram_, "uGround", rs.groundColor);
-  SetVec3(skyProgram_, "uSunDir", sun.dir);
-  SetColor3(skyProgram_, "uSunColor", sun.color);
+  const Vector3 right = cam.transform().right() * tx, up = cam.transform().up() * ty, fwd = cam.transform().forward();
+  float* v = skyVertices_;
+  for (int r = 0; r <= kSkyRows; ++r)
+    for (int c = 0; c <= kSkyCols; ++c) {
+      float x = -1.0f + 2.0f * c / kSkyCols, y = -1.0f + 2.0f * r / kSkyRows;
+      Vector3 dir = (fwd + right * x + up * y).Normalized();
+      Color col = dir.y >= 0 ? Color::Lerp(rs.skyHorizonColor, rs.skyTopColor, std::sqrt(dir.y))
+                             : Color::Lerp(rs.skyHorizonColor, rs.groundColor, -dir.y * 6.0f);
+      float sunAmount = std::max(0.0f, -Vector3::Dot(dir, sun.dir));
+      float glow = std::pow(sunAmount, 16.0f) * 0.2f + std::pow(sunAmount, 200.0f) * 0.6f;
+      *v++ = x;
+      *v++ = y;
+      *v++ = col.r + sun.color.r * glow;
+      *v++ = col.g + sun.color.g * glow;
+      *v++ = col.b + sun.color.b * glow;
+    }
   glBindVertexArray(skyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindBuffer(GL_ARRAY_BUFFER, skyBuffer_);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof skyVertices_, skyVertices_);
+  glDrawElements(GL_TRIANGLES, kSkyCols * kSkyRows * 6, GL_UNSIGNED_SHORT, nullptr);
   glDepthMask(GL_TRUE);
   ++stats_.drawCalls;
 }
@@ -592,7 +614,7 @@ void GlRenderer::DrawMeshBatches(const Camera& cam, bool transparentPass) {
   glUniform4fv(U(meshProgram_, "uPointPosRange"), kMaxPointLights, posRange);
   glUniform3fv(U(meshProgram_, "uPointColor"), kMaxPointLights, colors);
   SetColor3(meshProgram_, "uFogColor", rs.fogColor);
-  glUniform1f(U(meshProgram_, "uFogDensity"), rs.fog ? rs.fogDensity : 0.0f);
+  glUniform1f(U(meshProgram_, "uFogDensitySq"), rs.fog ? rs.fogDensity * rs.fogDensity : 0.0f);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);

@@ -88,7 +88,9 @@ class GlRenderer : public RendererBackend {
   GLuint meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, uiProgram_ = 0;
   MeshBuffers meshes_[6];
   GLuint instanceBuffer_ = 0;
-  GLuint skyVao_ = 0;
+  GLuint skyVao_ = 0, skyBuffer_ = 0, skyIndices_ = 0;
+  static constexpr int kSkyCols = 16, kSkyRows = 24;
+  float skyVertices_[(kSkyCols + 1) * (kSkyRows + 1) * 5] = {};  // x, y, r, g, b per grid point
   GLuint particleVao_ = 0, particleCorners_ = 0, particleBuffer_ = 0;
   GLuint uiVao_ = 0, uiBuffer_ = 0;
   GLuint whiteTexture_ = 0;
