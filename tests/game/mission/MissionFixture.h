@@ -134,9 +134,14 @@ class MissionTest : public ::testing::Test {
     namespace fs = std::filesystem;
     const fs::path shipped = FL_ASSETS_DIR;
     fs::create_directories(assets_ / "scenes");
-    fs::create_directory_symlink(shipped / "Templates", assets_ / "Templates");
-    fs::create_directory_symlink(shipped / "Resources", assets_ / "Resources");
-    fs::create_directory_symlink(shipped / "sounds", assets_ / "sounds");
+    // Everything shipped (templates, catalogues and what they name) but the
+    // scenes, the build list and the configuration, which are the fixture's.
+    for (const auto& entry : fs::directory_iterator(shipped)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "scenes" || name == "build.json" || name == "config.json") continue;
+      if (entry.is_directory()) fs::create_directory_symlink(entry.path(), assets_ / name);
+      else fs::create_symlink(entry.path(), assets_ / name);
+    }
     Write("build.json", R"({"scenes": ["Boot", "MainMenu", "LevelSelection", "WeaponSelection", "Level01", "Level02"]})");
     Write("config.json", R"({"ads": {"testService": {"fill": true, "loadDelay": 0, "adLength": 5}}})");
     Write("scenes/Boot.json", kBootJson);
