@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "app/PlatformSetup.h"
+#include "app/ScriptDriver.h"
 #include "app/WindowedRun.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
@@ -61,10 +63,12 @@ int App::RunWithStore() {
         return kExitFailure;
       }
     }
+    SetUpPlatformServices(engine, options_);
     // Caught inside the engine's scope so that tearing the objects down never
     // happens while an exception is already on its way out.
-    status = Guarded([&] {
+    status = Guarded([&]() -> int {
       if (!LoadFirstScene()) return kExitBadInput;
+      if (options_.script) return RunScriptFile(engine, *options_.script);
       RunLoop(engine);
       return engine.fatalError().empty() ? kExitOk : kExitBadInput;
     });

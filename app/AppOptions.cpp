@@ -82,6 +82,12 @@ const std::vector<OptionSpec>& Options() {
          o.timing = true;
          return true;
        }},
+      {"--script", "FILE", "play the scripted session in FILE, then quit: status 0 when it passes, 1 at its first failure",
+       [](AppOptions& o, const std::string& v) {
+         if (v.empty()) return false;
+         o.script = std::filesystem::absolute(v);
+         return true;
+       }},
       {"--help", nullptr, "print this text and exit",
        [](AppOptions& o, const std::string&) {
          o.help = true;

@@ -27,6 +27,8 @@ struct AppOptions {
   bool fullscreen = false;
   std::optional<std::string> screenshot;
   bool timing = false;
+  // A scripted session instead of the frame loop (app/ScriptDriver.h).
+  std::optional<std::filesystem::path> script;
 };
 
 // Parses the arguments after the program name. False with a one-line

@@ -1,11 +1,15 @@
 #include "game/services/AdsManager.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <vector>
 
 #include "platform/ads/AdServices.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/prefs/PreferenceService.h"
 
 namespace fl {
 
@@ -16,6 +20,19 @@ namespace {
 std::vector<Ref<AdsManager>>& SetUpManagers() {
   static std::vector<Ref<AdsManager>> managers;
   return managers;
+}
+
+// A reward amount as a plain decimal: 10, 2.5.
+std::string Decimal(double value) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
+}
+
+PreferenceStore& StoreForWrite() {
+  PreferenceStore* store = PreferenceService::Current();
+  if (!store) throw PreferenceStoreError("no preference store is open");
+  return *store;
 }
 
 }  // namespace
@@ -34,12 +51,23 @@ void AdsManager::Reflect(Reflector<AdsManager>& r) {
   r.Method("HideBanner", &AdsManager::HideBanner);
   r.Method("ShowInterstitial", &AdsManager::ShowInterstitial);
   r.Method("RequestInterstitial", &AdsManager::RequestInterstitial);
+  r.Method("RequestRewardBasedVideo", &AdsManager::RequestRewardBasedVideo);
+  r.Method("ShowRewardBasedVideo", &AdsManager::ShowRewardBasedVideo);
+  r.Method("RequestVideoNetworkAds", &AdsManager::RequestVideoNetworkAds);
+  r.Method("ShowVideoNetworkAd", &AdsManager::ShowVideoNetworkAd);
+  r.Method("ShowVideoNetworkInterstitial", &AdsManager::ShowVideoNetworkInterstitial);
+  r.Method("ShowVideoNetworkRewardedVideo", &AdsManager::ShowVideoNetworkRewardedVideo);
 }
 
 AdsManager* AdsManager::_instance() {
   auto& managers = SetUpManagers();
   std::erase_if(managers, [](const Ref<AdsManager>& m) { return !m; });
   return managers.empty() ? nullptr : managers.back().get();
+}
+
+const AdsConfig& AdsManager::Configured() {
+  static const AdsConfig none;
+  return Engine::Current() ? AdServices::Get().config() : none;
 }
 
 MobileAdsSdk& AdsManager::Sdk() const { return AdServices::Get().Sdk(); }
@@ -53,6 +81,15 @@ void AdsManager::Listen(Event<S>& event, void (AdsManager::*handler)(S, const Ev
   });
 }
 
+template <class S>
+void AdsManager::ListenAsInstance(Event<S>& event, void (AdsManager::*handler)(S, const EventArgs&)) {
+  Ref<AdsManager> self(this);
+  event.AddListener(this, [self, handler](S sender, const EventArgs& args) {
+    AdsManager* m = self.get();
+    if (m && m == _instance()) (m->*handler)(sender, args);
+  });
+}
+
 // ---- set-up ----
 
 void AdsManager::onCreate() {
@@ -61,6 +98,7 @@ void AdsManager::onCreate() {
   for (const Transform* t = &transform(); t; t = t->parent())
     if (t->sceneObject().IsDestroyQueued()) return;
   SetUpManagers().push_back(Ref<AdsManager>(this));
+  setUp_ = true;
   InitializeServices();
   requestads();
 }
@@ -69,6 +107,13 @@ void AdsManager::InitializeServices() {
   Sdk().SetAppPauseDuringFullScreenAds(true);
   Sdk().Initialize(AppId());
   rewardBasedVideo = &Sdk().RewardBasedVideo();
+  ListenAsInstance(rewardBasedVideo->OnAdLoaded, &AdsManager::HandleRewardBasedVideoLoaded);
+  ListenAsInstance(rewardBasedVideo->OnAdFailedToLoad, &AdsManager::HandleRewardBasedVideoFailedToLoad);
+  ListenAsInstance(rewardBasedVideo->OnAdOpening, &AdsManager::HandleRewardBasedVideoOpened);
+  ListenAsInstance(rewardBasedVideo->OnAdStarted, &AdsManager::HandleRewardBasedVideoStarted);
+  ListenAsInstance(rewardBasedVideo->OnAdRewarded, &AdsManager::HandleRewardBasedVideoRewarded);
+  ListenAsInstance(rewardBasedVideo->OnAdClosed, &AdsManager::HandleRewardBasedVideoClosed);
+  ListenAsInstance(rewardBasedVideo->OnAdLeavingApplication, &AdsManager::HandleRewardBasedVideoLeftApplication);
 }
 
 void AdsManager::requestads() {
@@ -79,6 +124,16 @@ void AdsManager::requestads() {
 }
 
 void AdsManager::onDestroy() {
+  if (!setUp_) return;
+  if (rewardBasedVideo) {
+    rewardBasedVideo->OnAdLoaded.RemoveAll(this);
+    rewardBasedVideo->OnAdFailedToLoad.RemoveAll(this);
+    rewardBasedVideo->OnAdOpening.RemoveAll(this);
+    rewardBasedVideo->OnAdStarted.RemoveAll(this);
+    rewardBasedVideo->OnAdRewarded.RemoveAll(this);
+    rewardBasedVideo->OnAdClosed.RemoveAll(this);
+    rewardBasedVideo->OnAdLeavingApplication.RemoveAll(this);
+  }
   // This manager's banner and interstitial go with it: nobody else could
   // ever take them off the screen.
   if (bannerView) {
@@ -163,15 +218,67 @@ void AdsManager::ShowInterstitial() {
   RequestInterstitial();
 }
 
-// ---- rewarded video and video network: loading ----
+// ---- rewarded video ----
 
 void AdsManager::RequestRewardBasedVideo() {
   if (rewardBasedVideo) rewardBasedVideo->LoadAd(CreateAdRequest(), RewardedUnit());
 }
 
+void AdsManager::ShowRewardBasedVideo() {
+  if (rewardBasedVideo && rewardBasedVideo->IsLoaded()) rewardBasedVideo->Show();
+  else LogInfo("Reward based video ad is not ready yet");
+}
+
+// ---- video ads network ----
+
 void AdsManager::RequestVideoNetworkAds() {
   VideoAdsNetwork& network = VideoNetwork();
   if (!network.IsInitialized()) network.Initialize(VideoNetworkID, VideoNetworkTestAds);
+}
+
+void AdsManager::ShowVideoNetworkAd() {
+  LogInfo("hello");
+  VideoAdsNetwork& network = VideoNetwork();
+  if (network.IsReady()) network.Show();
+  else RequestVideoNetworkAds();
+}
+
+void AdsManager::ShowVideoNetworkInterstitial() {
+  VideoAdsNetwork& network = VideoNetwork();
+  if (network.IsReady()) {
+    network.Show();
+    return;
+  }
+  ShowInterstitial();
+  RequestVideoNetworkAds();
+  RequestInterstitial();
+}
+
+void AdsManager::ShowVideoNetworkRewardedVideo() {
+  VideoAdsNetwork& network = VideoNetwork();
+  if (network.IsReady(kRewardedPlacement)) {
+    Ref<AdsManager> self(this);
+    network.Show(kRewardedPlacement, [self](ShowResult result) {
+      if (AdsManager* m = self.get()) m->HandleShowResult(result);
+    });
+    LogInfo("rewardready");
+  } else {
+    StoreForWrite().SetInt(k_rewardVideoResult, 2);
+    LogInfo("rewardnotready");
+  }
+}
+
+void AdsManager::HandleShowResult(ShowResult result) {
+  switch (result) {
+    case ShowResult::Finished:
+      StoreForWrite().SetInt(k_rewardVideoResult, 1);
+      break;
+    case ShowResult::Failed:
+      StoreForWrite().SetInt(k_rewardVideoResult, 2);
+      break;
+    case ShowResult::Skipped:
+      break;
+  }
 }
 
 // ---- notification handlers ----
@@ -200,6 +307,35 @@ void AdsManager::HandleInterstitialClosed(InterstitialAd*, const EventArgs&) {
 }
 void AdsManager::HandleInterstitialLeftApplication(InterstitialAd*, const EventArgs&) {
   LogInfo("HandleInterstitialLeftApplication event received");
+}
+
+void AdsManager::HandleRewardBasedVideoLoaded(RewardBasedVideoAd*, const EventArgs&) {
+  LogInfo("HandleRewardBasedVideoLoaded event received");
+}
+void AdsManager::HandleRewardBasedVideoFailedToLoad(const AdFailure& failure, const EventArgs&) {
+  LogInfo("HandleRewardBasedVideoFailedToLoad event received with message: " + failure.message);
+}
+void AdsManager::HandleRewardBasedVideoOpened(RewardBasedVideoAd*, const EventArgs&) {
+  LogInfo("HandleRewardBasedVideoOpened event received");
+}
+void AdsManager::HandleRewardBasedVideoStarted(RewardBasedVideoAd*, const EventArgs&) {
+  LogInfo("HandleRewardBasedVideoStarted event received");
+}
+void AdsManager::HandleRewardBasedVideoRewarded(const AdReward& reward, const EventArgs&) {
+  LogInfo("HandleRewardBasedVideoRewarded event received for " + Decimal(reward.amount) + " " + reward.type);
+  // Every reward is worth the same, whatever the service says it is.
+  PreferenceStore& store = StoreForWrite();
+  int32_t cash = store.GetInt(k_cash, 0);
+  int32_t paid = cash > std::numeric_limits<int32_t>::max() - kRewardCash ? std::numeric_limits<int32_t>::max()
+                                                                           : cash + kRewardCash;
+  store.SetInt(k_cash, paid);
+}
+void AdsManager::HandleRewardBasedVideoClosed(RewardBasedVideoAd*, const EventArgs&) {
+  LogInfo("HandleRewardBasedVideoClosed event received");
+}
+void AdsManager::HandleRewardBasedVideoLeftApplication(RewardBasedVideoAd*, const EventArgs&) {
+  LogInfo("HandleRewardBasedVideoLeftApplication event received");
+  RequestRewardBasedVideo();
 }
 
 FL_REGISTER_COMPONENT(AdsManager)

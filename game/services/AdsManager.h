@@ -1,8 +1,10 @@
 #pragma once
 // The one component through which the game shows advertising. It drives the
-// mobile ads SDK (banner at the bottom of the screen, interstitials) and the
-// video ads network through platform/ads; the rest of the game calls a few
-// operations here at fixed moments and never talks to the services.
+// mobile ads SDK (banner at the bottom of the screen, interstitials, the
+// rewarded video that pays 200 cash) and the video ads network (its default
+// placement and the rewarded placement "rewardedVideo") through
+// platform/ads; the rest of the game calls a few operations here at fixed
+// moments and never talks to the services.
 //
 // Where it lives: callers reach it through _instance(), the most recently
 // set-up manager that still exists. It does not mark itself to survive
@@ -10,10 +12,17 @@
 //
 // Every notification of the services is written to the log with its fixed
 // message. Handlers are subscribed through a handle to this manager, so a
-// notification that arrives after the manager is gone reaches nobody.
+// notification that arrives after the manager is gone reaches nobody. The
+// SDK's rewarded video is one object for the whole process: every manager
+// ever set up listens to it, and only the one _instance() answers, so a
+// reward is logged and paid once however many managers exist.
+//
+// Notifications arrive on the main thread between frames (platform/ads),
+// which is where the preference store may be written.
 #include <memory>
 #include <string>
 
+#include "platform/ads/AdsConfig.h"
 #include "platform/ads/MobileAdsSdk.h"
 #include "platform/ads/VideoAdsNetwork.h"
 #include "platform/engine/Reflection.h"
@@ -22,12 +31,20 @@ namespace fl {
 
 class AdsManager : public Component {
  public:
-  // Scene settings.
-  std::string AdsAppID;
-  std::string BannerIDAndroid;
-  std::string IntestetialIDAndroid;
-  std::string RewardedvideoIDAndroid;
-  std::string VideoNetworkID;
+  // The rewarded placement of the video ads network.
+  static constexpr const char* kRewardedPlacement = "rewardedVideo";
+  // Where the rewarded placement records how its last video ended.
+  static constexpr const char* k_rewardVideoResult = "rewardvdo";
+  // What one rewarded video of the SDK pays, whatever the service reports.
+  static constexpr int kRewardCash = 200;
+
+  // Scene settings. The identifiers start as the configured ones
+  // (assets/config.json) unless the scene names others.
+  std::string AdsAppID = Configured().appId;
+  std::string BannerIDAndroid = Configured().bannerUnit;
+  std::string IntestetialIDAndroid = Configured().interstitialUnit;
+  std::string RewardedvideoIDAndroid = Configured().rewardedUnit;
+  std::string VideoNetworkID = Configured().videoNetworkId;
   bool AutoloadBanner = false;
   bool AdsTestAds = false;
   bool VideoNetworkTestAds = false;
@@ -52,10 +69,20 @@ class AdsManager : public Component {
   void RequestInterstitial();
   void ShowInterstitial();
 
-  // Loads the SDK's rewarded video (the process-wide one).
+  // The SDK's rewarded video: loaded at set-up and after the player leaves
+  // the application from it, nowhere else.
   void RequestRewardBasedVideo();
-  // Initialises the video network on first use; later calls do nothing.
+  void ShowRewardBasedVideo();
+
+  // Video ads network. Initialised on first use; later requests do nothing.
   void RequestVideoNetworkAds();
+  void ShowVideoNetworkAd();
+  // The network's default placement, else an interstitial of the SDK.
+  void ShowVideoNetworkInterstitial();
+  void ShowVideoNetworkRewardedVideo();
+  // How a video of the rewarded placement ended: Finished stores 1 under
+  // "rewardvdo", Failed 2, Skipped leaves it.
+  void HandleShowResult(ShowResult result);
 
   // Every load asks with the same request.
   static AdRequest CreateAdRequest();
@@ -72,6 +99,14 @@ class AdsManager : public Component {
   void HandleInterstitialOpened(InterstitialAd* sender, const EventArgs& args);
   void HandleInterstitialClosed(InterstitialAd* sender, const EventArgs& args);
   void HandleInterstitialLeftApplication(InterstitialAd* sender, const EventArgs& args);
+  // Rewarded video.
+  void HandleRewardBasedVideoLoaded(RewardBasedVideoAd* sender, const EventArgs& args);
+  void HandleRewardBasedVideoFailedToLoad(const AdFailure& failure, const EventArgs& args);
+  void HandleRewardBasedVideoOpened(RewardBasedVideoAd* sender, const EventArgs& args);
+  void HandleRewardBasedVideoStarted(RewardBasedVideoAd* sender, const EventArgs& args);
+  void HandleRewardBasedVideoRewarded(const AdReward& reward, const EventArgs& args);
+  void HandleRewardBasedVideoClosed(RewardBasedVideoAd* sender, const EventArgs& args);
+  void HandleRewardBasedVideoLeftApplication(RewardBasedVideoAd* sender, const EventArgs& args);
 
  protected:
   // The set-up runs once, when the manager is created.
@@ -91,9 +126,18 @@ class AdsManager : public Component {
   // Subscribes a handler through a handle to this manager.
   template <class S>
   void Listen(Event<S>& event, void (AdsManager::*handler)(S, const EventArgs&));
+  // The same for the process-wide rewarded video: only the current
+  // _instance() answers.
+  template <class S>
+  void ListenAsInstance(Event<S>& event, void (AdsManager::*handler)(S, const EventArgs&));
 
+  // The running engine's ad configuration (empty without an engine).
+  static const AdsConfig& Configured();
   MobileAdsSdk& Sdk() const;
   VideoAdsNetwork& VideoNetwork() const;
+
+ private:
+  bool setUp_ = false;
 };
 
 }  // namespace fl

@@ -51,7 +51,11 @@ AdsConfig AdsConfig::Read(const std::filesystem::path& file, std::string* error)
     LoadContext::Scope s(ctx, "testService");
     ok = ReadSettings(j["testService"], &config.testService, ctx);
   }
-  ok = ok && ReadOptional(j, "testAppId", &config.testAppId, ctx) &&
+  ok = ok && ReadOptional(j, "appId", &config.appId, ctx) && ReadOptional(j, "bannerUnit", &config.bannerUnit, ctx) &&
+       ReadOptional(j, "interstitialUnit", &config.interstitialUnit, ctx) &&
+       ReadOptional(j, "rewardedUnit", &config.rewardedUnit, ctx) &&
+       ReadOptional(j, "videoNetworkId", &config.videoNetworkId, ctx) &&
+       ReadOptional(j, "testAppId", &config.testAppId, ctx) &&
        ReadOptional(j, "testBannerUnit", &config.testBannerUnit, ctx) &&
        ReadOptional(j, "testInterstitialUnit", &config.testInterstitialUnit, ctx) &&
        ReadOptional(j, "testRewardedUnit", &config.testRewardedUnit, ctx);

@@ -3,12 +3,16 @@
 //
 //   "ads": {
 //     "testService": {"fill": true, "loadDelay": 0.5, "adLength": 5},
+//     "appId": "...", "bannerUnit": "...", "interstitialUnit": "...",
+//     "rewardedUnit": "...", "videoNetworkId": "...",
 //     "testAppId": "...", "testBannerUnit": "...",
 //     "testInterstitialUnit": "...", "testRewardedUnit": "..."
 //   }
 //
-// The test identifiers are the SDK's fixed application identifier and its
-// published test ad units, which the game's own test mode asks for.
+// The game's own identifiers are what the ads manager starts with when its
+// scene does not name others. The test identifiers are the SDK's fixed
+// application identifier and its published test ad units, which the
+// game's own test mode asks for.
 #include <filesystem>
 #include <string>
 
@@ -30,6 +34,11 @@ struct TestAdSettings {
 
 struct AdsConfig {
   TestAdSettings testService;
+  std::string appId;
+  std::string bannerUnit;
+  std::string interstitialUnit;
+  std::string rewardedUnit;
+  std::string videoNetworkId;
   std::string testAppId = "ca-app-pub-3940256099942544~3347511713";
   std::string testBannerUnit = "ca-app-pub-3940256099942544/6300978111";
   std::string testInterstitialUnit = "ca-app-pub-3940256099942544/1033173712";

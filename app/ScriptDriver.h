@@ -1,0 +1,96 @@
+#pragma once
+// A scripted session: `forwardline --headless --script FILE` plays the game
+// through its own interface, one command a line, and checks what a player
+// would see. Lines are trimmed; empty lines and lines starting with '#' are
+// skipped.
+//
+//   frames N                    run N frames
+//   wait SECONDS                run frames until that much frame time has passed
+//   until-scene NAME [SECONDS]  run frames until NAME is the active scene
+//   until-active NAME [SECONDS] run frames until an active object is named NAME
+//                               (both fail once the time, 30 s unless given, runs out)
+//   click NAME                  click the active, interactable button so named
+//                               (the top-most of several)
+//   down NAME / up NAME         a pointer goes down / comes up on that control
+//   slide NAME VALUE            drag that slider to VALUE
+//   key back                    press and release the back key; runs the frame
+//                               that sees it
+//   autoplay on|off             hand the level to the bot, or take it back
+//   expect-scene NAME
+//   expect-text NAME TEXT       the active label NAME reads exactly TEXT
+//   expect-active NAME
+//   expect-inactive NAME        no active object is named NAME
+//   expect-pref KEY VALUE       the stored value, as the preference dump writes it
+//   expect-timescale VALUE
+//   expect-quit                 the game has asked to quit
+//   print-text NAME             prints "NAME: TEXT"
+//   print-prefs                 prints the preference dump
+//
+// A TEXT or VALUE is the rest of the line, spaces included. A NAME that has
+// spaces in it is written in double quotes where more follows it; a NAME of
+// the form "Parent/Child" (for labels and objects) is the child Child of the
+// active object Parent. Clicks, pointers and slides act at once, between
+// frames, as a finger would in the input step; their deferred effects
+// (destroyed objects, scene loads) show after the next frame.
+//
+// The first failing command prints "FAIL <line>: <what was expected, what
+// was found>" and ends the run with status 1; a bad line (an unknown
+// command, a bad number) fails the same way before anything runs. A script
+// that runs to its end prints "ok" and ends with status 0.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+
+namespace fl {
+
+// The bot's seam: whoever provides the bot installs this once. `on` hands
+// the level being played to the bot, off takes it back; false, with the
+// reason in `error`, when it cannot.
+using AutoplayHook = std::function<bool(bool on, std::string* error)>;
+void SetAutoplayHook(AutoplayHook hook);
+
+struct ScriptCommand {
+  int line = 0;
+  std::string verb;
+  std::string name;     // the object, scene, key or switch the command is about
+  std::string text;     // the TEXT or VALUE of the line
+  double number = 0;    // N, SECONDS or VALUE
+  bool hasNumber = false;
+};
+
+// Parses a whole script. On a bad line returns false with the FAIL line's
+// message ("<line>: <what>") in `error`.
+bool ParseScript(const std::string& source, std::vector<ScriptCommand>* commands, std::string* error);
+
+class ScriptDriver {
+ public:
+  static constexpr double kDefaultUntilSeconds = 30.0;
+
+  explicit ScriptDriver(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
+
+  // Plays the script on the running engine, printing its result to stdout;
+  // returns the exit status (0 ok, 1 failed).
+  int Run(Engine& engine);
+
+ private:
+  // Empty when the command passed; otherwise what was expected and found.
+  std::string Execute(Engine& engine, const ScriptCommand& c);
+  // One frame; false (with `why`) once the game has quit or failed.
+  bool Step(Engine& engine, std::string* why);
+  // Frames until `done` holds or `seconds` of frame time have passed.
+  std::string RunUntil(Engine& engine, double seconds, const std::function<bool()>& done,
+                       const std::function<std::string()>& describe);
+  int PointerIdFor(const std::string& name);
+
+  std::vector<ScriptCommand> commands_;
+  std::vector<std::string> pointerNames_;
+};
+
+// Reads, parses and plays a script file; the exit status.
+int RunScriptFile(Engine& engine, const std::filesystem::path& file);
+
+}  // namespace fl

@@ -1,0 +1,105 @@
+#pragma once
+// What the game asks of the operating system, behind one engine system:
+// opening an address, the clipboard, capturing the screen into the data
+// folder, the bridge to the phone's own programming interface, and quitting.
+//
+// Headless runs and tests get the quiet forms: an address is logged as
+//   open-address: <address>
+// instead of opened, the clipboard is left alone, and the bridge is the
+// desktop model (DesktopBridge) that logs the shares it carries out. The
+// windowed app switches on the system browser and hands in its clipboard.
+//
+// Only http, https and the store's scheme are ever opened, and an address
+// goes to the browser program as one argument, never through a shell.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/EngineSystem.h"
+#include "platform/os/NativeBridge.h"
+#include "platform/os/OsConfig.h"
+
+namespace fl {
+
+class OsServices : public EngineSystem {
+ public:
+  // Configured from the running engine's assets/config.json.
+  OsServices();
+  explicit OsServices(OsConfig config);
+  ~OsServices() override;
+  OsServices(const OsServices&) = delete;
+  OsServices& operator=(const OsServices&) = delete;
+
+  // The running engine's services (made on first use).
+  static OsServices& Get();
+
+  const OsConfig& config() const { return config_; }
+  // The application's package identifier, as the platform reports it.
+  const std::string& PackageId() const { return config_.packageId; }
+
+  // ---- opening an address ----
+  // An address this game may open: http or https with a host, or the
+  // store's scheme with something after it; no spaces or control characters.
+  bool IsOpenableAddress(std::string_view address) const;
+  // Hands the address on (or logs it); false, with a warning, when it is
+  // refused. Whether the browser then manages to open it is not known.
+  bool OpenAddress(const std::string& address);
+  // Whether addresses go to the system browser (off: they are logged).
+  void SetOpensWithSystemBrowser(bool on) { systemBrowser_ = on; }
+  bool opensWithSystemBrowser() const { return systemBrowser_; }
+  // The program started with the address as its only argument ("xdg-open",
+  // looked up on PATH).
+  void SetBrowserProgram(std::string program) { browserProgram_ = std::move(program); }
+
+  // ---- the persistent data folder ----
+  // Empty until the app (or a test) sets it; nothing is written then.
+  const std::filesystem::path& DataFolder() const { return dataFolder_; }
+  void SetDataFolder(std::filesystem::path folder) { dataFolder_ = std::move(folder); }
+
+  // ---- clipboard ----
+  using ClipboardHook = std::function<void(const std::string& text)>;
+  void SetClipboardHook(ClipboardHook hook) { clipboard_ = std::move(hook); }
+  void CopyToClipboard(const std::string& text);
+
+  // ---- screen capture ----
+  // Writes a PNG of the screen to `file`, now or once the frame is drawn;
+  // false when it cannot even be asked for.
+  using ScreenCaptureHook = std::function<bool(const std::filesystem::path& file)>;
+  // What every engine uses unless it is given its own: whoever draws the
+  // frames registers it once per process.
+  static void SetDefaultScreenCapture(ScreenCaptureHook hook);
+  void SetScreenCaptureHook(ScreenCaptureHook hook) { capture_ = std::move(hook); }
+  // Captures the screen into `fileName` in the data folder. The name must
+  // be a plain file name; false (with a warning) for any other, without a
+  // data folder, or when nothing can capture.
+  bool CaptureScreen(const std::string& fileName);
+
+  // ---- the bridge to the phone's interface ----
+  NativeBridge& Bridge() { return *bridge_; }
+  void InstallBridge(std::unique_ptr<NativeBridge> bridge);
+
+  // ---- quitting the application ----
+  // The app's loop ends after the current frame.
+  void QuitApplication();
+
+ private:
+  bool Spawn(const std::string& address);
+  // Collects browser starts that have ended; never waits for one.
+  void ReapChildren();
+
+  OsConfig config_;
+  bool systemBrowser_ = false;
+  std::string browserProgram_ = "xdg-open";
+  std::filesystem::path dataFolder_;
+  ClipboardHook clipboard_;
+  ScreenCaptureHook capture_;
+  std::unique_ptr<NativeBridge> bridge_;
+  std::vector<pid_t> children_;
+};
+
+}  // namespace fl
