@@ -139,40 +139,39 @@ uniform mat4 uViewProj;
 uniform vec3 uRight;
 uniform vec3 uUp;
 uniform float uPixelSize;  // world size of one pixel at distance 1
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform float uFogDensitySq;
+uniform float uAdditive;
 out vec2 vCorner;
 out vec4 vColor;
-out vec3 vWorld;
 void main() {
   // Far particles keep two pixels of size, fading instead of sparkling.
   float w0 = (uViewProj * vec4(aPosSize.xyz, 1.0)).w;
   float least = 2.0 * uPixelSize * max(w0, 0.0);
   float size = max(aPosSize.w, least);
   vec3 w = aPosSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (size * 0.5);
+  // A billboard is small: its fog is the same all over.
+  vec3 e = aPosSize.xyz - uCamPos;
+  float f = exp(-uFogDensitySq * dot(e, e));
+  vec3 c = uAdditive > 0.5 ? aColor.rgb * f : mix(uFogColor, aColor.rgb, f);
   vCorner = aCorner;
-  vColor = vec4(aColor.rgb, aColor.a * aPosSize.w / size);
-  vWorld = w;
+  vColor = vec4(c, aColor.a * aPosSize.w / size);
   gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";
 
 const char* kParticleFs = R"(#version 300 es
-precision highp float;
+precision mediump float;
 in vec2 vCorner;
 in vec4 vColor;
-in vec3 vWorld;
-uniform vec3 uCamPos;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform float uAdditive;
 out vec4 oColor;
 void main() {
-  float r = length(vCorner);
-  if (r > 1.0) discard;
-  float a = vColor.a * (1.0 - smoothstep(0.35, 1.0, r));
-  float fd = uFogDensity * length(vWorld - uCamPos);
-  float f = exp(-fd * fd);
-  vec3 c = uAdditive > 0.5 ? vColor.rgb * f : mix(uFogColor, vColor.rgb, f);
-  oColor = vec4(c, a);
+  // A soft round spot: full in the middle, nothing at the rim.
+  float r2 = dot(vCorner, vCorner);
+  if (r2 > 1.0) discard;
+  float k = 1.0 - r2;
+  oColor = vec4(vColor.rgb, vColor.a * k * k);
 }
 )";
 
@@ -686,7 +685,7 @@ void GlRenderer::DrawParticles(const Camera& cam) {
               2.0f * std::tan(cam.fieldOfView * Mathf::Deg2Rad * 0.5f) / static_cast<float>(std::max(1, height_)));
   SetVec3(particleProgram_, "uCamPos", camPos);
   SetColor3(particleProgram_, "uFogColor", rs.fogColor);
-  glUniform1f(U(particleProgram_, "uFogDensity"), rs.fog ? rs.fogDensity : 0.0f);
+  glUniform1f(U(particleProgram_, "uFogDensitySq"), rs.fog ? rs.fogDensity * rs.fogDensity : 0.0f);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
