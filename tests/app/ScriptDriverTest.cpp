@@ -1,0 +1,227 @@
+// Scripted sessions: the built forwardline executable plays small scripts
+// over the fixture scenes of tests/fixtures/script, each run with a fresh
+// data folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace fl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScriptRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class ScriptDriverTest : public ::testing::Test {
+ protected:
+  // Writes `script` and plays it headless over the fixture scenes.
+  ScriptRun Play(const std::string& script, std::vector<std::string> extra = {}) {
+    fs::path file = dir_.Path() / ("session" + std::to_string(++runs_) + ".script");
+    std::ofstream(file, std::ios::binary) << script;
+    std::vector<std::string> args = {"--headless", "--assets", Fixture().string(), "--data-dir",
+                                     (dir_.Path() / ("data" + std::to_string(runs_))).string(),
+                                     "--script", file.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Run(args);
+  }
+
+  ScriptRun Run(const std::vector<std::string>& args) {
+    fs::path outFile = dir_.Path() / "stdout.txt", errFile = dir_.Path() / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> all = {FL_APP_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ScriptRun r;
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, FL_APP_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << FL_APP_PATH;
+      return r;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) ADD_FAILURE() << "the app died of signal " << WTERMSIG(status);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(outFile);
+    r.err = ReadFile(errFile);
+    return r;
+  }
+
+  static fs::path Fixture() { return fs::path(FL_TEST_FIXTURES_DIR) / "script"; }
+
+  test::TempDir dir_;
+  int runs_ = 0;
+};
+
+TEST_F(ScriptDriverTest, PlaysEveryCommandAndEndsWithOk) {
+  ScriptRun r = Play(R"(# comments and blank lines are skipped
+
+   expect-scene Start
+expect-timescale 1
+expect-pref LaunchCounter 1
+expect-text TitleTxt Hello, scripted world
+expect-text NextBtn/Caption NEXT
+print-text TitleTxt
+expect-active NextBtn
+expect-active "NextBtn"
+expect-inactive Hidden
+expect-inactive NoSuchThing
+click UnlockBtn
+expect-pref IsUnlockedLevelNumber3 1
+# Two buttons share the name; the later one lies on top and takes the click.
+click DupBtn
+down HeldBtn
+frames 2
+expect-inactive NoSuchThing
+up HeldBtn
+expect-pref IsUnlockedLevelNumber4 1
+slide VolumeSlider 0.25
+click RateBtn
+key back
+wait 0.5
+print-prefs
+click NextBtn
+until-scene Second 2
+until-active SecondTxt
+expect-text SecondTxt Second scene
+expect-scene Second
+)");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<std::string> lines = SplitLines(r.out);
+  ASSERT_FALSE(lines.empty()) << r.err;
+  EXPECT_EQ(lines.back(), "ok");
+  EXPECT_EQ(lines.front(), "TitleTxt: Hello, scripted world");
+  // The dump as it stood: the top-most DupBtn unlocked level 2, not level 1.
+  EXPECT_NE(r.out.find("IsUnlockedLevelNumber2\tint\t1\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("IsUnlockedLevelNumber1\t"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("LaunchCounter\tint\t1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("open-address: market://details?id=org.forwardline.game"), std::string::npos) << r.err;
+}
+
+TEST_F(ScriptDriverTest, APointerHeldDownDoesNotClickUntilItComesUp) {
+  ScriptRun r = Play("down HeldBtn\nframes 3\nexpect-pref IsUnlockedLevelNumber4 1\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(SplitLines(r.out).back(), "FAIL 3: expected IsUnlockedLevelNumber4 = \"1\", found nothing stored") << r.out;
+}
+
+TEST_F(ScriptDriverTest, TheFirstFailingCommandEndsTheRunWithItsLine) {
+  struct Case {
+    const char* script;
+    const char* failLine;  // the whole FAIL line, or its start when `prefixOnly`
+    bool prefixOnly;
+  };
+  const Case cases[] = {
+      {"frames 2\nexpect-text TitleTxt Goodbye\nclick UnlockBtn\n",
+       "FAIL 2: expected label \"TitleTxt\" to read \"Goodbye\", found \"Hello, scripted world\"", false},
+      {"expect-text Hidden secret\n", "FAIL 1: expected label \"Hidden\" to read \"secret\", found no active object so named", false},
+      {"until-active SecondTxt 0.5\n", "FAIL 1: expected an active object \"SecondTxt\", found none after 0.5 s", false},
+      {"until-scene Second 0.25\n", "FAIL 1: expected scene \"Second\", found scene \"Start\" after 0.25 s", false},
+      {"click LockedBtn\n", "FAIL 1: expected an active, interactable button \"LockedBtn\" to click, found a button that is not interactable", false},
+      {"click Missing\n", "FAIL 1: expected an active, interactable button \"Missing\" to click, found no active object so named", false},
+      {"click TitleTxt\n", "FAIL 1: expected an active, interactable button \"TitleTxt\" to click, found an object without a button", false},
+      {"up HeldBtn\n", "FAIL 1: expected a pointer held down on \"HeldBtn\", found none", false},
+      {"down HeldBtn\ndown HeldBtn\n", "FAIL 2: expected \"HeldBtn\" to be up, found it already held", false},
+      {"slide TitleTxt 3\n", "FAIL 1: expected an active, interactable slider \"TitleTxt\", found an object without a slider", false},
+      {"expect-pref LaunchCounter 7\n", "FAIL 1: expected LaunchCounter = \"7\", found int \"1\"", false},
+      {"expect-pref Cash 0\n", "FAIL 1: expected Cash = \"0\", found nothing stored", false},
+      {"expect-active Hidden\n", "FAIL 1: expected an active object \"Hidden\", found none", false},
+      {"expect-inactive TitleTxt\n", "FAIL 1: expected no active object \"TitleTxt\", found one", false},
+      {"expect-scene Second\n", "FAIL 1: expected scene \"Second\", found \"Start\"", false},
+      {"expect-timescale 0\n", "FAIL 1: expected time scale 0, found 1", false},
+      {"expect-quit\n", "FAIL 1: expected the game to have asked to quit, found it running", false},
+      {"print-text NoSuchThing\n", "FAIL 1: expected a label \"NoSuchThing\" to print, found no active object so named", false},
+      // The scene with the bot's level is not this one: whatever the build
+      // holds, turning it on here fails.
+      {"autoplay on\n", "FAIL 1: ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ScriptRun r = Play(c.script);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    std::vector<std::string> lines = SplitLines(r.out);
+    ASSERT_FALSE(lines.empty());
+    if (c.prefixOnly) EXPECT_EQ(lines.back().rfind(c.failLine, 0), 0u) << lines.back();
+    else EXPECT_EQ(lines.back(), c.failLine);
+    EXPECT_EQ(r.out.find("ok\n"), std::string::npos);
+  }
+}
+
+TEST_F(ScriptDriverTest, ABadLineFailsBeforeAnythingRuns) {
+  struct Case {
+    const char* badLine;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"jump 3", "unknown command \"jump\""},
+      {"frames", "frames needs a number of frames"},
+      {"frames -1", "expected a whole number of frames, 0 or more, found \"-1\""},
+      {"frames 2.5", "expected a whole number of frames, 0 or more, found \"2.5\""},
+      {"wait soon", "expected a number of seconds, 0 or more, found \"soon\""},
+      {"until-scene Second -1", "expected a number of seconds, 0 or more, found \"-1\""},
+      {"key home", "expected \"key back\", found \"key home\""},
+      {"autoplay maybe", "expected \"autoplay on\" or \"autoplay off\", found \"autoplay maybe\""},
+      {"expect-timescale fast", "expected a number for the time scale, found \"fast\""},
+      {"slide VolumeSlider", "slide needs a slider's name and a value"},
+      {"slide VolumeSlider loud", "expected a number for the slider's value, found \"loud\""},
+      {"expect-pref Cash", "expect-pref needs a value after the key"},
+      {"print-prefs now", "print-prefs takes nothing after it, found \"now\""},
+      {"click \"Unclosed", "a quoted name has no closing quote"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.badLine);
+    // The click on line 1 would store a key if anything ran.
+    ScriptRun r = Play(std::string("click UnlockBtn\n# fine so far\n") + c.badLine + "\n", {"--dump-prefs"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("FAIL 3: ") + c.what + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("IsUnlockedLevelNumber3"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(ScriptDriverTest, AMissingScriptFileFails) {
+  ScriptRun r = Run({"--headless", "--assets", Fixture().string(), "--data-dir", (dir_.Path() / "data").string(),
+                     "--script", (dir_.Path() / "absent.script").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("FAIL 0: expected a script at ", 0), 0u) << r.out;
+}
+
+}  // namespace
+}  // namespace fl
