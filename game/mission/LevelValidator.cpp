@@ -148,6 +148,12 @@ class Checker {
   }
 
   void CheckWaves() {
+    // Waves anywhere else are never collected by the spawner.
+    const Transform* route = routeObject_ ? &routeObject_->transform() : nullptr;
+    ForEachObject(roots_, [&](SceneObject& o) {
+      if (o.GetComponent<EnemyWave>() && (!route || o.transform().parent() != route))
+        Report(&o, "EnemyWave not on a point of \"PlayerWaypoints\": it is never brought in");
+    });
     if (!routeObject_) return;
     if (waves_.empty()) Report(routeObject_, "no point of the player's route carries an EnemyWave: the level can never be cleared");
     const int halts = Halts(routeObject_->transform());
@@ -155,12 +161,6 @@ class Checker {
       Report(routeObject_, "the player's route has " + std::to_string(halts) + " stop points for " +
                                std::to_string(waves_.size()) + " waves: a later wave is never ordered to attack");
 
-    // Waves elsewhere are never collected by the spawner.
-    ForEachObject(roots_, [&](SceneObject& o) {
-      if (!o.GetComponent<EnemyWave>()) return;
-      if (!o.transform().parent() || o.transform().parent() != &routeObject_->transform())
-        Report(&o, "EnemyWave not on a point of \"PlayerWaypoints\": it is never brought in");
-    });
 
     for (size_t w = 0; w < waves_.size(); ++w) {
       EnemyWave& wave = *waves_[w];
