@@ -95,8 +95,9 @@ void ShareManager::TakeAndShareScreenshot(const std::string& text, bool includeL
 }
 
 Routine ShareManager::ShareScreenshotCo(std::string text, bool includeLink, std::string subject) {
-  const float timeout = kScreenshotTimeout;
-  float timer = 0;
+  const double timeout = kScreenshotTimeout;
+  // Summed in double so that 120 frames of 1/60 s reach the two seconds.
+  double timer = 0;
   ClearScreenshot();
   TakeAndSaveScreenshot();
   const std::string path = ScreenshotPath();
