@@ -14,15 +14,6 @@ void PlayButtonSound() {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlayBtnSound(0.0f);
 }
 
-// The video network's interstitial, where the ads manager offers it; it falls
-// back to the SDK's interstitial itself when no video is ready, which is all
-// an ads manager without it can do.
-template <class Ads>
-void ShowVideoInterstitial(Ads& ads) {
-  if constexpr (requires { ads.ShowVideoNetworkInterstitial(); }) ads.ShowVideoNetworkInterstitial();
-  else ads.ShowInterstitial();
-}
-
 void SetLabel(const Ref<Text>& label, const std::string& text) {
   if (Text* t = label.get()) t->text = text;
 }
@@ -41,7 +32,7 @@ void LevelClearScreen::Reflect(Reflector<LevelClearScreen>& r) {
 void LevelClearScreen::onStart() {
   if (AdsManager* ads = AdsManager::_instance()) {
     ads->HideBanner();
-    ShowVideoInterstitial(*ads);
+    ads->ShowVideoNetworkInterstitial();
   }
 }
 

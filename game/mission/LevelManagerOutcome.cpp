@@ -13,17 +13,9 @@
 #include "game/mission/LevelClearScreen.h"
 #include "game/mission/LevelFailScreen.h"
 #include "game/mission/LevelManager.h"
+#include "game/services/AppStoreManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
-
-// The store listing comes with the platform services; a build without them
-// still closes the game-end popup from either button.
-#if __has_include("game/services/AppStoreManager.h")
-#include "game/services/AppStoreManager.h"
-#define FL_MISSION_HAS_APP_STORE 1
-#else
-#define FL_MISSION_HAS_APP_STORE 0
-#endif
 
 namespace fl {
 
@@ -110,16 +102,12 @@ void LevelManager::ShowGameEndMsg() {
       gameEndHeading, gameEndMsg, "MORE GAMES", "RATE US",
       [] {
         PlayButtonSound();
-#if FL_MISSION_HAS_APP_STORE
         if (AppStoreManager* store = AppStoreManager::Instance()) store->OpenMoreGames();
-#endif
         HideDialog();
       },
       [] {
         PlayButtonSound();
-#if FL_MISSION_HAS_APP_STORE
         if (AppStoreManager* store = AppStoreManager::Instance()) store->OpenRatingPage();
-#endif
         HideDialog();
       },
       [] {

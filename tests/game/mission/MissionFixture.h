@@ -122,7 +122,10 @@ inline const char* kBootJson = R"({"objects": [
    "children": [
      {"name": "MusicSource", "components": [{"type": "AudioSource", "clip": {"asset": "sounds/music_menu"},
                                              "loop": true, "playOnCreate": true}]},
-     {"name": "SoundsSource", "components": [{"type": "AudioSource"}]}]}
+     {"name": "SoundsSource", "components": [{"type": "AudioSource"}]}]},
+  {"name": "AppStoreManager", "components": [{"type": "AppStoreManager", "ratePopupHeading": "Rate",
+    "ratePopupMsg": "Rate us", "ratePopupPositiveBtnTxt": "RATE NOW", "ratePopupNegativeBtnTxt": "LATER",
+    "showRatePopupAfterLaunches": 1000}]}
 ]})";
 
 class MissionTest : public ::testing::Test {

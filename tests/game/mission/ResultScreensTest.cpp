@@ -13,6 +13,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/kit/WeaponHandler.h"
 #include "platform/ui/UiSystem.h"
+#include "support/LogCapture.h"
 
 namespace fl {
 namespace {
@@ -261,9 +262,13 @@ TEST_F(ResultScreensTest, ClearingTheLastLevelGreetsOnceAndAReplayPaysAgain) {
   EXPECT_EQ(ThePrefs().CurrentCash(), 1000);
 
   // The popup lies over the screen; its buttons answer in the frozen game.
-  ASSERT_TRUE(UiSystem::Get().ClickButton("NegativeBtn"));
-  Frames(1);
-  EXPECT_FALSE(PopupManager::Instance()->IsPopupVisible());
+  {
+    test::LogCapture log;
+    ASSERT_TRUE(UiSystem::Get().ClickButton("NegativeBtn"));
+    Frames(1);
+    EXPECT_FALSE(PopupManager::Instance()->IsPopupVisible());
+    EXPECT_EQ(log.Count("open-address: "), 1u) << "RATE US opens the store page";
+  }
 
   // Retry: the same level from its start, and the full reward again.
   ASSERT_TRUE(UiSystem::Get().ClickButton("RetryBtn"));
