@@ -35,9 +35,9 @@ TEST_F(FightTest, AWaveEndsAtItsCountTheNextComesAtOnceAndTheSquadMovesOutASecon
   for (const Case c : {Case{"ally alive", false}, Case{"ally dead", true}}) {
     SCOPED_TRACE(c.name);
     arrivals_ = 0;
-    test::LevelSpec spec;
-    spec.waves = {3, 1};
-    StartLevel(spec);
+    test::LevelPlan plan;
+    plan.waves = {3, 1};
+    StartLevel(plan);
     audio_->ClearEvents();
     CountArrivals();
     if (c.allyDiesFirst) {
@@ -100,10 +100,10 @@ TEST_F(FightTest, TheMissionConcludesOnceWhateverComesFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::LevelSpec spec;
-    spec.waves = {1};
-    spec.allies = 0;
-    StartLevel(spec);
+    test::LevelPlan plan;
+    plan.waves = {1};
+    plan.allies = 0;
+    StartLevel(plan);
     RunUntilGameTime(0.6);
     const int cashBefore = ThePrefs().CurrentCash();
     for (const std::string& step : c.steps) {
@@ -134,9 +134,9 @@ TEST_F(FightTest, TheMissionConcludesOnceWhateverComesFirst) {
 
 TEST_F(FightTest, HeadshotsPayOnlyOnEnemiesAndTheClearCreditsAtTheLastKill) {
   store_->SetInt("Cash", 500);
-  test::LevelSpec spec;
-  spec.waves = {3};
-  StartLevel(spec);
+  test::LevelPlan plan;
+  plan.waves = {3};
+  StartLevel(plan);
   RunUntilGameTime(0.6);
 
   for (int i = 0; i < 3; ++i) Headshot(EnemyName(0, i));

@@ -60,10 +60,10 @@ class LevelValidatorTest : public ::testing::Test {
 };
 
 TEST_F(LevelValidatorTest, AWellFormedLevelHasNoProblems) {
-  test::LevelSpec spec;
-  spec.waves = {2, 3};
-  spec.allies = 2;
-  auto problems = Check(Json::parse(test::LevelJson(spec)));
+  test::LevelPlan plan;
+  plan.waves = {2, 3};
+  plan.allies = 2;
+  auto problems = Check(Json::parse(test::LevelJson(plan)));
   EXPECT_TRUE(problems.empty()) << Joined(problems);
 }
 
@@ -103,11 +103,11 @@ TEST_F(LevelValidatorTest, ReportsWhatWouldOtherwiseFailSilently) {
       {"no result screen", [](Json& d) { Component(Named(d, "LevelManager"), "LevelManager").erase("levelFailScreenTemplate"); },
        {{"/LevelManager", "levelFailScreenTemplate is not set"}}},
   };
-  test::LevelSpec spec;
-  spec.waves = {2, 1};
+  test::LevelPlan plan;
+  plan.waves = {2, 1};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Json doc = Json::parse(test::LevelJson(spec));
+    Json doc = Json::parse(test::LevelJson(plan));
     c.spoil(doc);
     auto problems = Check(doc);
     ASSERT_EQ(problems.size(), c.expected.size()) << Joined(problems);

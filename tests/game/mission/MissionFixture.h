@@ -2,7 +2,7 @@
 // A small game for the mission tests: a fresh assets folder in a temporary
 // directory with the shipped templates, catalogues and sounds, a first scene
 // with the long-lived singletons, empty menu scenes, and level scenes written
-// from a LevelSpec (ground, the shipped player, one stop per wave with its
+// from a LevelPlan (ground, the shipped player, one stop per wave with its
 // enemies far ahead, allies with a route of their own). A fresh preference
 // store, the null audio backend and a fixed seed.
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@
 
 namespace fl::test {
 
-struct LevelSpec {
+struct LevelPlan {
   std::vector<int> waves{2};  // enemies per wave, each wave on its own stop
   int allies = 1;
   std::string heading = "Briefing";
@@ -50,12 +50,12 @@ constexpr float kStopSpacing = 8.0f;
 
 inline std::string EnemyName(size_t wave, int i) { return "Wave" + std::to_string(wave) + "Enemy" + std::to_string(i); }
 
-inline std::string LevelJson(const LevelSpec& spec) {
+inline std::string LevelJson(const LevelPlan& plan) {
   std::string objects;
   auto add = [&](const std::string& o) { objects += (objects.empty() ? "" : ",\n") + o; };
   add(R"({"name": "LevelManager", "components": [
       {"type": "LevelManager", "enemyShootRange": 0, "enemyAttackRange": 0, "enemyListenRange": 0,
-       "startingInfoHeading": ")" + spec.heading + R"(", "startingInfoMsg": ")" + spec.message + R"(",
+       "startingInfoHeading": ")" + plan.heading + R"(", "startingInfoMsg": ")" + plan.message + R"(",
        "gameEndHeading": "Victory", "gameEndMsg": "Every level cleared", "inGameBGMusicVolume": 0.2,
        "levelClearScreenTemplate": {"template": "Templates/LevelClearScreen"},
        "levelFailScreenTemplate": {"template": "Templates/LevelFailScreen"}},
@@ -66,9 +66,9 @@ inline std::string LevelJson(const LevelSpec& spec) {
   add(R"({"name": "GameUI", "components": [{"type": "Canvas"}, {"type": "GameUI"}]})");
 
   std::string points;
-  for (size_t w = 0; w < spec.waves.size(); ++w) {
+  for (size_t w = 0; w < plan.waves.size(); ++w) {
     std::string enemies;
-    for (int i = 0; i < spec.waves[w]; ++i)
+    for (int i = 0; i < plan.waves[w]; ++i)
       enemies += std::string(i ? ", " : "") + R"({"ref": "/)" + EnemyName(w, i) + R"("})";
     points += std::string(w ? ",\n" : "") + R"({"name": "Stop)" + std::to_string(w) + R"(", "position": )" +
               Vec3(0, 1, kStopSpacing * static_cast<float>(w + 1)) +
@@ -78,16 +78,16 @@ inline std::string LevelJson(const LevelSpec& spec) {
   }
   add(R"({"name": "PlayerWaypoints", "components": [{"type": "RouteGroup"}], "children": [)" + points + "]}");
 
-  for (size_t w = 0; w < spec.waves.size(); ++w)
-    for (int i = 0; i < spec.waves[w]; ++i)
+  for (size_t w = 0; w < plan.waves.size(); ++w)
+    for (int i = 0; i < plan.waves[w]; ++i)
       add(R"({"template": "Templates/EnemySoldier", "name": ")" + EnemyName(w, i) + R"(", "position": )" +
           Vec3(-6.0f + 3.0f * static_cast<float>(i), 0, kStopSpacing * static_cast<float>(w + 1) + 40.0f) +
           R"(, "rotation": [0, 180, 0]})");
 
-  for (int a = 0; a < spec.allies; ++a) {
+  for (int a = 0; a < plan.allies; ++a) {
     const std::string route = "AllyRoute" + std::to_string(a);
     std::string stops;
-    for (size_t w = 0; w < spec.waves.size(); ++w)
+    for (size_t w = 0; w < plan.waves.size(); ++w)
       stops += std::string(w ? ", " : "") + R"({"name": "AllyStop)" + std::to_string(w) + R"(", "position": )" +
                Vec3(0, 0, kStopSpacing * static_cast<float>(w + 1)) +
                R"(, "components": [{"type": "Waypoint", "pointType": "STOP"}]})";
@@ -154,9 +154,9 @@ class MissionTest : public ::testing::Test {
 
   void Write(const std::string& relative, const std::string& text) { std::ofstream(assets_ / relative) << text; }
 
-  void WriteLevels(const LevelSpec& spec) {
-    Write("scenes/Level01.json", LevelJson(spec));
-    Write("scenes/Level02.json", LevelJson(spec));
+  void WriteLevels(const LevelPlan& plan) {
+    Write("scenes/Level01.json", LevelJson(plan));
+    Write("scenes/Level02.json", LevelJson(plan));
   }
 
   // The first scene with its singletons, as the app starts.
@@ -174,8 +174,8 @@ class MissionTest : public ::testing::Test {
 
   // Loads level `levelIdx` at once and runs its first frame, in which the
   // start sequence begins (at game time start_).
-  void StartLevel(const LevelSpec& spec, int levelIdx = 0) {
-    WriteLevels(spec);
+  void StartLevel(const LevelPlan& plan, int levelIdx = 0) {
+    WriteLevels(plan);
     if (!engine_) Boot();
     std::string error;
     ASSERT_TRUE(SceneManager::LoadSceneNow(levelIdx == 0 ? "Level01" : "Level02", &error)) << error;

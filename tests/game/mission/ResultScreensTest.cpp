@@ -55,9 +55,9 @@ class ResultScreensTest : public test::MissionTest {
 
 TEST_F(ResultScreensTest, TheClearedScreenCountsUpOnRealTimeWhileTheGameIsFrozen) {
   store_->SetInt("Cash", 500);
-  test::LevelSpec spec;
-  spec.waves = {3};
-  StartLevel(spec);
+  test::LevelPlan plan;
+  plan.waves = {3};
+  StartLevel(plan);
   RunUntilGameTime(0.6);
   for (int i = 0; i < 3; ++i) Headshot(EnemyName(0, i));
   for (int i = 0; i < 3; ++i) Kill(EnemyName(0, i));
@@ -136,9 +136,9 @@ TEST_F(ResultScreensTest, TheClearedScreenCountsUpOnRealTimeWhileTheGameIsFrozen
 
 TEST_F(ResultScreensTest, AClearWithoutHeadshotsLeavesTheHeadshotLabelAsAuthored) {
   store_->SetInt("Cash", 200);
-  test::LevelSpec spec;
-  spec.waves = {1};
-  StartLevel(spec);
+  test::LevelPlan plan;
+  plan.waves = {1};
+  StartLevel(plan);
   ClearLevel(1);
   ASSERT_EQ(CountObjects("LevelClearScreen"), 1);
   AnyObject("HeadshotsCashTxt")->GetComponent<Text>()->text = "authored";
@@ -225,9 +225,9 @@ TEST_F(ResultScreensTest, TheFailedScreenGivesTheReasonAndNothingIsStored) {
 }
 
 TEST_F(ResultScreensTest, AClearRecordsTheLevelAndUnlocksTheNextWhenItsScreenComesUp) {
-  test::LevelSpec spec;
-  spec.waves = {1};
-  StartLevel(spec);
+  test::LevelPlan plan;
+  plan.waves = {1};
+  StartLevel(plan);
   RunUntilGameTime(0.6);
   Kill(EnemyName(0, 0));
   Frames(1);
@@ -245,9 +245,9 @@ TEST_F(ResultScreensTest, ClearingTheLastLevelGreetsOnceAndAReplayPaysAgain) {
   store_->SetInt("IsUnlockedLevelNumber0", 1);
   store_->SetInt("IsUnlockedLevelNumber1", 1);
   store_->SetInt("IsClearedLevelNumber0", 1);
-  test::LevelSpec spec;
-  spec.waves = {1};
-  StartLevel(spec, 1);
+  test::LevelPlan plan;
+  plan.waves = {1};
+  StartLevel(plan, 1);
   ClearLevel(1);
   ASSERT_EQ(CountObjects("LevelClearScreen"), 1);
   EXPECT_TRUE(ThePrefs().IsLevelCleared(1));
@@ -293,9 +293,9 @@ TEST_F(ResultScreensTest, TheScreensButtonsLeadWhereTheySay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.clear ? "cleared " : "failed ") + c.button);
-    test::LevelSpec spec;
-    spec.waves = {1};
-    StartLevel(spec);
+    test::LevelPlan plan;
+    plan.waves = {1};
+    StartLevel(plan);
     if (c.clear) {
       ClearLevel(1);
     } else {

@@ -26,9 +26,9 @@ class StartSequenceTest : public test::MissionTest {
 };
 
 TEST_F(StartSequenceTest, FirstLaunchCoversLoadsTheFirstWaveBriefsAndMovesOnlyAfterGotIt) {
-  test::LevelSpec spec;
-  spec.waves = {2, 1};
-  StartLevel(spec);
+  test::LevelPlan plan;
+  plan.waves = {2, 1};
+  StartLevel(plan);
 
   // Under the cover: input off, every sound but the music held, and every
   // enemy hidden until its wave comes.
