@@ -177,6 +177,15 @@ bool ParseLine(const std::string& line, ScriptCommand* c, std::string* error) {
     }
     return true;
   }
+  if (v == "expect-text-pref") {
+    if (!needArgs("a label's name and a key")) return false;
+    if (!TakeWord(args, &c->name, &c->text, error)) return false;
+    if (c->text.empty() || c->text.find_first_of(" \t") != std::string::npos) {
+      *error = "expect-text-pref needs one key after the label's name";
+      return false;
+    }
+    return true;
+  }
   if (v == "expect-timescale") {
     if (!needArgs("a value")) return false;
     if (!ParseNumber(args, &c->number)) {
@@ -402,6 +411,23 @@ std::string ScriptDriver::Execute(Engine& engine, const ScriptCommand& c) {
     }
     if (label->text == c.text) return {};
     return "expected label " + Quote(c.name) + " to read " + Quote(c.text) + ", found " + Quote(label->text);
+  }
+  if (v == "expect-text-pref") {
+    SceneObject* o = FindActive(c.name);
+    Text* label = o ? o->GetComponent<Text>() : nullptr;
+    PreferenceStore* store = PreferenceService::Current();
+    const PreferenceStore::Entry* found = nullptr;
+    std::vector<PreferenceStore::Entry> all;
+    if (store) all = store->All();
+    for (const auto& e : all)
+      if (e.key == c.text) found = &e;
+    if (!found) return "expected label " + Quote(c.name) + " to show the stored " + c.text + ", found nothing stored";
+    if (!label)
+      return "expected label " + Quote(c.name) + " to read " + Quote(found->value) + " (" + c.text + "), found " +
+             (o ? "an object without a label" : "no active object so named");
+    if (label->text == found->value) return {};
+    return "expected label " + Quote(c.name) + " to read " + Quote(found->value) + " (" + c.text + "), found " +
+           Quote(label->text);
   }
   if (v == "expect-active") {
     if (FindActive(c.name)) return {};

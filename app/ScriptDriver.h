@@ -18,6 +18,7 @@
 //   autoplay on|off             hand the level to the bot, or take it back
 //   expect-scene NAME
 //   expect-text NAME TEXT       the active label NAME reads exactly TEXT
+//   expect-text-pref NAME KEY   the active label NAME reads the value stored under KEY
 //   expect-active NAME
 //   expect-inactive NAME        no active object is named NAME
 //   expect-pref KEY VALUE       the stored value, as the preference dump writes it

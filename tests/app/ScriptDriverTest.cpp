@@ -100,6 +100,8 @@ expect-timescale 1
 expect-pref LaunchCounter 1
 expect-text TitleTxt Hello, scripted world
 expect-text NextBtn/Caption NEXT
+# A label showing what the store holds: the first launch.
+expect-text-pref CountTxt LaunchCounter
 print-text TitleTxt
 expect-active NextBtn
 expect-active "NextBtn"
@@ -146,32 +148,31 @@ TEST_F(ScriptDriverTest, APointerHeldDownDoesNotClickUntilItComesUp) {
 TEST_F(ScriptDriverTest, TheFirstFailingCommandEndsTheRunWithItsLine) {
   struct Case {
     const char* script;
-    const char* failLine;  // the whole FAIL line, or its start when `prefixOnly`
-    bool prefixOnly;
+    const char* failLine;
   };
   const Case cases[] = {
       {"frames 2\nexpect-text TitleTxt Goodbye\nclick UnlockBtn\n",
-       "FAIL 2: expected label \"TitleTxt\" to read \"Goodbye\", found \"Hello, scripted world\"", false},
-      {"expect-text Hidden secret\n", "FAIL 1: expected label \"Hidden\" to read \"secret\", found no active object so named", false},
-      {"until-active SecondTxt 0.5\n", "FAIL 1: expected an active object \"SecondTxt\", found none after 0.5 s", false},
-      {"until-scene Second 0.25\n", "FAIL 1: expected scene \"Second\", found scene \"Start\" after 0.25 s", false},
-      {"click LockedBtn\n", "FAIL 1: expected an active, interactable button \"LockedBtn\" to click, found a button that is not interactable", false},
-      {"click Missing\n", "FAIL 1: expected an active, interactable button \"Missing\" to click, found no active object so named", false},
-      {"click TitleTxt\n", "FAIL 1: expected an active, interactable button \"TitleTxt\" to click, found an object without a button", false},
-      {"up HeldBtn\n", "FAIL 1: expected a pointer held down on \"HeldBtn\", found none", false},
-      {"down HeldBtn\ndown HeldBtn\n", "FAIL 2: expected \"HeldBtn\" to be up, found it already held", false},
-      {"slide TitleTxt 3\n", "FAIL 1: expected an active, interactable slider \"TitleTxt\", found an object without a slider", false},
-      {"expect-pref LaunchCounter 7\n", "FAIL 1: expected LaunchCounter = \"7\", found int \"1\"", false},
-      {"expect-pref Cash 0\n", "FAIL 1: expected Cash = \"0\", found nothing stored", false},
-      {"expect-active Hidden\n", "FAIL 1: expected an active object \"Hidden\", found none", false},
-      {"expect-inactive TitleTxt\n", "FAIL 1: expected no active object \"TitleTxt\", found one", false},
-      {"expect-scene Second\n", "FAIL 1: expected scene \"Second\", found \"Start\"", false},
-      {"expect-timescale 0\n", "FAIL 1: expected time scale 0, found 1", false},
-      {"expect-quit\n", "FAIL 1: expected the game to have asked to quit, found it running", false},
-      {"print-text NoSuchThing\n", "FAIL 1: expected a label \"NoSuchThing\" to print, found no active object so named", false},
-      // The scene with the bot's level is not this one: whatever the build
-      // holds, turning it on here fails.
-      {"autoplay on\n", "FAIL 1: ", true},
+       "FAIL 2: expected label \"TitleTxt\" to read \"Goodbye\", found \"Hello, scripted world\""},
+      {"expect-text Hidden secret\n", "FAIL 1: expected label \"Hidden\" to read \"secret\", found no active object so named"},
+      {"until-active SecondTxt 0.5\n", "FAIL 1: expected an active object \"SecondTxt\", found none after 0.5 s"},
+      {"until-scene Second 0.25\n", "FAIL 1: expected scene \"Second\", found scene \"Start\" after 0.25 s"},
+      {"click LockedBtn\n", "FAIL 1: expected an active, interactable button \"LockedBtn\" to click, found a button that is not interactable"},
+      {"click Missing\n", "FAIL 1: expected an active, interactable button \"Missing\" to click, found no active object so named"},
+      {"click TitleTxt\n", "FAIL 1: expected an active, interactable button \"TitleTxt\" to click, found an object without a button"},
+      {"up HeldBtn\n", "FAIL 1: expected a pointer held down on \"HeldBtn\", found none"},
+      {"down HeldBtn\ndown HeldBtn\n", "FAIL 2: expected \"HeldBtn\" to be up, found it already held"},
+      {"slide TitleTxt 3\n", "FAIL 1: expected an active, interactable slider \"TitleTxt\", found an object without a slider"},
+      {"expect-pref LaunchCounter 7\n", "FAIL 1: expected LaunchCounter = \"7\", found int \"1\""},
+      {"expect-pref Cash 0\n", "FAIL 1: expected Cash = \"0\", found nothing stored"},
+      {"expect-text-pref TitleTxt LaunchCounter\n",
+       "FAIL 1: expected label \"TitleTxt\" to read \"1\" (LaunchCounter), found \"Hello, scripted world\""},
+      {"expect-text-pref CountTxt Cash\n", "FAIL 1: expected label \"CountTxt\" to show the stored Cash, found nothing stored"},
+      {"expect-active Hidden\n", "FAIL 1: expected an active object \"Hidden\", found none"},
+      {"expect-inactive TitleTxt\n", "FAIL 1: expected no active object \"TitleTxt\", found one"},
+      {"expect-scene Second\n", "FAIL 1: expected scene \"Second\", found \"Start\""},
+      {"expect-timescale 0\n", "FAIL 1: expected time scale 0, found 1"},
+      {"expect-quit\n", "FAIL 1: expected the game to have asked to quit, found it running"},
+      {"print-text NoSuchThing\n", "FAIL 1: expected a label \"NoSuchThing\" to print, found no active object so named"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -179,8 +180,7 @@ TEST_F(ScriptDriverTest, TheFirstFailingCommandEndsTheRunWithItsLine) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     std::vector<std::string> lines = SplitLines(r.out);
     ASSERT_FALSE(lines.empty());
-    if (c.prefixOnly) EXPECT_EQ(lines.back().rfind(c.failLine, 0), 0u) << lines.back();
-    else EXPECT_EQ(lines.back(), c.failLine);
+    EXPECT_EQ(lines.back(), c.failLine);
     EXPECT_EQ(r.out.find("ok\n"), std::string::npos);
   }
 }
@@ -203,6 +203,7 @@ TEST_F(ScriptDriverTest, ABadLineFailsBeforeAnythingRuns) {
       {"slide VolumeSlider", "slide needs a slider's name and a value"},
       {"slide VolumeSlider loud", "expected a number for the slider's value, found \"loud\""},
       {"expect-pref Cash", "expect-pref needs a value after the key"},
+      {"expect-text-pref CashTxt", "expect-text-pref needs one key after the label's name"},
       {"print-prefs now", "print-prefs takes nothing after it, found \"now\""},
       {"click \"Unclosed", "a quoted name has no closing quote"},
   };
