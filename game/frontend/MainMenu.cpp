@@ -5,9 +5,12 @@
 #include "game/frontend/LevelLoader.h"
 #include "game/frontend/PopupManager.h"
 #include "game/frontend/Settings.h"
+#include "game/services/AppStoreManager.h"
+#include "game/services/ShareManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/os/OsServices.h"
 
 namespace fl {
 
@@ -16,16 +19,7 @@ namespace {
 constexpr const char* kShareText = "I'm playing this game:";
 constexpr const char* kShareChooserTitle = "Share via...";
 
-void QuitApplication() {
-  if (Engine* engine = Engine::Current()) engine->RequestQuit();
-}
-
-// PENDING(services): the store listing, sharing and address-opening
-// services are being completed alongside; these three are the only places
-// the menu reaches them.
-void ShareGameWithLink() {}
-void OpenStoreRatingPage() {}
-void OpenPrivacyPolicyPage() {}
+void QuitApplication() { OsServices::Get().QuitApplication(); }
 
 }  // namespace
 
@@ -99,17 +93,19 @@ void MainMenu::ApplicationQuitBtn_OnClick() {
 
 void MainMenu::ShareBtn_OnClick() {
   frontend::PlayBtnSound();
-  ShareGameWithLink();
+  if (ShareManager* share = ShareManager::Instance()) share->Share(kShareText, true, "", kShareChooserTitle);
 }
 
 void MainMenu::RateUsBtn_OnClick() {
   frontend::PlayBtnSound();
-  OpenStoreRatingPage();
+  if (AppStoreManager* store = AppStoreManager::Instance()) store->OpenRatingPage();
 }
 
 void MainMenu::PrivacyPolicyBtn_OnClick() {
   frontend::PlayBtnSound();
-  OpenPrivacyPolicyPage();
+  // The maker's page is a setting of the application, not of the scene.
+  OsServices& os = OsServices::Get();
+  os.OpenAddress(os.config().privacyPolicyAddress);
 }
 
 FL_REGISTER_COMPONENT(MainMenu)

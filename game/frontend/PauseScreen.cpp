@@ -16,15 +16,8 @@ namespace {
 // result screen is up) the level cannot be paused.
 constexpr const char* kHudObjectName = "GameUI";
 
-// PENDING(ads): the video-network operations of the ads manager are still
-// being added; this reaches ShowVideoNetworkAd as soon as it exists.
-template <class Ads>
-void CallShowVideoNetworkAd(Ads* ads) {
-  if constexpr (requires { ads->ShowVideoNetworkAd(); }) ads->ShowVideoNetworkAd();
-}
-
 void ShowVideoNetworkAd() {
-  if (AdsManager* ads = AdsManager::_instance()) CallShowVideoNetworkAd(ads);
+  if (AdsManager* ads = AdsManager::_instance()) ads->ShowVideoNetworkAd();
 }
 
 }  // namespace

@@ -14,13 +14,6 @@ namespace fl {
 
 namespace {
 
-// PENDING(ads): the rewarded video of the ads manager is still being
-// added; this reaches ShowRewardBasedVideo as soon as it exists.
-template <class Ads>
-void CallShowRewardBasedVideo(Ads* ads) {
-  if constexpr (requires { ads->ShowRewardBasedVideo(); }) ads->ShowRewardBasedVideo();
-}
-
 float Finite(float fraction) { return std::isfinite(fraction) ? fraction : 0.0f; }
 
 void SetFill(const Ref<Image>& bar, float fraction) {
@@ -207,7 +200,7 @@ void WeaponSelection::BackBtn_OnClick() {
 }
 
 void WeaponSelection::FreeCoins() {
-  if (AdsManager* ads = AdsManager::_instance()) CallShowRewardBasedVideo(ads);
+  if (AdsManager* ads = AdsManager::_instance()) ads->ShowRewardBasedVideo();
 }
 
 void WeaponSelection::UpdateWeaponBtnImgs() {

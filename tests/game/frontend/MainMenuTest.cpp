@@ -8,6 +8,7 @@
 #include "game/frontend/Settings.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/SceneLoader.h"
+#include "support/LogCapture.h"
 
 namespace fl {
 namespace {
@@ -133,6 +134,30 @@ TEST_F(MainMenuTest, ASettingsTemplateWithoutSettingsStillOpensWithoutADoneActio
   ASSERT_TRUE(Click("DoneBtn"));
   Frames(1);
   EXPECT_EQ(CountObjects("BareSettingsPanel"), 1) << "nobody gave its button an action";
+}
+
+TEST_F(MainMenuTest, ShareRateAndPrivacyReachTheirServicesAfterTheClick) {
+  const std::string link = std::string(kStorePrefix) + kPackage;
+  struct Case {
+    const char* button;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"ShareBtn", "share: type=text/plain title=Share via... text=I'm playing this game:\n" + link},
+      {"RateUsBtn", "open-address: " + link},
+      {"PrivacyPolicyBtn", std::string("open-address: ") + kPrivacyPolicy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    test::LogCapture log;
+    const size_t clicks = ClicksHeard();
+    ASSERT_TRUE(Click(c.button));
+    Frames(1);
+    EXPECT_EQ(log.Count(c.logged), 1u) << (log.Lines().empty() ? "nothing logged" : log.Lines().back());
+    EXPECT_EQ(ClicksHeard(), clicks + 1);
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "MainMenu");
+  }
+  EXPECT_FALSE(store_->HasKey("IsStoreListingVisited")) << "rating from the menu is not accepting the rating offer";
 }
 
 // The first scene holds only the managers and moves on to the main menu by

@@ -64,7 +64,16 @@ class MenuTest : public ::testing::Test {
   // Build index of Level01 in the fixture's list.
   static constexpr int kFirstLevelScene = 4;
 
-  MenuTest() { std::ofstream(assets_ / "config.json") << R"({"ads": {"testService": {"fill": true, "loadDelay": 0, "adLength": 5}}})"; }
+  static constexpr const char* kPrivacyPolicy = "https://menus.example.org/privacy";
+  static constexpr const char* kStorePrefix = "https://store.example.org/details?id=";
+  static constexpr const char* kPackage = "org.example.menus";
+
+  MenuTest() {
+    std::ofstream(assets_ / "config.json")
+        << R"({"ads": {"testService": {"fill": true, "loadDelay": 0, "adLength": 5}},)"
+        << R"( "os": {"packageId": ")" << kPackage << R"(", "storeListingPrefix": ")" << kStorePrefix
+        << R"(", "privacyPolicyAddress": ")" << kPrivacyPolicy << R"("}})";
+  }
 
   void StartEngine() {
     if (engine_) return;
