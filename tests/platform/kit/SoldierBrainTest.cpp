@@ -21,7 +21,7 @@ TEST(SoldierBrain, WithAllRangesAtZeroItNeitherShootsAttacksNorReacts) {
   PlayerCharacter* player = MakePlayer({0, 0, 0});
   Soldier enemy = MakeSoldier("Enemy", 2, {0, 0, 8}, 180);
   Soldier ally = MakeSoldier("Ally", 1, {3, 0, 0}, 0);
-  for (SoldierBrain* b : {enemy.brain, ally.brain}) SetRanges(b, 0, 0, 0);
+  for (const Ref<SoldierBrain>& b : {enemy.brain, ally.brain}) SetRanges(b, 0, 0, 0);
   const Quaternion enemyFacing = enemy.object->transform().rotation();
   const Quaternion allyFacing = ally.object->transform().rotation();
   e.RunFrames(2);
@@ -83,9 +83,9 @@ TEST(SoldierBrain, SoldiersOfOneSideAndOtherFactionsLeaveEachOtherAlone) {
   Soldier a1 = MakeSoldier("A1", 1, {0, 0, 0});
   Soldier a2 = MakeSoldier("A2", 1, {0, 0, 10}, 180);
   Soldier odd = MakeSoldier("Odd", 3, {5, 0, 5});
-  for (SoldierBrain* b : {a1.brain, a2.brain, odd.brain}) SetRanges(b, 30, 40, 50);
+  for (const Ref<SoldierBrain>& b : {a1.brain, a2.brain, odd.brain}) SetRanges(b, 30, 40, 50);
   e.RunFrames(240);
-  for (SoldierBrain* b : {a1.brain, a2.brain, odd.brain}) {
+  for (const Ref<SoldierBrain>& b : {a1.brain, a2.brain, odd.brain}) {
     EXPECT_FALSE(b->isAttacking());
     EXPECT_EQ(b->shotsFired(), 0);
   }

@@ -39,11 +39,14 @@ inline BoxCollider* AddBox(const std::string& name, Vector3 center, Vector3 size
 
 inline void AddGround() { AddBox("Ground", {0, -0.5f, 0}, {400, 1, 400}); }
 
+// Handles, not pointers: a soldier that dies is replaced by its dead body,
+// and a test that looks at it afterwards must find it gone, not read freed
+// memory.
 struct Soldier {
-  SceneObject* object = nullptr;
-  SoldierBrain* brain = nullptr;
-  SoldierDamage* damage = nullptr;
-  Collider* head = nullptr;
+  Ref<SceneObject> object;
+  Ref<SoldierBrain> brain;
+  Ref<SoldierDamage> damage;
+  Ref<Collider> head;
 };
 
 // Faces +Z unless turned; feet at `feet`.
@@ -74,7 +77,7 @@ inline Soldier MakeSoldier(const std::string& name, int faction, Vector3 feet, f
   return s;
 }
 
-inline void SetRanges(SoldierBrain* b, float shoot, float attack, float listen) {
+inline void SetRanges(Ref<SoldierBrain> b, float shoot, float attack, float listen) {
   b->shootRange = shoot;
   b->attackRange = attack;
   b->listenRange = listen;
