@@ -11,6 +11,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/World.h"
 #include "platform/prefs/PreferenceService.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/ui/Button.h"
@@ -302,7 +303,9 @@ bool ScriptDriver::Step(Engine& engine, std::string* why) {
     *why = "the game has quit";
     return false;
   }
+  const int sceneBefore = CurrentWorld().activeSceneHandle;
   engine.Frame();
+  sceneChanged_ = CurrentWorld().activeSceneHandle != sceneBefore;
   if (!engine.fatalError().empty()) {
     *why = "the game stopped: " + engine.fatalError();
     return false;
@@ -313,12 +316,18 @@ bool ScriptDriver::Step(Engine& engine, std::string* why) {
 std::string ScriptDriver::RunUntil(Engine& engine, double seconds, const std::function<bool()>& done,
                                    const std::function<std::string()>& describe) {
   double passed = 0;
+  bool stepped = false;
+  std::string why;
   while (!done()) {
     if (passed + 1e-9 >= seconds) return "found " + describe() + " after " + Number(seconds) + " s";
-    std::string why;
     if (!Step(engine, &why)) return why + " (" + describe() + ")";
+    stepped = true;
     passed += Time::unscaledDeltaTime();
   }
+  // A scene that came in at the end of the last frame has not had a frame
+  // of its own yet: nothing of it has started or been drawn, and no player
+  // could press it.
+  if (stepped && sceneChanged_ && !Step(engine, &why)) return why + " (" + describe() + ")";
   return {};
 }
 

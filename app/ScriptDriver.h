@@ -8,7 +8,9 @@
 //   wait SECONDS                run frames until that much frame time has passed
 //   until-scene NAME [SECONDS]  run frames until NAME is the active scene
 //   until-active NAME [SECONDS] run frames until an active object is named NAME
-//                               (both fail once the time, 30 s unless given, runs out)
+//                               (both fail once the time, 30 s unless given, runs
+//                               out; a scene that loads on the way gets its first
+//                               frame before the script goes on)
 //   click NAME                  click the active, interactable button so named
 //                               (the top-most of several)
 //   down NAME / up NAME         a pointer goes down / comes up on that control
@@ -89,6 +91,8 @@ class ScriptDriver {
 
   std::vector<ScriptCommand> commands_;
   std::vector<std::string> pointerNames_;
+  // The last frame ended with a scene load.
+  bool sceneChanged_ = false;
 };
 
 // Reads, parses and plays a script file; the exit status.

@@ -3,50 +3,24 @@
 // data folder.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "AppRun.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace fl {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ScriptRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using test::TextLines;
 
 class ScriptDriverTest : public ::testing::Test {
  protected:
   // Writes `script` and plays it headless over the fixture scenes.
-  ScriptRun Play(const std::string& script, std::vector<std::string> extra = {}) {
+  test::AppRun Play(const std::string& script, std::vector<std::string> extra = {}) {
     fs::path file = dir_.Path() / ("session" + std::to_string(++runs_) + ".script");
     std::ofstream(file, std::ios::binary) << script;
     std::vector<std::string> args = {"--headless", "--assets", Fixture().string(), "--data-dir",
@@ -56,35 +30,7 @@ class ScriptDriverTest : public ::testing::Test {
     return Run(args);
   }
 
-  ScriptRun Run(const std::vector<std::string>& args) {
-    fs::path outFile = dir_.Path() / "stdout.txt", errFile = dir_.Path() / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> all = {FL_APP_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ScriptRun r;
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, FL_APP_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      ADD_FAILURE() << "cannot start " << FL_APP_PATH;
-      return r;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status)) ADD_FAILURE() << "the app died of signal " << WTERMSIG(status);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFile(outFile);
-    r.err = ReadFile(errFile);
-    return r;
-  }
+  test::AppRun Run(const std::vector<std::string>& args) { return test::RunForwardline(args, dir_.Path()); }
 
   static fs::path Fixture() { return fs::path(FL_TEST_FIXTURES_DIR) / "script"; }
 
@@ -93,7 +39,7 @@ class ScriptDriverTest : public ::testing::Test {
 };
 
 TEST_F(ScriptDriverTest, PlaysEveryCommandAndEndsWithOk) {
-  ScriptRun r = Play(R"(# comments and blank lines are skipped
+  test::AppRun r = Play(R"(# comments and blank lines are skipped
 
    expect-scene Start
 expect-timescale 1
@@ -128,7 +74,7 @@ expect-text SecondTxt Second scene
 expect-scene Second
 )");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  std::vector<std::string> lines = SplitLines(r.out);
+  std::vector<std::string> lines = TextLines(r.out);
   ASSERT_FALSE(lines.empty()) << r.err;
   EXPECT_EQ(lines.back(), "ok");
   EXPECT_EQ(lines.front(), "TitleTxt: Hello, scripted world");
@@ -140,9 +86,9 @@ expect-scene Second
 }
 
 TEST_F(ScriptDriverTest, APointerHeldDownDoesNotClickUntilItComesUp) {
-  ScriptRun r = Play("down HeldBtn\nframes 3\nexpect-pref IsUnlockedLevelNumber4 1\n");
+  test::AppRun r = Play("down HeldBtn\nframes 3\nexpect-pref IsUnlockedLevelNumber4 1\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(SplitLines(r.out).back(), "FAIL 3: expected IsUnlockedLevelNumber4 = \"1\", found nothing stored") << r.out;
+  EXPECT_EQ(TextLines(r.out).back(), "FAIL 3: expected IsUnlockedLevelNumber4 = \"1\", found nothing stored") << r.out;
 }
 
 TEST_F(ScriptDriverTest, TheFirstFailingCommandEndsTheRunWithItsLine) {
@@ -176,9 +122,9 @@ TEST_F(ScriptDriverTest, TheFirstFailingCommandEndsTheRunWithItsLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    ScriptRun r = Play(c.script);
+    test::AppRun r = Play(c.script);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    std::vector<std::string> lines = SplitLines(r.out);
+    std::vector<std::string> lines = TextLines(r.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.failLine);
     EXPECT_EQ(r.out.find("ok\n"), std::string::npos);
@@ -210,7 +156,7 @@ TEST_F(ScriptDriverTest, ABadLineFailsBeforeAnythingRuns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.badLine);
     // The click on line 1 would store a key if anything ran.
-    ScriptRun r = Play(std::string("click UnlockBtn\n# fine so far\n") + c.badLine + "\n", {"--dump-prefs"});
+    test::AppRun r = Play(std::string("click UnlockBtn\n# fine so far\n") + c.badLine + "\n", {"--dump-prefs"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find(std::string("FAIL 3: ") + c.what + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("IsUnlockedLevelNumber3"), std::string::npos) << r.out;
@@ -218,7 +164,7 @@ TEST_F(ScriptDriverTest, ABadLineFailsBeforeAnythingRuns) {
 }
 
 TEST_F(ScriptDriverTest, AMissingScriptFileFails) {
-  ScriptRun r = Run({"--headless", "--assets", Fixture().string(), "--data-dir", (dir_.Path() / "data").string(),
+  test::AppRun r = Run({"--headless", "--assets", Fixture().string(), "--data-dir", (dir_.Path() / "data").string(),
                      "--script", (dir_.Path() / "absent.script").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("FAIL 0: expected a script at ", 0), 0u) << r.out;
