@@ -4,19 +4,10 @@
 #include <cstdint>
 #include <fstream>
 
-#include "platform/engine/Log.h"
 #include "platform/engine/Reflection.h"
 
 namespace fl {
 namespace {
-
-// Asset paths come from scene files: keep them inside the assets folder.
-bool IsSafeAssetPath(const std::string& path) {
-  if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos) return false;
-  for (const auto& part : std::filesystem::path(path))
-    if (part == "..") return false;
-  return true;
-}
 
 uint32_t Le32(const unsigned char* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
@@ -26,16 +17,9 @@ uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1
 }  // namespace
 
 std::shared_ptr<Asset> AudioClip::LoadFile(const std::string& path, std::string* error) {
-  if (!IsSafeAssetPath(path)) {
-    *error = "no sound at '" + path + "': not a path inside the assets folder";
-    return nullptr;
-  }
-  std::filesystem::path file = Assets::Root() / (path + ".wav");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    *error = "no sound file '" + file.string() + "'";
-    return nullptr;
-  }
+  std::ifstream in;
+  std::filesystem::path file;
+  if (!Assets::OpenRawFile(path, ".wav", "sound", in, file, error)) return nullptr;
   auto fail = [&](const std::string& why) -> std::shared_ptr<Asset> {
     *error = file.string() + ": " + why;
     return nullptr;
@@ -97,11 +81,7 @@ std::shared_ptr<Asset> AudioClip::LoadFile(const std::string& path, std::string*
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
-  const TypeInfo* type = TypeRegistry::Get().Find(std::type_index(typeid(AudioClip)));
-  std::string error;
-  auto asset = type ? Assets::Load(*type, path, &error) : nullptr;
-  if (!asset) LogError("sound '" + path + "' did not load: " + error);
-  return std::dynamic_pointer_cast<AudioClip>(asset);
+  return std::dynamic_pointer_cast<AudioClip>(Assets::LoadRawLogged(typeid(AudioClip), path, "sound"));
 }
 
 std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, double lengthSeconds, int frequency,

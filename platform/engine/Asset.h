@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,17 @@ class Assets {
   static void ClearCache();
   // For loaders: records the asset's path.
   static void SetPath(Asset& a, std::string path) { a.path_ = std::move(path); }
+
+  // For loaders of raw files (sounds, pictures): opens assets/<path><extension>
+  // for reading and sets `file` to it. On failure returns false and sets
+  // `error`, beginning with "no <kind>" so that a scene reference can say where
+  // the missing file was named.
+  static bool OpenRawFile(const std::string& path, const std::string& extension, const std::string& kind,
+                          std::ifstream& in, std::filesystem::path& file, std::string* error);
+  // Loads (or returns the cached) asset of a raw type registered for `type`;
+  // each failure is logged as "<kind> '<path>' did not load: <why>".
+  static std::shared_ptr<Asset> LoadRawLogged(std::type_index type, const std::string& path,
+                                              const std::string& kind);
 };
 
 // Data assets by resource path. A file of another type answers none.

@@ -550,6 +550,31 @@ std::shared_ptr<Asset> Assets::Load(const TypeInfo& type, const std::string& pat
   return LoadAny(path, error);
 }
 
+bool Assets::OpenRawFile(const std::string& path, const std::string& extension, const std::string& kind,
+                         std::ifstream& in, std::filesystem::path& file, std::string* error) {
+  // Loaders may be called on their own, not only through Load: the path
+  // still comes from a file and must stay inside the assets folder.
+  if (!IsSafePath(path)) {
+    *error = "no " + kind + " at '" + path + "': not a path inside the assets folder";
+    return false;
+  }
+  file = Root() / (path + extension);
+  in.open(file, std::ios::binary);
+  if (!in) {
+    *error = "no " + kind + " file '" + file.string() + "'";
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<Asset> Assets::LoadRawLogged(std::type_index type, const std::string& path, const std::string& kind) {
+  const TypeInfo* info = TypeRegistry::Get().Find(type);
+  std::string error;
+  auto asset = info ? Load(*info, path, &error) : nullptr;
+  if (!asset) LogError(kind + " '" + path + "' did not load: " + error);
+  return asset;
+}
+
 namespace {
 
 void LogLoadFailureOnce(const std::string& key, const std::string& error) {

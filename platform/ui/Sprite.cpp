@@ -5,19 +5,10 @@
 #include <cstdint>
 #include <fstream>
 
-#include "platform/engine/Log.h"
 #include "platform/engine/Reflection.h"
 
 namespace fl {
 namespace {
-
-// Asset paths come from scene files: keep them inside the assets folder.
-bool IsSafeAssetPath(const std::string& path) {
-  if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos) return false;
-  for (const auto& part : std::filesystem::path(path))
-    if (part == "..") return false;
-  return true;
-}
 
 uint32_t BigEndian32(const unsigned char* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -26,16 +17,9 @@ uint32_t BigEndian32(const unsigned char* p) {
 }  // namespace
 
 std::shared_ptr<Asset> Sprite::LoadFile(const std::string& path, std::string* error) {
-  if (!IsSafeAssetPath(path)) {
-    *error = "no picture at '" + path + "': not a path inside the assets folder";
-    return nullptr;
-  }
-  std::filesystem::path file = Assets::Root() / (path + ".png");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    *error = "no picture file '" + file.string() + "'";
-    return nullptr;
-  }
+  std::ifstream in;
+  std::filesystem::path file;
+  if (!Assets::OpenRawFile(path, ".png", "picture", in, file, error)) return nullptr;
   // Signature, then the IHDR chunk: length, "IHDR", width, height.
   std::array<unsigned char, 24> head{};
   in.read(reinterpret_cast<char*>(head.data()), head.size());
@@ -60,11 +44,7 @@ std::shared_ptr<Asset> Sprite::LoadFile(const std::string& path, std::string* er
 }
 
 std::shared_ptr<Sprite> Sprite::Load(const std::string& path) {
-  const TypeInfo* type = TypeRegistry::Get().Find(std::type_index(typeid(Sprite)));
-  std::string error;
-  auto asset = type ? Assets::Load(*type, path, &error) : nullptr;
-  if (!asset) LogError("picture '" + path + "' did not load: " + error);
-  return std::dynamic_pointer_cast<Sprite>(asset);
+  return std::dynamic_pointer_cast<Sprite>(Assets::LoadRawLogged(typeid(Sprite), path, "picture"));
 }
 
 std::shared_ptr<Sprite> Sprite::Create(const std::string& name, int width, int height) {
