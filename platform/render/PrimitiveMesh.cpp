@@ -5,8 +5,12 @@
 namespace fl {
 namespace {
 
-constexpr int kSegments = 20;  // around
-constexpr int kRings = 12;     // pole to pole
+// Around, and pole to pole, per level of detail.
+struct Tessellation {
+  int segments, rings;
+};
+// Segment counts divisible by four put vertices on the shapes' extremes.
+constexpr Tessellation kHigh{12, 8}, kLow{8, 4};
 
 void AddQuad(MeshData& m, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 n) {
   auto base = static_cast<uint16_t>(m.vertices.size());
@@ -45,21 +49,21 @@ MeshData Box() {
 // A surface of revolution about Y: `profile` gives (radius, y, normal r, normal y)
 // for t in 0..1 from bottom to top.
 template <class Profile>
-void Revolve(MeshData& m, int rows, Profile profile) {
+void Revolve(MeshData& m, int rows, int segments, Profile profile) {
   auto base = static_cast<uint16_t>(m.vertices.size());
   for (int r = 0; r <= rows; ++r) {
     float t = static_cast<float>(r) / rows;
     float rad, y, nr, ny;
     profile(t, rad, y, nr, ny);
-    for (int s = 0; s <= kSegments; ++s) {
-      float a = 2.0f * Mathf::PI * s / kSegments;
+    for (int s = 0; s <= segments; ++s) {
+      float a = 2.0f * Mathf::PI * s / segments;
       float cx = std::cos(a), cz = std::sin(a);
       m.vertices.push_back({{rad * cx, y, rad * cz}, Vector3{nr * cx, ny, nr * cz}.Normalized()});
     }
   }
-  const int stride = kSegments + 1;
+  const int stride = segments + 1;
   for (int r = 0; r < rows; ++r)
-    for (int s = 0; s < kSegments; ++s) {
+    for (int s = 0; s < segments; ++s) {
       auto i0 = static_cast<uint16_t>(base + r * stride + s);
       auto i1 = static_cast<uint16_t>(i0 + 1), i2 = static_cast<uint16_t>(i0 + stride),
            i3 = static_cast<uint16_t>(i0 + stride + 1);
@@ -67,23 +71,23 @@ void Revolve(MeshData& m, int rows, Profile profile) {
     }
 }
 
-void Disc(MeshData& m, float y, float radius, float ny) {
+void Disc(MeshData& m, float y, float radius, float ny, int segments) {
   auto centre = static_cast<uint16_t>(m.vertices.size());
   m.vertices.push_back({{0, y, 0}, {0, ny, 0}});
-  for (int s = 0; s <= kSegments; ++s) {
-    float a = 2.0f * Mathf::PI * s / kSegments;
+  for (int s = 0; s <= segments; ++s) {
+    float a = 2.0f * Mathf::PI * s / segments;
     m.vertices.push_back({{radius * std::cos(a), y, radius * std::sin(a)}, {0, ny, 0}});
   }
-  for (int s = 0; s < kSegments; ++s) {
+  for (int s = 0; s < segments; ++s) {
     m.indices.push_back(centre);
     m.indices.push_back(static_cast<uint16_t>(centre + 1 + s));
     m.indices.push_back(static_cast<uint16_t>(centre + 2 + s));
   }
 }
 
-MeshData Sphere() {
+MeshData Sphere(Tessellation t) {
   MeshData m;
-  Revolve(m, kRings, [](float t, float& rad, float& y, float& nr, float& ny) {
+  Revolve(m, t.rings, t.segments, [](float t, float& rad, float& y, float& nr, float& ny) {
     float phi = Mathf::PI * (t - 0.5f);
     rad = 0.5f * std::cos(phi);
     y = 0.5f * std::sin(phi);
@@ -93,24 +97,24 @@ MeshData Sphere() {
   return m;
 }
 
-MeshData Capsule() {
+MeshData Capsule(Tessellation t) {
   // Two half spheres of radius 0.5 joined by a 1-unit tube: 2 units tall.
   MeshData m;
-  const int half = kRings / 2;
-  Revolve(m, half, [](float t, float& rad, float& y, float& nr, float& ny) {
+  const int half = t.rings / 2;
+  Revolve(m, half, t.segments, [](float t, float& rad, float& y, float& nr, float& ny) {
     float phi = Mathf::PI * 0.5f * (t - 1.0f);
     rad = 0.5f * std::cos(phi);
     y = -0.5f + 0.5f * std::sin(phi);
     nr = std::cos(phi);
     ny = std::sin(phi);
   });
-  Revolve(m, 1, [](float t, float& rad, float& y, float& nr, float& ny) {
+  Revolve(m, 1, t.segments, [](float t, float& rad, float& y, float& nr, float& ny) {
     rad = 0.5f;
     y = -0.5f + t;
     nr = 1;
     ny = 0;
   });
-  Revolve(m, half, [](float t, float& rad, float& y, float& nr, float& ny) {
+  Revolve(m, half, t.segments, [](float t, float& rad, float& y, float& nr, float& ny) {
     float phi = Mathf::PI * 0.5f * t;
     rad = 0.5f * std::cos(phi);
     y = 0.5f + 0.5f * std::sin(phi);
@@ -120,16 +124,16 @@ MeshData Capsule() {
   return m;
 }
 
-MeshData Cylinder() {
+MeshData Cylinder(Tessellation t) {
   MeshData m;
-  Revolve(m, 1, [](float t, float& rad, float& y, float& nr, float& ny) {
+  Revolve(m, 1, t.segments, [](float t, float& rad, float& y, float& nr, float& ny) {
     rad = 0.5f;
     y = -1.0f + 2.0f * t;
     nr = 1;
     ny = 0;
   });
-  Disc(m, 1.0f, 0.5f, 1.0f);
-  Disc(m, -1.0f, 0.5f, -1.0f);
+  Disc(m, 1.0f, 0.5f, 1.0f, t.segments);
+  Disc(m, -1.0f, 0.5f, -1.0f, t.segments);
   return m;
 }
 
@@ -159,13 +163,14 @@ float PrimitiveBoundingRadius(MeshPrimitive primitive) {
   return 1.0f;
 }
 
-MeshData BuildPrimitiveMesh(MeshPrimitive primitive) {
+MeshData BuildPrimitiveMesh(MeshPrimitive primitive, MeshDetail detail) {
+  const Tessellation t = detail == MeshDetail::High ? kHigh : kLow;
   MeshData m;
   switch (primitive) {
     case MeshPrimitive::Box: m = Box(); break;
-    case MeshPrimitive::Sphere: m = Sphere(); break;
-    case MeshPrimitive::Capsule: m = Capsule(); break;
-    case MeshPrimitive::Cylinder: m = Cylinder(); break;
+    case MeshPrimitive::Sphere: m = Sphere(t); break;
+    case MeshPrimitive::Capsule: m = Capsule(t); break;
+    case MeshPrimitive::Cylinder: m = Cylinder(t); break;
     case MeshPrimitive::Plane: m = Plane(); break;
     case MeshPrimitive::Quad: m = Quad(); break;
   }

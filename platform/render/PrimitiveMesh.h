@@ -22,8 +22,12 @@ struct MeshData {
   std::vector<uint16_t> indices;
 };
 
+// Round shapes come in two levels of detail: a software rasteriser spends
+// most of a busy frame on vertices, and a far soldier needs few of them.
+enum class MeshDetail { High, Low };
+
 // Sizes as MeshRenderer documents them.
-MeshData BuildPrimitiveMesh(MeshPrimitive primitive);
+MeshData BuildPrimitiveMesh(MeshPrimitive primitive, MeshDetail detail = MeshDetail::High);
 
 // The radius of a sphere about the origin that holds the whole shape.
 float PrimitiveBoundingRadius(MeshPrimitive primitive);

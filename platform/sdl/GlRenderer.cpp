@@ -284,7 +284,7 @@ GlRenderer::GlRenderer(SDL_Window* window, bool keepLastFrame) : window_(window)
 
 namespace {
 double NowSeconds() { return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency(); }
-const char* kPassNames[8] = {"clear", "sky", "meshes", "particles", "widgets", "overlay", "swap", "total"};
+const char* kPassNames[8] = {"clear", "sky", "meshes", "particles", "widgets", "overlay", "swap", "collect"};
 }  // namespace
 
 void GlRenderer::Mark(int slot) {
@@ -320,8 +320,8 @@ bool GlRenderer::Init(const std::filesystem::path& fontFolder, std::string* erro
   if (!(uiProgram_ = Link(kUiVs, kUiFs, error))) return false;
 
   glGenBuffers(1, &instanceBuffer_);
-  for (int i = 0; i < 6; ++i) {
-    MeshData data = BuildPrimitiveMesh(static_cast<MeshPrimitive>(i));
+  for (int i = 0; i < kMeshKinds; ++i) {
+    MeshData data = BuildPrimitiveMesh(static_cast<MeshPrimitive>(i % 6), i < 6 ? MeshDetail::High : MeshDetail::Low);
     MeshBuffers& m = meshes_[i];
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
@@ -528,19 +528,26 @@ void GlRenderer::DrawSky(const Camera& cam) {
 }
 
 void GlRenderer::DrawMeshes(const Camera& cam, bool transparentPass) {
-  if (!transparentPass) CollectMeshes(cam);
+  if (!transparentPass) {
+    double start = profile_ ? NowSeconds() : 0;
+    CollectMeshes(cam);
+    if (profile_) profileSums_[7] += NowSeconds() - start;
+  }
   bool any = false;
-  for (int i = 0; i < 6; ++i) any = any || !(transparentPass ? transparent_ : opaque_)[i].empty();
+  for (int i = 0; i < kMeshKinds; ++i) any = any || !(transparentPass ? transparent_ : opaque_)[i].empty();
   if (!any) return;
   DrawMeshBatches(cam, transparentPass);
 }
 
 void GlRenderer::CollectMeshes(const Camera& cam) {
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < kMeshKinds; ++i) {
     opaque_[i].clear();
     transparent_[i].clear();
   }
   Frustum view = Frustum::FromViewProjection(cam.ProjectionMatrix() * cam.ViewMatrix());
+  const Vector3 camPos = cam.transform().position(), camFwd = cam.transform().forward();
+  // Pixels per world unit at distance 1.
+  const float pixelsPerUnit = static_cast<float>(height_) * 0.5f / std::tan(cam.fieldOfView * Mathf::Deg2Rad * 0.5f);
   for (MeshRenderer* r : FindAll<MeshRenderer>()) {
     if (!r->ShouldDraw() || r->color.a <= 0.0f) continue;
     Matrix4 m = WorldMatrix(r->transform()) *
@@ -549,10 +556,15 @@ void GlRenderer::CollectMeshes(const Camera& cam) {
     float scale = 0;
     for (int c = 0; c < 3; ++c)
       scale = std::max(scale, std::sqrt(m.At(0, c) * m.At(0, c) + m.At(1, c) * m.At(1, c) + m.At(2, c) * m.At(2, c)));
-    if (!view.IntersectsSphere({m.At(0, 3), m.At(1, 3), m.At(2, 3)}, scale * PrimitiveBoundingRadius(r->mesh))) {
+    const Vector3 centre{m.At(0, 3), m.At(1, 3), m.At(2, 3)};
+    const float radius = scale * PrimitiveBoundingRadius(r->mesh);
+    if (!view.IntersectsSphere(centre, radius)) {
       ++stats_.culled;
       continue;
     }
+    // A round shape that covers few pixels is drawn with the coarse mesh.
+    float depth = Vector3::Dot(centre - camPos, camFwd);
+    bool coarse = depth > radius && radius * pixelsPerUnit / depth < kCoarseBelowPixels;
     MeshInstance inst;
     std::memcpy(inst.model, m.m, sizeof inst.model);
     inst.color[0] = r->color.r;
@@ -560,10 +572,23 @@ void GlRenderer::CollectMeshes(const Camera& cam) {
     inst.color[2] = r->color.b;
     inst.color[3] = r->color.a;
     inst.unlit = r->unlit ? 1.0f : 0.0f;
+    inst.depth = depth;
     int k = static_cast<int>(r->mesh);
     if (k < 0 || k >= 6) continue;
+    if (coarse) {
+      k += 6;
+      ++stats_.coarse;
+    }
     (r->color.a < 1.0f ? transparent_[k] : opaque_[k]).push_back(inst);
     ++stats_.meshes;
+  }
+  // Solid shapes near to far, so hidden pixels fail the depth test before
+  // they are shaded; see-through ones far to near, so they blend in order.
+  for (int k = 0; k < kMeshKinds; ++k) {
+    std::sort(opaque_[k].begin(), opaque_[k].end(),
+              [](const MeshInstance& a, const MeshInstance& b) { return a.depth < b.depth; });
+    std::sort(transparent_[k].begin(), transparent_[k].end(),
+              [](const MeshInstance& a, const MeshInstance& b) { return a.depth > b.depth; });
   }
 }
 
@@ -620,10 +645,10 @@ void GlRenderer::DrawMeshBatches(const Camera& cam, bool transparentPass) {
   glFrontFace(GL_CW);
   glCullFace(GL_BACK);
   auto drawBatches = [&](std::vector<MeshInstance>* lists) {
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < kMeshKinds; ++k) {
       if (lists[k].empty()) continue;
       // The flat shapes show both their sides.
-      bool flat = k == static_cast<int>(MeshPrimitive::Plane) || k == static_cast<int>(MeshPrimitive::Quad);
+      bool flat = k % 6 == static_cast<int>(MeshPrimitive::Plane) || k % 6 == static_cast<int>(MeshPrimitive::Quad);
       if (flat) glDisable(GL_CULL_FACE);
       else glEnable(GL_CULL_FACE);
       glBindVertexArray(meshes_[k].vao);
@@ -920,13 +945,13 @@ void GlRenderer::SwapFrame() {
   if (profile_ && frame_ % 120 == 0) {
     std::string line = "render profile (ms per frame):";
     double total = 0;
-    for (int i = 0; i < 7; ++i) {
-      total += profileSums_[i];
+    for (int i = 0; i < 8; ++i) {
+      if (i < 7) total += profileSums_[i];
       line += std::string(" ") + kPassNames[i] + " " + std::to_string(profileSums_[i] / 120 * 1000).substr(0, 5);
       profileSums_[i] = 0;
     }
     line += " total " + std::to_string(total / 120 * 1000).substr(0, 5) + "; meshes " + std::to_string(stats_.meshes) +
-            ", particles " + std::to_string(stats_.particles) + ", widgets " + std::to_string(stats_.widgets);
+            ", coarse " + std::to_string(stats_.coarse) + ", culled " + std::to_string(stats_.culled) + ", particles " + std::to_string(stats_.particles) + ", widgets " + std::to_string(stats_.widgets);
     LogInfo(line);
   }
 }

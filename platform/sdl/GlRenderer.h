@@ -50,6 +50,7 @@ class GlRenderer : public RendererBackend {
     float model[16];
     float color[4];
     float unlit;
+    float depth;  // along the view, for the drawing order (uploaded, not read)
   };
   struct ParticleInstance {
     float posSize[4];
@@ -86,7 +87,11 @@ class GlRenderer : public RendererBackend {
   GLuint frameBuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
 
   GLuint meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, uiProgram_ = 0;
-  MeshBuffers meshes_[6];
+  // Each primitive in full detail (0..5), then coarse (6..11).
+  static constexpr int kMeshKinds = 12;
+  // Radius on screen below which a shape is drawn coarse.
+  static constexpr float kCoarseBelowPixels = 36.0f;
+  MeshBuffers meshes_[kMeshKinds];
   GLuint instanceBuffer_ = 0;
   GLuint skyVao_ = 0, skyBuffer_ = 0, skyIndices_ = 0;
   static constexpr int kSkyCols = 16, kSkyRows = 24;
@@ -95,7 +100,7 @@ class GlRenderer : public RendererBackend {
   GLuint uiVao_ = 0, uiBuffer_ = 0;
   GLuint whiteTexture_ = 0;
 
-  std::vector<MeshInstance> opaque_[6], transparent_[6];
+  std::vector<MeshInstance> opaque_[kMeshKinds], transparent_[kMeshKinds];
   std::vector<ParticleInstance> particles_, additiveParticles_;
   std::vector<UiNode> uiNodes_;
   std::unordered_map<std::string, Texture> sprites_;

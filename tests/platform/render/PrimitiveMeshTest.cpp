@@ -10,6 +10,9 @@ struct Bounds {
 };
 
 TEST(PrimitiveMesh, ShapesHaveTheirDocumentedSizesAndFaceOutwards) {
+  // At both levels of detail; the low one has far fewer vertices.
+  EXPECT_LT(BuildPrimitiveMesh(MeshPrimitive::Sphere, MeshDetail::Low).vertices.size() * 2,
+            BuildPrimitiveMesh(MeshPrimitive::Sphere, MeshDetail::High).vertices.size());
   struct Case {
     MeshPrimitive primitive;
     Vector3 min, max;
@@ -22,9 +25,10 @@ TEST(PrimitiveMesh, ShapesHaveTheirDocumentedSizesAndFaceOutwards) {
       {MeshPrimitive::Plane, {-5, 0, -5}, {5, 0, 5}},
       {MeshPrimitive::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
   };
+  for (MeshDetail detail : {MeshDetail::High, MeshDetail::Low})
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.primitive));
-    MeshData m = BuildPrimitiveMesh(c.primitive);
+    SCOPED_TRACE(static_cast<int>(c.primitive) * 10 + static_cast<int>(detail));
+    MeshData m = BuildPrimitiveMesh(c.primitive, detail);
     ASSERT_FALSE(m.indices.empty());
     ASSERT_EQ(m.indices.size() % 3, 0u);
     Bounds b;
@@ -62,10 +66,11 @@ namespace fl {
 namespace {
 
 TEST(PrimitiveMesh, BoundingRadiusHoldsEveryVertex) {
-  for (int k = 0; k < 6; ++k) {
-    auto p = static_cast<MeshPrimitive>(k);
+  for (int k = 0; k < 12; ++k) {
+    auto p = static_cast<MeshPrimitive>(k % 6);
     float far = 0;
-    for (const MeshVertex& v : BuildPrimitiveMesh(p).vertices) far = std::max(far, v.position.Magnitude());
+    for (const MeshVertex& v : BuildPrimitiveMesh(p, k < 6 ? MeshDetail::High : MeshDetail::Low).vertices)
+      far = std::max(far, v.position.Magnitude());
     EXPECT_LE(far, PrimitiveBoundingRadius(p)) << k;
     EXPECT_GT(far, PrimitiveBoundingRadius(p) * 0.99f) << k;  // and is not loose
   }
