@@ -196,10 +196,11 @@ TEST(WeaponHandler, ZoomNarrowsTheViewToTheWeaponsFieldOfView) {
 }
 
 // A soldier standing still (all ranges 0) with a body and a head zone.
+// Handles: a soldier shot dead is replaced by its dead body.
 struct Target {
-  SceneObject* object = nullptr;
-  SoldierBrain* brain = nullptr;
-  SoldierDamage* damage = nullptr;
+  Ref<SceneObject> object;
+  Ref<SoldierBrain> brain;
+  Ref<SoldierDamage> damage;
   explicit Target(Vector3 at, float bodyHeight = 1.5f) {
     object = SceneObject::Create("Enemy");
     object->SetLayer(Layers::Soldier);
@@ -254,12 +255,13 @@ TEST(WeaponHandler, AShotInTheHeadIsAHeadshotFromThatSoldier) {
     HeadshotLog log;
     r.player->HeadshotDelivered.Add(&log, &HeadshotLog::OnHeadshot);
     t.brain->Died.Add(&log, &HeadshotLog::OnDied);
-    Ref<SceneObject> soldier(t.object);
+    // Compared by address only: the soldier is gone by then.
+    const SoldierBrain* shotAt = t.brain.get();
     r.HoldMouse(MouseButton::Left, 2);
     EXPECT_EQ(log.headshots, 1);
-    EXPECT_EQ(log.sender, t.brain);
+    EXPECT_EQ(log.sender, shotAt);
     EXPECT_TRUE(log.diedOfHeadshot);
-    EXPECT_FALSE(soldier);  // replaced by its dead body
+    EXPECT_FALSE(t.object);  // replaced by its dead body
     // Counted before the kill, so a kill that ends the mission already has it.
     ASSERT_EQ(log.order.size(), 2u);
     EXPECT_EQ(log.order[0], "headshot");
