@@ -63,9 +63,30 @@ class AllyRoute : public ::testing::Test {
   }
   Vector3 Position() const { return ally_->transform().position(); }
 
+  // The ally's way to `waypoint`: each new destination it was sent to, and
+  // whether it stayed passive until it got there.
+  struct Leg {
+    bool arrived = false;
+    std::vector<Vector3> orders;
+    bool passive = true;
+  };
+  Leg RunToWaypoint(int waypoint, int maxFrames) {
+    Leg leg;
+    leg.arrived = scene_.RunUntil(
+        [&] {
+          if (leg.orders.empty() || Vector3::Distance(leg.orders.back(), brain_->destination()) > 1e-4f)
+            leg.orders.push_back(brain_->destination());
+          if (ally_->currentWaypoint < waypoint) leg.passive = leg.passive && Passive();
+          return ally_->currentWaypoint == waypoint;
+        },
+        maxFrames);
+    return leg;
+  }
+
   RouteScene scene_;
-  NPCAutoMovement* ally_ = nullptr;
-  SoldierBrain* brain_ = nullptr;
+  // Handles: an ally shot down in a fight is gone, and reads so.
+  Ref<NPCAutoMovement> ally_;
+  Ref<SoldierBrain> brain_;
 };
 
 TEST_F(AllyRoute, KeepsItsFormationOffsetFromThePlayerAndFromEachPoint) {
@@ -97,20 +118,12 @@ TEST_F(AllyRoute, KeepsItsFormationOffsetFromThePlayerAndFromEachPoint) {
   // Through the intermediate point without fighting, to the next stop; each
   // destination in its own point's frame (facing +x: right is -z).
   ally_->GoToNextDest(0);
-  std::vector<Vector3> orders;
-  bool passive = true;
-  ASSERT_TRUE(scene_.RunUntil(
-      [&] {
-        if (orders.empty() || Vector3::Distance(orders.back(), brain_->destination()) > 1e-4f)
-          orders.push_back(brain_->destination());
-        if (ally_->currentWaypoint < 3) passive = passive && Passive();
-        return ally_->currentWaypoint == 3;
-      },
-      900));
-  EXPECT_TRUE(passive);
-  ASSERT_EQ(orders.size(), 2u);
-  EXPECT_LT(Vector3::Distance(orders[0], {9, 0, 8}), 1e-4f);
-  EXPECT_LT(Vector3::Distance(orders[1], {19, 0, 8}), 1e-4f);
+  Leg leg = RunToWaypoint(3, 900);
+  ASSERT_TRUE(leg.arrived);
+  EXPECT_TRUE(leg.passive);
+  ASSERT_EQ(leg.orders.size(), 2u);
+  EXPECT_LT(Vector3::Distance(leg.orders[0], {9, 0, 8}), 1e-4f);
+  EXPECT_LT(Vector3::Distance(leg.orders[1], {19, 0, 8}), 1e-4f);
   EXPECT_TRUE(Fighting());
 
   // The route is spent: another call leaves the ally passive for good.
@@ -162,20 +175,12 @@ TEST_F(AllyRoute, CallWhileRunningMovesOnFromTheStopWithoutSkippingPoints) {
   ASSERT_EQ(ally_->currentWaypoint, 0);
   ally_->GoToNextDest(1);
 
-  std::vector<Vector3> orders;
-  bool passive = true;
-  ASSERT_TRUE(scene_.RunUntil(
-      [&] {
-        if (orders.empty() || Vector3::Distance(orders.back(), brain_->destination()) > 1e-4f)
-          orders.push_back(brain_->destination());
-        if (ally_->currentWaypoint < 2) passive = passive && Passive();
-        return ally_->currentWaypoint == 2;
-      },
-      900));
-  EXPECT_TRUE(passive);
-  ASSERT_EQ(orders.size(), 2u);
-  EXPECT_LT(Vector3::Distance(orders[0], {2, 0, 7}), 1e-4f);
-  EXPECT_LT(Vector3::Distance(orders[1], {2, 0, 15}), 1e-4f);
+  Leg leg = RunToWaypoint(2, 900);
+  ASSERT_TRUE(leg.arrived);
+  EXPECT_TRUE(leg.passive);
+  ASSERT_EQ(leg.orders.size(), 2u);
+  EXPECT_LT(Vector3::Distance(leg.orders[0], {2, 0, 7}), 1e-4f);
+  EXPECT_LT(Vector3::Distance(leg.orders[1], {2, 0, 15}), 1e-4f);
   EXPECT_TRUE(Fighting());
   scene_.Frames(120);
   EXPECT_EQ(ally_->currentWaypoint, 2);
