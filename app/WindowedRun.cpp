@@ -21,7 +21,7 @@ std::unique_ptr<WindowedRun> WindowedRun::Start(const AppOptions& options, Engin
     w.height = options.windowSize->second;
   }
   w.fullscreen = options.fullscreen;
-  w.keepLastFrame = options.screenshot.has_value();
+  if (options.screenshot) w.lastFrameFile = *options.screenshot;
   w.screenshotFolder = ResolveDataFolder(options.dataDir);
   std::unique_ptr<WindowedRun> run(new WindowedRun());
   run->session_ = WindowedSession::Open(w, error);

@@ -277,7 +277,8 @@ Sun FindSun() {
 
 }  // namespace
 
-GlRenderer::GlRenderer(SDL_Window* window, bool keepLastFrame) : window_(window), keepLastFrame_(keepLastFrame) {
+GlRenderer::GlRenderer(SDL_Window* window, std::string lastFrameFile)
+    : window_(window), lastFrameFile_(std::move(lastFrameFile)), keepLastFrame_(!lastFrameFile_.empty()) {
   const char* p = std::getenv("FL_RENDER_PROFILE");
   profile_ = p && *p && *p != '0';
 }
@@ -296,6 +297,8 @@ void GlRenderer::Mark(int slot) {
 }
 
 GlRenderer::~GlRenderer() {
+  if (!lastFrameFile_.empty() && framePresented_ && !SaveScreenshot(lastFrameFile_))
+    LogError("cannot write the screenshot " + lastFrameFile_);
   for (MeshBuffers& m : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);

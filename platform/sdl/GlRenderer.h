@@ -26,7 +26,9 @@ class Camera;
 class GlRenderer : public RendererBackend {
  public:
   // The window's GL context must be current.
-  GlRenderer(SDL_Window* window, bool keepLastFrame);
+  // With a lastFrameFile the frames are kept offscreen and the last one is
+  // written there when the renderer goes (with the engine's systems).
+  GlRenderer(SDL_Window* window, std::string lastFrameFile);
   ~GlRenderer() override;
 
   // Builds shaders, meshes and the text fonts; false with a reason.
@@ -81,6 +83,7 @@ class GlRenderer : public RendererBackend {
   const Texture* SpriteTexture(const std::string& file);
 
   SDL_Window* window_;
+  std::string lastFrameFile_;
   bool keepLastFrame_;
   bool framePresented_ = false;
   int width_ = 0, height_ = 0;

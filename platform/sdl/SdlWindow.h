@@ -22,8 +22,9 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = true;
   std::string title = "Forward Line";
-  // The run wants a screenshot of its last frame after it has ended.
-  bool keepLastFrame = false;
+  // Where the last frame goes as a PNG when the run ends, however it ends
+  // (frames counted out, a script's end, the game quitting); empty for none.
+  std::string lastFrameFile;
   // Where F12 writes its screenshots.
   std::filesystem::path screenshotFolder;
 };

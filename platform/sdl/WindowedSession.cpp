@@ -30,7 +30,7 @@ int WindowedSession::height() const {
 }
 
 bool WindowedSession::Install(Engine& engine, std::string* error) {
-  auto renderer = std::make_unique<GlRenderer>(window_->handle(), window_->options().keepLastFrame);
+  auto renderer = std::make_unique<GlRenderer>(window_->handle(), window_->options().lastFrameFile);
   if (!renderer->Init(Assets::Root() / "fonts", error)) return false;
   renderer_ = renderer.get();
   engine.InstallSystem<RendererBackend>(std::move(renderer));
