@@ -9,6 +9,7 @@
 
 #include "platform/engine/Input.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/render/RendererBackend.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
@@ -211,6 +212,11 @@ bool ParseLine(const std::string& line, ScriptCommand* c, std::string* error) {
       return false;
     }
     c->name = args;
+    return true;
+  }
+  if (v == "screenshot") {
+    if (!needArgs("a file name")) return false;
+    c->text = args;
     return true;
   }
   if (v == "print-prefs" || v == "expect-quit") return noArgs();
@@ -473,6 +479,12 @@ std::string ScriptDriver::Execute(Engine& engine, const ScriptCommand& c) {
   if (v == "expect-quit") {
     if (engine.quitRequested()) return {};
     return "expected the game to have asked to quit, found it running";
+  }
+  if (v == "screenshot") {
+    RendererBackend::Get().RequestScreenshot(c.text);
+    if (!Step(engine, &why)) return "expected a frame to capture, " + why;
+    if (std::filesystem::exists(c.text)) return {};
+    return "expected the screenshot " + Quote(c.text) + " written, found no file";
   }
   return "unknown command " + Quote(v);
 }

@@ -28,6 +28,8 @@
 //   expect-quit                 the game has asked to quit
 //   print-text NAME             prints "NAME: TEXT"
 //   print-prefs                 prints the preference dump
+//   screenshot FILE             runs one frame and writes it to FILE as a PNG
+//                               (the window's picture; a plain one headless)
 //
 // A TEXT or VALUE is the rest of the line, spaces included. A NAME that has
 // spaces in it is written in double quotes where more follows it; a NAME of
