@@ -59,48 +59,37 @@ int NPCAutoMovement::RouteLength() const {
 
 void NPCAutoMovement::onDisable() {
   // Switched off with its object: the engine has ended the movement.
-  if (!sceneObject().activeInHierarchy() || IsDestroyPending()) {
-    runningMoves_ = 0;
-    foldedCalls_ = 0;
-  }
+  if (!sceneObject().activeInHierarchy() || IsDestroyPending()) moves_.Clear();
 }
 
 void NPCAutoMovement::GoToNextDest(float delay) {
-  if (runningMoves_ > 0) {
+  if (moves_.Fold(delay)) {
     LockNPCAttack();
-    ++foldedCalls_;
-    foldedDelay_ = delay;
     return;
   }
   StartRoutine(GoToNextDestCo(delay));
 }
 
-void NPCAutoMovement::EndMovement() {
-  if (runningMoves_ > 0) --runningMoves_;
-  if (runningMoves_ == 0) foldedCalls_ = 0;
-}
-
 Routine NPCAutoMovement::GoToNextDestCo(float delay) {
-  ++runningMoves_;
+  moves_.Began();
   LockNPCAttack();
   co_await WaitSeconds(delay);
   continueMoving = true;
   for (;;) {
     if (!continueMoving) {
-      if (foldedCalls_ > 0) {
-        --foldedCalls_;
-        co_await WaitSeconds(foldedDelay_);
+      if (float next = 0.0f; moves_.Take(&next)) {
+        co_await WaitSeconds(next);
         continueMoving = true;
         continue;
       }
-      EndMovement();
+      moves_.Ended();
       UnlockNPCAttack();
       co_return;
     }
     // An exhausted route leaves the ally passive for the rest of the level.
     if (currentWaypoint >= RouteLength() || !npcAI) {
       continueMoving = false;
-      EndMovement();
+      moves_.Ended();
       co_return;
     }
     const int before = currentWaypoint;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/movement/FoldedCalls.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 
@@ -52,13 +53,10 @@ class NPCAutoMovement : public Component {
   Routine GoToPositionCo(Ref<Transform> dest);
   int RouteLength() const;
   Vector3 FormationPoint(const Transform& frame) const;
-  void EndMovement();
 
   // Movements under way and calls folded into them (see GoToNextDest).
   // Routines die with the object's deactivation, which onDisable notices.
-  int runningMoves_ = 0;
-  int foldedCalls_ = 0;
-  float foldedDelay_ = 0.0f;
+  FoldedCalls moves_;
 };
 
 }  // namespace fl

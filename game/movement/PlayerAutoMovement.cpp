@@ -40,10 +40,7 @@ void PlayerAutoMovement::onDisable() {
   if (PlayerCharacter* p = subscribed_.get()) p->Collided.Remove(this, &PlayerAutoMovement::OnPlayerCollided);
   subscribed_.reset();
   // Switched off with its object: the engine has ended every sequence.
-  if (!sceneObject().activeInHierarchy() || IsDestroyPending()) {
-    runningSequences_ = 0;
-    foldedCalls_ = 0;
-  }
+  if (!sceneObject().activeInHierarchy() || IsDestroyPending()) sequences_.Clear();
 }
 
 InputLocks* PlayerAutoMovement::Input() const {
@@ -73,40 +70,30 @@ int PlayerAutoMovement::RouteLength() const {
 }
 
 void PlayerAutoMovement::GoToNextDest(float delay) {
-  if (runningSequences_ > 0) {
-    ++foldedCalls_;
-    foldedDelay_ = delay;
-    return;
-  }
+  if (sequences_.Fold(delay)) return;
   StartRoutine(GoToNextDestCo(delay));
 }
 
-void PlayerAutoMovement::EndSequence() {
-  if (runningSequences_ > 0) --runningSequences_;
-  if (runningSequences_ == 0) foldedCalls_ = 0;
-}
-
 Routine PlayerAutoMovement::GoToNextDestCo(float delay) {
-  ++runningSequences_;
+  sequences_.Began();
   co_await WaitSeconds(delay);
   continueMoving = true;
   for (;;) {
     if (!continueMoving) {
-      if (foldedCalls_ > 0) {
-        // Standing at a stop with another call pending: move on after its delay.
-        --foldedCalls_;
-        co_await WaitSeconds(foldedDelay_);
+      // Standing at a stop with another call pending: move on after its delay.
+      if (float next = 0.0f; sequences_.Take(&next)) {
+        co_await WaitSeconds(next);
         continueMoving = true;
         continue;
       }
       // Ended before the notification, so a listener may set off again at once.
-      EndSequence();
+      sequences_.Ended();
       if (PlayerReachedDest.HasListeners()) PlayerReachedDest.Invoke(this, EventArgs{});
       co_return;
     }
     if (currentWaypoint >= RouteLength()) {
       continueMoving = false;
-      EndSequence();
+      sequences_.Ended();
       co_return;
     }
     Transform* point = waypointGroup->wayPoints[static_cast<size_t>(currentWaypoint)].get();
@@ -114,7 +101,7 @@ Routine PlayerAutoMovement::GoToNextDestCo(float delay) {
     // sprint on for ever, so the sequence stops short instead.
     if (!point || !player) {
       continueMoving = false;
-      EndSequence();
+      sequences_.Ended();
       co_return;
     }
     co_await GoToPositionCo(point->position());

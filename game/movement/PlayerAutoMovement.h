@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/movement/FoldedCalls.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
@@ -72,14 +73,11 @@ class PlayerAutoMovement : public Component {
   AimLook* Look() const;
   BodyWalker* Walker() const;
   int RouteLength() const;
-  void EndSequence();
 
   Ref<PlayerCharacter> subscribed_;
   // Sequences under way, and calls folded into them (see GoToNextDest).
   // Routines die with the object's deactivation, which onDisable notices.
-  int runningSequences_ = 0;
-  int foldedCalls_ = 0;
-  float foldedDelay_ = 0.0f;
+  FoldedCalls sequences_;
 };
 
 }  // namespace fl
