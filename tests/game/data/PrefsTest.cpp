@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +15,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "platform/prefs/PreferenceService.h"
+#include "support/FileSizeCap.h"
 #include "support/TempDir.h"
 
 namespace fl {
@@ -286,31 +284,11 @@ TEST_F(PrefsTest, TheInstanceIsReleasedWithItsObject) {
   EXPECT_EQ(next->LaunchCounter(), 2);
 }
 
-// Caps the size of any file this process writes, as a full disk would.
-class FileSizeCap {
- public:
-  explicit FileSizeCap(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit capped = saved_;
-    capped.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &capped);
-  }
-  ~FileSizeCap() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t previousHandler_;
-};
-
 TEST_F(PrefsTest, ARefusedWriteComesOutOfTheOperation) {
   Prefs* prefs = StartPrefs("Carbine");
   prefs->SetSelectedWeapon("SMG");
   {
-    FileSizeCap cap(256 * 1024);
+    test::FileSizeCap cap(256 * 1024);
     EXPECT_THROW(prefs->SetSelectedWeapon(std::string(4 * 1024 * 1024, 'x')), PreferenceStoreError);
   }
   EXPECT_EQ(prefs->SelectedWeapon(), "SMG");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "support/FileSizeCap.h"
 #include "support/TempDir.h"
 
 namespace fl {
@@ -135,33 +135,13 @@ TEST(PreferenceStoreDurability, AKilledWriterKeepsEveryCompletedWrite) {
 
 // --- refused write -------------------------------------------------------------
 
-// Caps the size of any file this process writes, as a full disk would.
-class FileSizeCap {
- public:
-  explicit FileSizeCap(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit capped = saved_;
-    capped.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &capped);
-  }
-  ~FileSizeCap() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t previousHandler_;
-};
-
 TEST(PreferenceStoreDurability, ARefusedWriteThrowsAndKeepsTheOldValue) {
   test::TempDir dir;
   auto store = PreferenceStore::Open(dir.Path() / "prefs.sqlite");
   store->SetString("SelectedWeapon", "Pistol");
   store->SetInt("Cash", 100);
   {
-    FileSizeCap cap(256 * 1024);
+    test::FileSizeCap cap(256 * 1024);
     try {
       store->SetString("SelectedWeapon", std::string(4 * 1024 * 1024, 'x'));
       ADD_FAILURE() << "the write past the size cap was reported as done";
