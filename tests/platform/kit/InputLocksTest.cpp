@@ -47,6 +47,16 @@ struct Seen {
 Seen Read(const InputLocks& in) {
   return {in.fireHold, in.firePress, in.zoomHold, in.zoomPress, in.reloadPress, in.selectNextPress};
 }
+// One check per input, so a failure names the one that is wrong.
+void ExpectSeen(const InputLocks& in, const Seen& expected) {
+  Seen s = Read(in);
+  EXPECT_EQ(s.fire, expected.fire);
+  EXPECT_EQ(s.firePress, expected.firePress);
+  EXPECT_EQ(s.zoom, expected.zoom);
+  EXPECT_EQ(s.zoomPress, expected.zoomPress);
+  EXPECT_EQ(s.reload, expected.reload);
+  EXPECT_EQ(s.next, expected.next);
+}
 
 TEST(InputLocks, FindsTheSceneButtonsWhenItStarts) {
   Rig r;
@@ -75,13 +85,7 @@ TEST(InputLocks, LocksHoldBackFireAndZoomButNeverReloadOrSwitch) {
     c.lock(*r.input);
     r.buttons->PressAll();
     r.engine.Frame();
-    Seen s = Read(*r.input);
-    EXPECT_EQ(s.fire, c.expected.fire);
-    EXPECT_EQ(s.firePress, c.expected.firePress);
-    EXPECT_EQ(s.zoom, c.expected.zoom);
-    EXPECT_EQ(s.zoomPress, c.expected.zoomPress);
-    EXPECT_EQ(s.reload, c.expected.reload);
-    EXPECT_EQ(s.next, c.expected.next);
+    ExpectSeen(*r.input, c.expected);
   }
 }
 
@@ -193,13 +197,7 @@ TEST(InputLocks, DesktopAndGamepadFeedTheSameInputs) {
     Rig r;
     c.push();
     r.engine.Frame();
-    Seen s = Read(*r.input);
-    EXPECT_EQ(s.fire, c.expected.fire);
-    EXPECT_EQ(s.firePress, c.expected.firePress);
-    EXPECT_EQ(s.zoom, c.expected.zoom);
-    EXPECT_EQ(s.zoomPress, c.expected.zoomPress);
-    EXPECT_EQ(s.reload, c.expected.reload);
-    EXPECT_EQ(s.next, c.expected.next);
+    ExpectSeen(*r.input, c.expected);
     // Held inputs stay, one-frame presses do not.
     r.engine.Frame();
     EXPECT_FALSE(r.input->firePress);
