@@ -20,7 +20,8 @@ void SetUpPlatformServices(Engine& engine, const AppOptions& options) {
 #ifdef FL_HAVE_WINDOW
   os.SetClipboardHook([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
 #endif
-  if (auto* test = dynamic_cast<TestAdService*>(&engine.System<AdServices>().platform())) {
+  // A scripted run has nobody to press an ad's close button.
+  if (auto* test = dynamic_cast<TestAdService*>(&engine.System<AdServices>().platform()); test && !options.script) {
     TestAdSettings settings = test->settings();
     settings.interactive = true;
     test->SetSettings(settings);

@@ -10,7 +10,7 @@ struct Tessellation {
   int segments, rings;
 };
 // Segment counts divisible by four put vertices on the shapes' extremes.
-constexpr Tessellation kHigh{12, 8}, kLow{8, 4};
+constexpr Tessellation kHigh{32, 16}, kMedium{12, 8}, kLow{8, 4};
 
 void AddQuad(MeshData& m, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 n) {
   auto base = static_cast<uint16_t>(m.vertices.size());
@@ -164,7 +164,7 @@ float PrimitiveBoundingRadius(MeshPrimitive primitive) {
 }
 
 MeshData BuildPrimitiveMesh(MeshPrimitive primitive, MeshDetail detail) {
-  const Tessellation t = detail == MeshDetail::High ? kHigh : kLow;
+  const Tessellation t = detail == MeshDetail::High ? kHigh : detail == MeshDetail::Medium ? kMedium : kLow;
   MeshData m;
   switch (primitive) {
     case MeshPrimitive::Box: m = Box(); break;

@@ -22,9 +22,10 @@ struct MeshData {
   std::vector<uint16_t> indices;
 };
 
-// Round shapes come in two levels of detail: a software rasteriser spends
-// most of a busy frame on vertices, and a far soldier needs few of them.
-enum class MeshDetail { High, Low };
+// Round shapes come in three levels of detail: a software rasteriser spends
+// most of a busy frame on vertices, a far soldier needs few of them, and a
+// shape that fills much of the screen shows its facets unless it has many.
+enum class MeshDetail { High, Medium, Low };
 
 // Sizes as MeshRenderer documents them.
 MeshData BuildPrimitiveMesh(MeshPrimitive primitive, MeshDetail detail = MeshDetail::High);

@@ -324,7 +324,7 @@ bool GlRenderer::Init(const std::filesystem::path& fontFolder, std::string* erro
 
   glGenBuffers(1, &instanceBuffer_);
   for (int i = 0; i < kMeshKinds; ++i) {
-    MeshData data = BuildPrimitiveMesh(static_cast<MeshPrimitive>(i % 6), i < 6 ? MeshDetail::High : MeshDetail::Low);
+    MeshData data = BuildPrimitiveMesh(static_cast<MeshPrimitive>(i % 6), static_cast<MeshDetail>(i / 6));
     MeshBuffers& m = meshes_[i];
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
@@ -565,9 +565,12 @@ void GlRenderer::CollectMeshes(const Camera& cam) {
       ++stats_.culled;
       continue;
     }
-    // A round shape that covers few pixels is drawn with the coarse mesh.
+    // The detail follows the shape's size on screen.
     float depth = Vector3::Dot(centre - camPos, camFwd);
-    bool coarse = depth > radius && radius * pixelsPerUnit / depth < kCoarseBelowPixels;
+    float onScreen = depth > radius ? radius * pixelsPerUnit / depth : 1e9f;
+    MeshDetail detail = onScreen > kHighAbovePixels ? MeshDetail::High
+                        : onScreen < kLowBelowPixels ? MeshDetail::Low
+                                                     : MeshDetail::Medium;
     MeshInstance inst;
     std::memcpy(inst.model, m.m, sizeof inst.model);
     inst.color[0] = r->color.r;
@@ -578,10 +581,8 @@ void GlRenderer::CollectMeshes(const Camera& cam) {
     inst.depth = depth;
     int k = static_cast<int>(r->mesh);
     if (k < 0 || k >= 6) continue;
-    if (coarse) {
-      k += 6;
-      ++stats_.coarse;
-    }
+    k += 6 * static_cast<int>(detail);
+    if (detail == MeshDetail::Low) ++stats_.coarse;
     (r->color.a < 1.0f ? transparent_[k] : opaque_[k]).push_back(inst);
     ++stats_.meshes;
   }

@@ -90,10 +90,12 @@ class GlRenderer : public RendererBackend {
   GLuint frameBuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
 
   GLuint meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, uiProgram_ = 0;
-  // Each primitive in full detail (0..5), then coarse (6..11).
-  static constexpr int kMeshKinds = 12;
-  // Radius on screen below which a shape is drawn coarse.
-  static constexpr float kCoarseBelowPixels = 36.0f;
+  // Each primitive in high detail (0..5), medium (6..11) and low (12..17).
+  static constexpr int kMeshKinds = 18;
+  // Radius on screen above which a shape is drawn in high detail, and below
+  // which in low.
+  static constexpr float kHighAbovePixels = 140.0f;
+  static constexpr float kLowBelowPixels = 36.0f;
   MeshBuffers meshes_[kMeshKinds];
   GLuint instanceBuffer_ = 0;
   GLuint skyVao_ = 0, skyBuffer_ = 0, skyIndices_ = 0;

@@ -12,6 +12,8 @@ struct Bounds {
 TEST(PrimitiveMesh, ShapesHaveTheirDocumentedSizesAndFaceOutwards) {
   // At both levels of detail; the low one has far fewer vertices.
   EXPECT_LT(BuildPrimitiveMesh(MeshPrimitive::Sphere, MeshDetail::Low).vertices.size() * 2,
+            BuildPrimitiveMesh(MeshPrimitive::Sphere, MeshDetail::Medium).vertices.size());
+  EXPECT_LT(BuildPrimitiveMesh(MeshPrimitive::Sphere, MeshDetail::Medium).vertices.size() * 2,
             BuildPrimitiveMesh(MeshPrimitive::Sphere, MeshDetail::High).vertices.size());
   struct Case {
     MeshPrimitive primitive;
@@ -25,7 +27,7 @@ TEST(PrimitiveMesh, ShapesHaveTheirDocumentedSizesAndFaceOutwards) {
       {MeshPrimitive::Plane, {-5, 0, -5}, {5, 0, 5}},
       {MeshPrimitive::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
   };
-  for (MeshDetail detail : {MeshDetail::High, MeshDetail::Low})
+  for (MeshDetail detail : {MeshDetail::High, MeshDetail::Medium, MeshDetail::Low})
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.primitive) * 10 + static_cast<int>(detail));
     MeshData m = BuildPrimitiveMesh(c.primitive, detail);
@@ -66,10 +68,10 @@ namespace fl {
 namespace {
 
 TEST(PrimitiveMesh, BoundingRadiusHoldsEveryVertex) {
-  for (int k = 0; k < 12; ++k) {
+  for (int k = 0; k < 18; ++k) {
     auto p = static_cast<MeshPrimitive>(k % 6);
     float far = 0;
-    for (const MeshVertex& v : BuildPrimitiveMesh(p, k < 6 ? MeshDetail::High : MeshDetail::Low).vertices)
+    for (const MeshVertex& v : BuildPrimitiveMesh(p, static_cast<MeshDetail>(k / 6)).vertices)
       far = std::max(far, v.position.Magnitude());
     EXPECT_LE(far, PrimitiveBoundingRadius(p)) << k;
     EXPECT_GT(far, PrimitiveBoundingRadius(p) * 0.99f) << k;  // and is not loose
