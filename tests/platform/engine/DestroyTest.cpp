@@ -8,14 +8,7 @@
 namespace fl::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class DestroyTest : public ::testing::Test {
- protected:
-  void SetUp() override { Journal().clear(); }
-  void TearDown() override { Journal().clear(); }
-  Engine engine{FixtureOptions()};
-};
+class DestroyTest : public EngineJournalTest {};
 
 TEST_F(DestroyTest, AHandleReadsEmptyFromTheEndOfTheFrameOn) {
   SceneObject* o = SceneObject::Create("O");

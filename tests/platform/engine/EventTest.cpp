@@ -7,8 +7,6 @@
 namespace fl::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 struct Soldier {
   std::string name;
   Event<Soldier*> Died;
@@ -41,10 +39,8 @@ struct Listener {
   }
 };
 
-class EventTest : public ::testing::Test {
+class EventTest : public JournalTest {
  protected:
-  void SetUp() override { Journal().clear(); }
-  void TearDown() override { Journal().clear(); }
   Soldier soldier{"enemy", {}};
   Listener a{"a"}, b{"b"}, c{"c"};
 };

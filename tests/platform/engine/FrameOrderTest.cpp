@@ -10,8 +10,6 @@
 namespace fl::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 class StepSystem : public EngineSystem {
  public:
   bool pressSpace = false;

@@ -6,8 +6,6 @@
 namespace fl::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 class HandlerListTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -10,14 +10,7 @@
 namespace fl::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class LifecycleTest : public ::testing::Test {
- protected:
-  void SetUp() override { Journal().clear(); }
-  void TearDown() override { Journal().clear(); }
-  Engine engine{FixtureOptions()};
-};
+class LifecycleTest : public EngineJournalTest {};
 
 TEST_F(LifecycleTest, AComponentOnAnActiveObjectRunsEveryHookInOrder) {
   SceneObject* a = SceneObject::Create("A");

@@ -10,8 +10,6 @@
 namespace fl::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 std::string At(const std::string& what) { return what + "@" + std::to_string(Time::frameCount()); }
 
 class RoutineTest : public ::testing::Test {

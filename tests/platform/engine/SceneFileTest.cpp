@@ -9,14 +9,7 @@
 namespace fl::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class SceneFileTest : public ::testing::Test {
- protected:
-  void SetUp() override { Journal().clear(); }
-  void TearDown() override { Journal().clear(); }
-  Engine engine{FixtureOptions()};
-};
+class SceneFileTest : public EngineJournalTest {};
 
 TEST_F(SceneFileTest, EveryKindOfValueIsRead) {
   auto roots = LoadJson(R"({"name": "Values", "objects": [

@@ -9,14 +9,7 @@
 namespace fl::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class SceneManagerTest : public ::testing::Test {
- protected:
-  void SetUp() override { Journal().clear(); }
-  void TearDown() override { Journal().clear(); }
-  Engine engine{FixtureOptions()};
-};
+class SceneManagerTest : public EngineJournalTest {};
 
 Routine Count(int* n) {
   for (;;) {

@@ -35,13 +35,7 @@ class SceneKeeper : public Component, public Singleton<SceneKeeper> {
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class SingletonTest : public ::testing::Test {
- protected:
-  void SetUp() override { Journal().clear(); }
-  void TearDown() override { Journal().clear(); }
-};
+class SingletonTest : public JournalTest {};
 
 int CountNamed(const std::string& name) {
   int n = 0;

@@ -9,13 +9,8 @@
 namespace fl::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class TemplateTest : public ::testing::Test {
+class TemplateTest : public EngineJournalTest {
  protected:
-  void SetUp() override { Journal().clear(); }
-  void TearDown() override { Journal().clear(); }
-
   std::shared_ptr<ObjectTemplate> Template(const std::string& path) {
     auto t = Resources::Load<ObjectTemplate>(path);
     EXPECT_TRUE(t) << path;
@@ -25,8 +20,6 @@ class TemplateTest : public ::testing::Test {
     Transform* t = root->transform().Find(path);
     return t ? t->sceneObject().GetComponent<HookRecorder>() : nullptr;
   }
-
-  Engine engine{FixtureOptions()};
 };
 
 TEST_F(TemplateTest, ReferencesInsideACopyPointIntoThatCopy) {

@@ -30,6 +30,22 @@ std::vector<std::string> JournalOf(const std::string& prefix);
 std::string FixtureRoot();
 EngineOptions FixtureOptions();
 
+using Lines = std::vector<std::string>;
+
+// Tests that read the journal: it starts empty and is left empty.
+class JournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Journal().clear(); }
+  void TearDown() override { Journal().clear(); }
+};
+
+// The same with an engine on the fixture assets for the whole test; it is
+// made before the journal is cleared, so its start leaves no lines behind.
+class EngineJournalTest : public JournalTest {
+ protected:
+  Engine engine{FixtureOptions()};
+};
+
 // Builds a scene from JSON text and runs its hooks (as a scene load does).
 std::vector<SceneObject*> LoadJson(const std::string& json, std::string* error = nullptr);
 
