@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Screenshots of the game's screens, drawn by the real renderer in a window
 # under Xvfb (Mesa's software GL): the main menu, the level selection, the
-# weapon shop, the first level in the middle of a fight (three moments, so
-# that at least one catches an explosion) and the cleared screen. A fresh
-# player plays, with the bot doing the fighting; the run takes about as long
-# as the bot needs to clear the level.
+# weapon shop, the first level in the middle of a fight (eight moments three
+# seconds apart, as the explosions fall where and when they will) and the
+# cleared screen. A fresh player plays, with the bot doing the fighting; the
+# run takes about as long as the bot needs to clear the level (under a
+# minute).
 #
 # usage: tools/screenshots.sh [OUTPUT_FOLDER]   (default: build/screenshots)
 set -euo pipefail
@@ -42,12 +43,8 @@ until-scene LevelSelection 20
 click StartBtn
 until-scene Level01 20
 autoplay on
-wait 22
-screenshot $out/level_fight_1.png
-wait 5
-screenshot $out/level_fight_2.png
-wait 5
-screenshot $out/level_fight_3.png
+wait 9
+$(for i in 1 2 3 4 5 6 7 8; do printf 'wait 3\nscreenshot %s/level_fight_%d.png\n' "$out" "$i"; done)
 until-active NextBtn 900
 wait 4
 screenshot $out/level_cleared.png
