@@ -98,7 +98,9 @@ TEST(PhysicsRay, MaskTriggersDistanceAndDisabledColliders) {
     RaycastHit hit;
     bool got = Physics::Raycast({0, 0, 0}, {0, 0, 1}, c.maxDistance, &hit, c.mask, c.triggers);
     EXPECT_EQ(got, c.expected != nullptr) << c.what;
-    if (got) EXPECT_EQ(hit.collider, c.expected) << c.what;
+    if (got) {
+      EXPECT_EQ(hit.collider, c.expected) << c.what;
+    }
   }
 
   // A disabled collider, and one on an inactive object, are out of the world.
