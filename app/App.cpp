@@ -5,9 +5,11 @@
 #include <exception>
 #include <utility>
 
+#include "app/AutoplayBot.h"
 #include "app/PlatformSetup.h"
 #include "app/ScriptDriver.h"
 #include "app/WindowedRun.h"
+#include "game/frontend/LevelLoader.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
@@ -20,6 +22,45 @@ namespace fl {
 namespace {
 
 constexpr const char* kPrefsFileName = "prefs.sqlite";
+
+// The script driver's "autoplay on|off" hands the level to the bot.
+void InstallAutoplayHook() {
+  SetAutoplayHook([](bool on, std::string*) {
+    if (on) {
+      AutoplayOptions options;
+      options.quitWhenDone = false;
+      options.resumeFromPause = false;
+      options.seed = Engine::Get().options().seed;
+      AutoplayBot::Attach(std::move(options));
+    } else {
+      AutoplayBot::Detach();
+    }
+    return true;
+  });
+}
+
+// Goes into a level the way the level selection's Start does, once the
+// first scene has handed over to the menus as it does at every start.
+bool EnterLevel(Engine& engine, int level) {
+  for (int i = 0; i < 600 && !engine.quitRequested(); ++i) {
+    if (SceneManager::ActiveSceneBuildIndex() > 0 && !SceneManager::LoadPending()) break;
+    engine.Frame();
+  }
+  LevelLoader* loader = LevelLoader::Instance();
+  if (!loader) {
+    LogError("--level: the first scene has no level loader");
+    return false;
+  }
+  const int total = loader->TotalLevels();
+  const int scene = loader->firstLevelIndex + level;
+  if (level >= total || scene >= static_cast<int>(SceneManager::BuildList().size())) {
+    LogError("--level " + std::to_string(level) + ": the game has " + std::to_string(total) + " levels, 0 to " +
+             std::to_string(total - 1));
+    return false;
+  }
+  loader->LoadLevel(level);
+  return true;
+}
 
 }  // namespace
 
@@ -68,9 +109,23 @@ int App::RunWithStore() {
     // happens while an exception is already on its way out.
     status = Guarded([&]() -> int {
       if (!LoadFirstScene()) return kExitBadInput;
+      InstallAutoplayHook();
+      if (options_.level && !EnterLevel(engine, *options_.level)) return kExitBadInput;
+      Ref<AutoplayBot> bot;
+      if (options_.autoplay) {
+        AutoplayOptions autoplay;
+        autoplay.seed = options_.seed;
+        // A script decides for itself when the run is over.
+        autoplay.quitWhenDone = !options_.script;
+        autoplay.resumeFromPause = !options_.script;
+        bot = AutoplayBot::Attach(std::move(autoplay));
+      }
       if (options_.script) return RunScriptFile(engine, *options_.script);
       RunLoop(engine);
-      return engine.fatalError().empty() ? kExitOk : kExitBadInput;
+      if (!engine.fatalError().empty()) return kExitBadInput;
+      // A bot that gave up on a level did not play it through.
+      if (bot && !bot->results().empty() && bot->results().back().stalled) return kExitFailure;
+      return kExitOk;
     });
   }
   return status;

@@ -88,6 +88,18 @@ const std::vector<OptionSpec>& Options() {
          o.script = std::filesystem::absolute(v);
          return true;
        }},
+      {"--level", "N", "go straight into level N (0 is the first) once the game has started up",
+       [](AppOptions& o, const std::string& v) {
+         int n = 0;
+         if (!ParseInt<int>(v, 0, &n)) return false;
+         o.level = n;
+         return true;
+       }},
+      {"--autoplay", nullptr, "a bot plays each level the run gets into through the touch controls, reporting each wave and the end",
+       [](AppOptions& o, const std::string&) {
+         o.autoplay = true;
+         return true;
+       }},
       {"--help", nullptr, "print this text and exit",
        [](AppOptions& o, const std::string&) {
          o.help = true;

@@ -29,6 +29,11 @@ struct AppOptions {
   bool timing = false;
   // A scripted session instead of the frame loop (app/ScriptDriver.h).
   std::optional<std::filesystem::path> script;
+  // Straight into level N (0-based) once the first scene is up, through the
+  // level loader, as the level selection would.
+  std::optional<int> level;
+  // The bot plays every level the run gets into.
+  bool autoplay = false;
 };
 
 // Parses the arguments after the program name. False with a one-line
