@@ -3,10 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#if __has_include("game/frontend/PauseScreen.h")  // TEMP until the pause panel lands
 #include "game/frontend/PauseScreen.h"
-#define FL_HAVE_PAUSE 1
-#endif
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
@@ -59,13 +56,10 @@ void GameUI::onStart() {
   SceneObject* panel = Instantiate(pauseScreenTemplate);
   if (!panel) return;
   pauseScreen = panel;
-#ifdef FL_HAVE_PAUSE
   pauseScreenHandler = panel->GetComponent<PauseScreen>();
   if (PauseScreen* handler = pauseScreenHandler.get()) {
     handler->SetVisibility(false);
-  } else
-#endif
-  {
+  } else {
     LogWarning("GameUI on '" + sceneObject().name() + "': the pause panel has no PauseScreen");
     panel->SetActive(false);
   }
@@ -75,12 +69,10 @@ void GameUI::EnableUI(bool enable) { sceneObject().SetActive(enable); }
 
 void GameUI::PauseBtn_OnClick() {
   // Without a panel there would be no way back from a frozen game.
-#ifdef FL_HAVE_PAUSE
   PauseScreen* handler = pauseScreenHandler.get();
   if (!handler) return;
   Time::SetTimeScale(0.0f);
   handler->SetVisibility(true);
-#endif
 }
 
 PlayerWeaponRack* GameUI::Rack() const {

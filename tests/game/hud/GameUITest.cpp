@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/frontend/PauseScreen.h"
 #include "game/hud/GameUI.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
@@ -17,6 +18,7 @@
 #include "platform/kit/WeaponHandler.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
 #include "support/LogCapture.h"
 
 namespace fl {
@@ -58,13 +60,14 @@ struct Hud {
   Text* ammoTxt = nullptr;
   Color hpNormal, ammoNormal;
 
-  Hud() {
+  explicit Hud(bool withPausePanel = true) {
     std::string error;
     EXPECT_TRUE(SceneLoader::BuildSceneJson(Json::parse(kScene), "hud.json", &roots, &error)) << error;
     player = roots[0]->GetComponent<PlayerCharacter>();
     rack = roots[0]->GetComponentInChildren<PlayerWeaponRack>();
     rack->weaponOrder.insert(rack->weaponOrder.begin() + kEmpty, Ref<SceneObject>());
     hud = roots[1]->GetComponent<GameUI>();
+    if (!withPausePanel) hud->pauseScreenTemplate.reset();
     hpTxt = hud->playerHPTxt.get();
     hpImg = hud->playerHPImg.get();
     ammoTxt = hud->ammoTxt.get();
@@ -232,9 +235,39 @@ TEST(GameUI, ListenersFollowTheHudObjectExactlyOncePerNotification) {
   EXPECT_EQ(h.hpTxt->color, kRed);
 }
 
+TEST(GameUI, ThePausePanelIsMadeHiddenAndThePauseButtonFreezesTheGameAndShowsIt) {
+  Hud h;
+  SceneObject* panel = h.hud->pauseScreen.get();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(h.hud->pauseScreenHandler.get(), nullptr);
+  EXPECT_EQ(&h.hud->pauseScreenHandler->sceneObject(), panel);
+  EXPECT_FALSE(panel->activeSelf()) << "hidden until the first pause";
+  EXPECT_EQ(panel->transform().parent(), nullptr) << "a root of the level, not part of the HUD";
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+
+  // Pressed as a finger would press it.
+  ASSERT_TRUE(UiSystem::Get().ClickButton("PauseBtn"));
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  EXPECT_TRUE(panel->activeSelf());
+  const double frozenAt = Time::time();
+  h.engine.RunFrames(10);
+  EXPECT_EQ(Time::time(), frozenAt) << "game time stands still while paused";
+
+  // The panel's resume is its own business; the HUD's job ends at showing it.
+  ASSERT_TRUE(UiSystem::Get().ClickButton("ResumeBtn"));
+  h.engine.Frame();
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_FALSE(panel->activeSelf());
+
+  // Switching the HUD off for a result screen leaves the panel to the level.
+  h.hud->EnableUI(false);
+  EXPECT_TRUE(h.hud->pauseScreen);
+  Time::SetTimeScale(1.0f);
+}
+
 TEST(GameUI, WithoutAPausePanelThePauseButtonLeavesTheGameRunning) {
   test::LogCapture log;
-  Hud h;
+  Hud h(false);
   EXPECT_TRUE(log.Contains("no pause panel template"));
   h.hud->PauseBtn_OnClick();
   EXPECT_EQ(Time::timeScale(), 1.0f);
