@@ -641,8 +641,8 @@ class LevelBuilder:
             t = self.rng.uniform(0, total + 10)
             p, d = self.at_distance(min(total, t))
             c = add(p, mul(right_of(d), self.rng.uniform(-30, 30)))
-            r = self.rng.uniform(1.2, 3.0)
-            comps.append({"type": "MeshRenderer", "mesh": "Cylinder", "color": "#3b3326",
+            r = self.rng.uniform(0.8, 2.0)
+            comps.append({"type": "MeshRenderer", "mesh": "Cylinder", "color": "#5a4b38",
                           "offset": vec3(c[0], 0.05, c[1]), "size": [r2(2 * r), 0.05, r2(2 * r)]})
         return [{"name": "Craters", "components": comps}]
 
@@ -695,8 +695,8 @@ class LevelBuilder:
         mid = mul(add(self.points[0], far), 0.5)
         return {"template": "Templates/AirRaid", "name": "AirRaid",
                 "components": [{"type": "AirForceManager", "minPlanes": lo, "maxPlanes": hi,
-                                "spawnAreaCenter": vec3(mid[0], 80, mid[1]),
-                                "spawnAreaSize": [360, 30, r2(length(sub(far, self.points[0])) + 300)]}]}
+                                "spawnAreaCenter": vec3(mid[0], 48, mid[1]),
+                                "spawnAreaSize": [300, 20, r2(length(sub(far, self.points[0])) + 300)]}]}
 
     def explosions(self):
         launchers, lo, hi = self.spec["explosions"]
