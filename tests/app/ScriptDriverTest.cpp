@@ -64,6 +64,10 @@ up HeldBtn
 expect-pref IsUnlockedLevelNumber4 1
 slide VolumeSlider 0.25
 click RateBtn
+# The bot waits for a level; handing over and back is all there is here.
+autoplay on
+frames 2
+autoplay off
 key back
 wait 0.5
 print-prefs
