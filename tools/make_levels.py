@@ -488,7 +488,7 @@ class LevelBuilder:
         children += self.scatter(int(28 * density) + 10)
         children += self.craters(14)
         children += self.trees(int(16 + 10 * density))
-        return {"name": "Battlefield", "children": children}
+        return {"name": "Battlefield", "children": [split_solid(c) for c in children]}
 
     def cover_piece(self, kind, c, yaw):
         n = len(self.solids)
@@ -703,6 +703,22 @@ class LevelBuilder:
         return {"template": "Templates/WarExplosions", "name": "WarExplosions",
                 "components": [{"type": "WarExplosionsManager", "totalLaunchers": launchers,
                                 "explosionMinInterval": lo, "explosionMaxInterval": hi}]}
+
+
+def split_solid(piece):
+    """A solid piece keeps its colliders on its own object and its look on a
+    child: the physics looks over a collider's object and its parents for a
+    rigid body, and a house's dozens of window renderers must not be in the
+    way of that on every step."""
+    comps = piece.get("components", [])
+    solid = [c for c in comps if c["type"].endswith("Collider")]
+    look = [c for c in comps if not c["type"].endswith("Collider")]
+    if not solid or not look:
+        return piece
+    out = dict(piece)
+    out["components"] = solid
+    out["children"] = [{"name": "Look", "components": look}] + piece.get("children", [])
+    return out
 
 
 def build_level(spec, index):

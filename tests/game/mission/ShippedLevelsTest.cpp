@@ -166,7 +166,7 @@ TEST_F(ShippedLevels, EachLevelIsABattlefieldWithASquadAndItsAmbience) {
     int solidVisible = 0;
     for (BoxCollider* c : scene.All<BoxCollider>()) {
       if (c->isTrigger || c->sceneObject().GetComponent<Rigidbody>()) continue;
-      if (c->sceneObject().GetComponent<MeshRenderer>()) ++solidVisible;
+      if (c->sceneObject().GetComponentInChildren<MeshRenderer>(true)) ++solidVisible;
     }
     EXPECT_GE(solidVisible, 30);
   }
