@@ -20,8 +20,9 @@ void SetUpPlatformServices(Engine& engine, const AppOptions& options) {
 #ifdef FL_HAVE_WINDOW
   os.SetClipboardHook([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
 #endif
-  // A scripted run has nobody to press an ad's close button.
-  if (auto* test = dynamic_cast<TestAdService*>(&engine.System<AdServices>().platform()); test && !options.script) {
+  // A run that a script or the bot plays has nobody to press an ad's close button.
+  bool someoneThere = !options.script && !options.autoplay;
+  if (auto* test = dynamic_cast<TestAdService*>(&engine.System<AdServices>().platform()); test && someoneThere) {
     TestAdSettings settings = test->settings();
     settings.interactive = true;
     test->SetSettings(settings);
