@@ -103,6 +103,7 @@ Vector3 Transform::position() const {
 
 void Transform::SetPosition(Vector3 p) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  Touch();
 }
 
 Quaternion Transform::rotation() const {
@@ -111,6 +112,7 @@ Quaternion Transform::rotation() const {
 
 void Transform::SetRotation(Quaternion q) {
   localRotation_ = parent_ ? (Quaternion::Inverse(parent_->rotation()) * q).Normalized() : q.Normalized();
+  Touch();
 }
 
 Vector3 Transform::lossyScale() const {
@@ -137,8 +139,10 @@ void Transform::Rotate(Vector3 eulerDegrees, bool worldSpace) {
   Quaternion r = Quaternion::Euler(eulerDegrees);
   if (worldSpace)
     SetRotation(r * rotation());
-  else
+  else {
     localRotation_ = (localRotation_ * r).Normalized();
+    Touch();
+  }
 }
 
 void Transform::LookAt(Vector3 target, Vector3 up) {
@@ -158,6 +162,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Vector3 ws = lossyScale();
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
+  Touch();
   if (parent_) parent_->children_.push_back(this);
   if (worldPositionStays) {
     SetPosition(wp);
@@ -165,6 +170,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::One();
     auto div = [](float a, float b) { return b == 0.0f ? a : a / b; };
     localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    Touch();
   }
   // A child lives in its parent's scene (and survives with it).
   SceneObject& self = sceneObject();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -102,13 +103,25 @@ class SceneObject : public Object {
 class Transform : public Component {
  public:
   Vector3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vector3 p) {
+    localPosition_ = p;
+    Touch();
+  }
   Quaternion localRotation() const { return localRotation_; }
-  void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); }
+  void SetLocalRotation(Quaternion q) {
+    localRotation_ = q.Normalized();
+    Touch();
+  }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; }
+  void SetLocalScale(Vector3 s) {
+    localScale_ = s;
+    Touch();
+  }
   Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-  void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+  void SetLocalEulerAngles(Vector3 e) {
+    localRotation_ = Quaternion::Euler(e);
+    Touch();
+  }
 
   Vector3 position() const;
   void SetPosition(Vector3 p);
@@ -150,9 +163,19 @@ class Transform : public Component {
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform& ancestor) const;
 
+  // Bumped by every write to this transform's own placement or parent (not
+  // by a parent's move): a reader caching a world placement compares the
+  // stamps along the parent chain with the clock it last read at.
+  uint64_t changeStamp() const { return changeStamp_; }
+  // The latest stamp handed out to any transform.
+  static uint64_t changeClock() { return changeClock_; }
+
  private:
   friend class SceneObject;
   friend class World;
+  void Touch() { changeStamp_ = ++changeClock_; }
+  static inline uint64_t changeClock_ = 0;
+  uint64_t changeStamp_ = 0;
   Vector3 localPosition_{};
   Quaternion localRotation_{};
   Vector3 localScale_{1, 1, 1};

@@ -68,6 +68,41 @@ PhysicsWorld* ExistingPhysics() {
 
 constexpr float kSkin = 0.01f;
 
+// The collider's own fields that shape its volume, as last built.
+struct ShapeParams {
+  ColliderShape kind = ColliderShape::Box;
+  Vector3 size{};
+  Vector3 center{};
+  bool operator==(const ShapeParams&) const = default;
+};
+
+ShapeParams ParamsOf(const Collider& c) {
+  ShapeParams p;
+  p.kind = c.shape();
+  p.center = c.center;
+  switch (p.kind) {
+    case ColliderShape::Box:
+      p.size = static_cast<const BoxCollider&>(c).size;
+      break;
+    case ColliderShape::Sphere:
+      p.size = {static_cast<const SphereCollider&>(c).radius, 0, 0};
+      break;
+    case ColliderShape::Capsule: {
+      auto& cp = static_cast<const CapsuleCollider&>(c);
+      p.size = {cp.radius, cp.height, 0};
+      break;
+    }
+  }
+  return p;
+}
+
+// No transform from t up to its root was written since `clock`.
+bool ChainUnchangedSince(const Transform& t, uint64_t clock) {
+  for (const Transform* p = &t; p; p = p->parent())
+    if (p->changeStamp() > clock) return false;
+  return true;
+}
+
 }  // namespace
 
 // One collider as the collision world knows it.
@@ -84,6 +119,11 @@ struct ColliderRecord {
   int layer = 0;
   bool trigger = false;
   uint64_t joinedStep = 0;
+  // What the last full read saw: the collider's fields and the transform
+  // clock. Most colliders are scenery that never moves; while neither the
+  // fields nor any transform up the chain changed, a read has nothing to do.
+  ShapeParams params{};
+  uint64_t syncedClock = 0;
 };
 
 struct PhysicsWorld::Impl {
@@ -116,6 +156,12 @@ struct PhysicsWorld::Impl {
   void Sync(ColliderRecord& r) {
     Collider& c = *r.collider;
     const Transform& t = c.transform();
+    r.layer = c.sceneObject().layer();
+    r.trigger = c.isTrigger;
+    ShapeParams params = ParamsOf(c);
+    if (r.placed && r.shape && params == r.params && ChainUnchangedSince(t, r.syncedClock)) return;
+    r.params = params;
+    r.syncedClock = Transform::changeClock();
     Pose p = WorldPose(t);
     Vector3 s{std::fabs(p.scale.x), std::fabs(p.scale.y), std::fabs(p.scale.z)};
     Vector3 dims;
@@ -165,8 +211,6 @@ struct PhysicsWorld::Impl {
       // Placing something before the world has stepped is setting up, not moving.
       if (r.placed && steps > r.joinedStep) c.moved_ = true;
     }
-    r.layer = c.sceneObject().layer();
-    r.trigger = c.isTrigger;
     if (moved) {
       r.position = worldCenter;
       r.rotation = p.rotation;
