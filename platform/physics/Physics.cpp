@@ -572,12 +572,31 @@ void PhysicsWorld::Impl::ApplyStep(float dt, Vector3 g) {
 // Pushes a moving body out of the solid colliders it ran into and takes
 // away the part of its velocity that pointed into them.
 void PhysicsWorld::Impl::Depenetrate(Rigidbody& rb) {
+  // The body's own colliders: registered ones on its object and below it,
+  // short of objects that carry a rigid body of their own (those colliders
+  // belong to that body). Taken from the body's subtree rather than by
+  // asking every collider in the world for its body; kept in the world's
+  // order so ties between equal pushes resolve as they always have.
+  std::vector<ColliderRecord*> own;
+  if (rb.sceneObject().GetComponent<Rigidbody>() == &rb) {
+    std::vector<const Transform*> stack{&rb.transform()};
+    while (!stack.empty()) {
+      const Transform* t = stack.back();
+      stack.pop_back();
+      const SceneObject& obj = t->sceneObject();
+      if (t != &rb.transform() && obj.GetComponent<Rigidbody>()) continue;
+      for (const auto& comp : obj.Components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->body_)
+          own.push_back(static_cast<ColliderRecord*>(c->body_));
+      for (const Transform* child : t->children()) stack.push_back(child);
+    }
+    std::sort(own.begin(), own.end(), [](const ColliderRecord* a, const ColliderRecord* b) { return a->index < b->index; });
+  }
   for (int iter = 0; iter < 4; ++iter) {
     Vector3 bestPush{};
     float bestDepth = 0;
-    for (auto& r : records) {
-      Collider* c = r->collider;
-      if (r->trigger || c->attachedRigidbody() != &rb) continue;
+    for (ColliderRecord* r : own) {
+      if (r->trigger) continue;
       Sync(*r);
       ContactCollect cc(&r->object, [&rb](const ColliderRecord* o) {
         return o && !o->trigger && o->collider->attachedRigidbody() != &rb;
