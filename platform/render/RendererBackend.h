@@ -12,7 +12,8 @@ namespace fl {
 struct RenderStats {
   int meshes = 0;
   int culled = 0;  // meshes outside the view, not drawn
-  int coarse = 0;  // meshes drawn with the coarse shape
+  int coarse = 0;    // meshes drawn with the coarse shape
+  int pixelLit = 0;  // meshes shaded per pixel
   int particles = 0;
   int pointLights = 0;
   int widgets = 0;

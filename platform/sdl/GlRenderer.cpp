@@ -41,10 +41,12 @@ namespace {
 
 constexpr int kMaxPointLights = 8;
 
-// Sun and ambient light are worked out per vertex (the shapes are simple and
-// a software rasteriser pays for every instruction per pixel); point lights
-// and fog per pixel, as they change across a large face such as the ground.
-const char* kMeshVs = R"(#version 300 es
+// Two ways of shading a shape, from one source. Ordinary shapes are lit and
+// fogged per vertex and their pixels only take the interpolated colour: a
+// software rasteriser pays for every varying and instruction per pixel, and
+// their faces are small. Very large shapes (the ground) take point lights and
+// fog per pixel, as those change across a face that spans the battlefield.
+const char* kMeshVsBody = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aM0;
@@ -54,33 +56,59 @@ layout(location = 5) in vec4 aM3;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in float aUnlit;
 uniform mat4 uViewProj;
+uniform vec3 uCamPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uGround;
-out vec3 vWorld;
+#ifdef PER_PIXEL
+out vec3 vEye;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vLight;
 out float vUnlit;
+#else
+uniform int uPointCount;
+uniform vec4 uPointPosRange[8];
+uniform vec3 uPointColor[8];
+uniform vec3 uFogColor;
+uniform float uFogDensitySq;
+out vec4 vColor;
+#endif
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
   vec4 w = m * vec4(aPos, 1.0);
-  vWorld = w.xyz;
   // Inverse-transpose of rotation * scale without a matrix inverse.
   vec3 s2 = vec3(dot(aM0.xyz, aM0.xyz), dot(aM1.xyz, aM1.xyz), dot(aM2.xyz, aM2.xyz));
   vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-8))));
+  vec3 light = aUnlit > 0.5 ? vec3(1.0) : mix(uGround, uAmbient, 0.5 + 0.5 * n.y) + uSunColor * max(dot(n, -uSunDir), 0.0);
+  vec3 e = w.xyz - uCamPos;
+#ifdef PER_PIXEL
+  vEye = e;
   vNormal = n;
-  vLight = aUnlit > 0.5 ? vec3(1.0) : mix(uGround, uAmbient, 0.5 + 0.5 * n.y) + uSunColor * max(dot(n, -uSunDir), 0.0);
   vColor = aColor;
+  vLight = light;
   vUnlit = aUnlit;
+#else
+  if (aUnlit < 0.5) {
+    for (int i = 0; i < 8; ++i) {
+      if (i >= uPointCount) break;
+      vec3 d = uPointPosRange[i].xyz - w.xyz;
+      float dist = length(d);
+      float att = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
+      light += uPointColor[i] * (att * att) * max(dot(n, d / max(dist, 1e-4)), 0.0);
+    }
+  }
+  vColor = vec4(mix(uFogColor, aColor.rgb * light, exp(-uFogDensitySq * dot(e, e))), aColor.a);
+#endif
   gl_Position = uViewProj * w;
 }
 )";
 
-const char* kMeshFs = R"(#version 300 es
+const char* kMeshFsBody = R"(
 precision highp float;
-in vec3 vWorld;
+#ifdef PER_PIXEL
+in vec3 vEye;
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vLight;
@@ -96,18 +124,23 @@ void main() {
   vec3 light = vLight;
   if (uPointCount > 0 && vUnlit < 0.5) {
     vec3 n = gl_FrontFacing ? vNormal : -vNormal;
+    vec3 world = uCamPos + vEye;
     for (int i = 0; i < 8; ++i) {
       if (i >= uPointCount) break;
-      vec3 d = uPointPosRange[i].xyz - vWorld;
+      vec3 d = uPointPosRange[i].xyz - world;
       float dist = length(d);
       float att = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
       light += uPointColor[i] * (att * att) * max(dot(n, d / max(dist, 1e-4)), 0.0);
     }
   }
-  vec3 e = vWorld - uCamPos;
   // exp(-(density * distance)^2) without the square root.
-  oColor = vec4(mix(uFogColor, vColor.rgb * light, exp(-uFogDensitySq * dot(e, e))), vColor.a);
+  oColor = vec4(mix(uFogColor, vColor.rgb * light, exp(-uFogDensitySq * dot(vEye, vEye))), vColor.a);
 }
+#else
+in vec4 vColor;
+out vec4 oColor;
+void main() { oColor = vColor; }
+#endif
 )";
 
 // The sky is a screen-covering grid coloured per vertex on the CPU: a
@@ -310,14 +343,17 @@ GlRenderer::~GlRenderer() {
   GLuint vaos[] = {skyVao_, particleVao_, uiVao_};
   glDeleteVertexArrays(3, vaos);
   glDeleteTextures(1, &whiteTexture_);
-  for (GLuint p : {meshProgram_, skyProgram_, particleProgram_, uiProgram_}) glDeleteProgram(p);
+  for (GLuint p : {meshProgram_, meshPixelProgram_, skyProgram_, particleProgram_, uiProgram_}) glDeleteProgram(p);
   glDeleteFramebuffers(1, &frameBuffer_);
   GLuint rbs[] = {colorBuffer_, depthBuffer_};
   glDeleteRenderbuffers(2, rbs);
 }
 
 bool GlRenderer::Init(const std::filesystem::path& fontFolder, std::string* error) {
-  if (!(meshProgram_ = Link(kMeshVs, kMeshFs, error))) return false;
+  const std::string vertexLit = "#version 300 es\n", pixelLit = "#version 300 es\n#define PER_PIXEL 1\n";
+  if (!(meshProgram_ = Link((vertexLit + kMeshVsBody).c_str(), (vertexLit + kMeshFsBody).c_str(), error))) return false;
+  if (!(meshPixelProgram_ = Link((pixelLit + kMeshVsBody).c_str(), (pixelLit + kMeshFsBody).c_str(), error)))
+    return false;
   if (!(skyProgram_ = Link(kSkyVs, kSkyFs, error))) return false;
   if (!(particleProgram_ = Link(kParticleVs, kParticleFs, error))) return false;
   if (!(uiProgram_ = Link(kUiVs, kUiFs, error))) return false;
@@ -537,13 +573,13 @@ void GlRenderer::DrawMeshes(const Camera& cam, bool transparentPass) {
     if (profile_) profileSums_[7] += NowSeconds() - start;
   }
   bool any = false;
-  for (int i = 0; i < kMeshKinds; ++i) any = any || !(transparentPass ? transparent_ : opaque_)[i].empty();
+  for (int i = 0; i < 2 * kMeshKinds; ++i) any = any || !(transparentPass ? transparent_ : opaque_)[i].empty();
   if (!any) return;
   DrawMeshBatches(cam, transparentPass);
 }
 
 void GlRenderer::CollectMeshes(const Camera& cam) {
-  for (int i = 0; i < kMeshKinds; ++i) {
+  for (int i = 0; i < 2 * kMeshKinds; ++i) {
     opaque_[i].clear();
     transparent_[i].clear();
   }
@@ -583,12 +619,16 @@ void GlRenderer::CollectMeshes(const Camera& cam) {
     if (k < 0 || k >= 6) continue;
     k += 6 * static_cast<int>(detail);
     if (detail == MeshDetail::Low) ++stats_.coarse;
+    if (radius > kPixelLitRadius) {
+      k += kMeshKinds;
+      ++stats_.pixelLit;
+    }
     (r->color.a < 1.0f ? transparent_[k] : opaque_[k]).push_back(inst);
     ++stats_.meshes;
   }
   // Solid shapes near to far, so hidden pixels fail the depth test before
   // they are shaded; see-through ones far to near, so they blend in order.
-  for (int k = 0; k < kMeshKinds; ++k) {
+  for (int k = 0; k < 2 * kMeshKinds; ++k) {
     std::sort(opaque_[k].begin(), opaque_[k].end(),
               [](const MeshInstance& a, const MeshInstance& b) { return a.depth < b.depth; });
     std::sort(transparent_[k].begin(), transparent_[k].end(),
@@ -631,37 +671,46 @@ void GlRenderer::DrawMeshBatches(const Camera& cam, bool transparentPass) {
   }
 
   Matrix4 viewProj = cam.ProjectionMatrix() * cam.ViewMatrix();
-  glUseProgram(meshProgram_);
-  glUniformMatrix4fv(U(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj.m);
-  SetVec3(meshProgram_, "uCamPos", camPos);
-  SetVec3(meshProgram_, "uSunDir", sun.dir);
-  SetColor3(meshProgram_, "uSunColor", sun.color);
-  SetColor3(meshProgram_, "uAmbient", rs.ambientColor);
-  SetColor3(meshProgram_, "uGround", rs.groundColor * 0.6f);
-  glUniform1i(U(meshProgram_, "uPointCount"), static_cast<int>(points.size()));
-  glUniform4fv(U(meshProgram_, "uPointPosRange"), kMaxPointLights, posRange);
-  glUniform3fv(U(meshProgram_, "uPointColor"), kMaxPointLights, colors);
-  SetColor3(meshProgram_, "uFogColor", rs.fogColor);
-  glUniform1f(U(meshProgram_, "uFogDensitySq"), rs.fog ? rs.fogDensity * rs.fogDensity : 0.0f);
+  auto useProgram = [&](GLuint p) {
+    glUseProgram(p);
+    glUniformMatrix4fv(U(p, "uViewProj"), 1, GL_FALSE, viewProj.m);
+    SetVec3(p, "uCamPos", camPos);
+    SetVec3(p, "uSunDir", sun.dir);
+    SetColor3(p, "uSunColor", sun.color);
+    SetColor3(p, "uAmbient", rs.ambientColor);
+    SetColor3(p, "uGround", rs.groundColor * 0.6f);
+    glUniform1i(U(p, "uPointCount"), static_cast<int>(points.size()));
+    glUniform4fv(U(p, "uPointPosRange"), kMaxPointLights, posRange);
+    glUniform3fv(U(p, "uPointColor"), kMaxPointLights, colors);
+    SetColor3(p, "uFogColor", rs.fogColor);
+    glUniform1f(U(p, "uFogDensitySq"), rs.fog ? rs.fogDensity * rs.fogDensity : 0.0f);
+  };
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glFrontFace(GL_CW);
   glCullFace(GL_BACK);
   auto drawBatches = [&](std::vector<MeshInstance>* lists) {
-    for (int k = 0; k < kMeshKinds; ++k) {
-      if (lists[k].empty()) continue;
-      // The flat shapes show both their sides.
-      bool flat = k % 6 == static_cast<int>(MeshPrimitive::Plane) || k % 6 == static_cast<int>(MeshPrimitive::Quad);
-      if (flat) glDisable(GL_CULL_FACE);
-      else glEnable(GL_CULL_FACE);
-      glBindVertexArray(meshes_[k].vao);
-      glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lists[k].size() * sizeof(MeshInstance)), lists[k].data(),
-                   GL_STREAM_DRAW);
-      glDrawElementsInstanced(GL_TRIANGLES, meshes_[k].indexCount, GL_UNSIGNED_SHORT, nullptr,
-                              static_cast<GLsizei>(lists[k].size()));
-      ++stats_.drawCalls;
+    for (int shading = 0; shading < 2; ++shading) {
+      bool any = false;
+      for (int k = 0; k < kMeshKinds; ++k) any = any || !lists[shading * kMeshKinds + k].empty();
+      if (!any) continue;
+      useProgram(shading == 0 ? meshProgram_ : meshPixelProgram_);
+      for (int k = 0; k < kMeshKinds; ++k) {
+        std::vector<MeshInstance>& list = lists[shading * kMeshKinds + k];
+        if (list.empty()) continue;
+        // The flat shapes show both their sides.
+        bool flat = k % 6 == static_cast<int>(MeshPrimitive::Plane) || k % 6 == static_cast<int>(MeshPrimitive::Quad);
+        if (flat) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        glBindVertexArray(meshes_[k].vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(MeshInstance)), list.data(),
+                     GL_STREAM_DRAW);
+        glDrawElementsInstanced(GL_TRIANGLES, meshes_[k].indexCount, GL_UNSIGNED_SHORT, nullptr,
+                                static_cast<GLsizei>(list.size()));
+        ++stats_.drawCalls;
+      }
     }
   };
   if (!transparentPass) {

@@ -89,13 +89,15 @@ class GlRenderer : public RendererBackend {
   int width_ = 0, height_ = 0;
   GLuint frameBuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
 
-  GLuint meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, uiProgram_ = 0;
+  GLuint meshProgram_ = 0, meshPixelProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, uiProgram_ = 0;
   // Each primitive in high detail (0..5), medium (6..11) and low (12..17).
   static constexpr int kMeshKinds = 18;
   // Radius on screen above which a shape is drawn in high detail, and below
   // which in low.
   static constexpr float kHighAbovePixels = 140.0f;
   static constexpr float kLowBelowPixels = 36.0f;
+  // Shapes with a bounding radius above this (world units) are shaded per pixel.
+  static constexpr float kPixelLitRadius = 30.0f;
   MeshBuffers meshes_[kMeshKinds];
   GLuint instanceBuffer_ = 0;
   GLuint skyVao_ = 0, skyBuffer_ = 0, skyIndices_ = 0;
@@ -105,7 +107,8 @@ class GlRenderer : public RendererBackend {
   GLuint uiVao_ = 0, uiBuffer_ = 0;
   GLuint whiteTexture_ = 0;
 
-  std::vector<MeshInstance> opaque_[kMeshKinds], transparent_[kMeshKinds];
+  // Per kind, first those shaded per vertex, then those shaded per pixel.
+  std::vector<MeshInstance> opaque_[2 * kMeshKinds], transparent_[2 * kMeshKinds];
   std::vector<ParticleInstance> particles_, additiveParticles_;
   std::vector<UiNode> uiNodes_;
   std::unordered_map<std::string, Texture> sprites_;
