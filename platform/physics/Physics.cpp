@@ -619,13 +619,22 @@ void PhysicsWorld::Impl::Depenetrate(Rigidbody& rb) {
 void PhysicsWorld::Impl::ReportTriggers() {
   std::unordered_set<PairKey, PairHash> now;
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> entered;
+  // Whether each collider hangs under a rigid body, looked up at most once
+  // per step: no game code runs until the entries are delivered, so the
+  // hierarchy cannot change before then.
+  std::vector<int8_t> bodyKnown(records.size(), -1);
+  auto hasBody = [&bodyKnown](const ColliderRecord* o) {
+    int8_t& k = bodyKnown[o->index];
+    if (k < 0) k = o->collider->attachedRigidbody() ? 1 : 0;
+    return k == 1;
+  };
   for (auto& r : records) {
     if (!r->trigger) continue;
     ColliderRecord* trig = r.get();
-    bool trigMoves = trig->collider->moved_ || trig->collider->attachedRigidbody();
-    ContactCollect cc(&r->object, [trig, trigMoves](const ColliderRecord* o) {
+    bool trigMoves = trig->collider->moved_ || hasBody(trig);
+    ContactCollect cc(&r->object, [trig, trigMoves, &hasBody](const ColliderRecord* o) {
       if (!o || o->trigger || &o->collider->sceneObject() == &trig->collider->sceneObject()) return false;
-      return trigMoves || o->collider->moved_ || o->collider->attachedRigidbody() != nullptr;
+      return trigMoves || o->collider->moved_ || hasBody(o);
     });
     world.contactTest(&r->object, cc);
     for (auto& h : cc.hits) {
