@@ -219,7 +219,25 @@ void main() {
 }
 )";
 
+// Three interface shaders: a plain colour (most panels), a tinted picture,
+// and a picture shown as a pie; each pixel pays only for what it needs.
+const char* kUiSolidFs = R"(#version 300 es
+precision mediump float;
+uniform vec4 uColor;
+out vec4 oColor;
+void main() { oColor = uColor; }
+)";
+
 const char* kUiFs = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+out vec4 oColor;
+void main() { oColor = texture(uTex, vUv) * uColor; }
+)";
+
+const char* kUiRadialFs = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 uniform sampler2D uTex;
@@ -228,14 +246,12 @@ uniform float uRadial;
 uniform vec4 uUvRect;
 out vec4 oColor;
 void main() {
-  if (uRadial >= 0.0) {
-    // A pie from the top, clockwise, over the picture's own square.
-    vec2 q = (vUv - uUvRect.xy) / max(uUvRect.zw - uUvRect.xy, vec2(1e-6));
-    vec2 d = vec2(q.x - 0.5, 0.5 - q.y);
-    float a = atan(d.x, d.y);
-    if (a < 0.0) a += 6.2831853;
-    if (a > uRadial * 6.2831853) discard;
-  }
+  // A pie from the top, clockwise, over the picture's own square.
+  vec2 q = (vUv - uUvRect.xy) / max(uUvRect.zw - uUvRect.xy, vec2(1e-6));
+  vec2 d = vec2(q.x - 0.5, 0.5 - q.y);
+  float a = atan(d.x, d.y);
+  if (a < 0.0) a += 6.2831853;
+  if (a > uRadial * 6.2831853) discard;
   oColor = texture(uTex, vUv) * uColor;
 }
 )";
@@ -343,7 +359,9 @@ GlRenderer::~GlRenderer() {
   GLuint vaos[] = {skyVao_, particleVao_, uiVao_};
   glDeleteVertexArrays(3, vaos);
   glDeleteTextures(1, &whiteTexture_);
-  for (GLuint p : {meshProgram_, meshPixelProgram_, skyProgram_, particleProgram_, uiProgram_}) glDeleteProgram(p);
+  for (GLuint p : {meshProgram_, meshPixelProgram_, skyProgram_, particleProgram_, uiProgram_, uiSolidProgram_,
+                   uiRadialProgram_})
+    glDeleteProgram(p);
   glDeleteFramebuffers(1, &frameBuffer_);
   GLuint rbs[] = {colorBuffer_, depthBuffer_};
   glDeleteRenderbuffers(2, rbs);
@@ -357,6 +375,8 @@ bool GlRenderer::Init(const std::filesystem::path& fontFolder, std::string* erro
   if (!(skyProgram_ = Link(kSkyVs, kSkyFs, error))) return false;
   if (!(particleProgram_ = Link(kParticleVs, kParticleFs, error))) return false;
   if (!(uiProgram_ = Link(kUiVs, kUiFs, error))) return false;
+  if (!(uiSolidProgram_ = Link(kUiVs, kUiSolidFs, error))) return false;
+  if (!(uiRadialProgram_ = Link(kUiVs, kUiRadialFs, error))) return false;
 
   glGenBuffers(1, &instanceBuffer_);
   for (int i = 0; i < kMeshKinds; ++i) {
@@ -785,6 +805,16 @@ void GlRenderer::DrawParticles(const Camera& cam) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+void GlRenderer::BeginInterface() {
+  uiCurrent_ = 0;  // the next quad binds its program afresh
+  uiBlending_ = true;
+  glBindVertexArray(uiVao_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 void GlRenderer::DrawQuad(float x, float y, float w, float h, GLuint texture, const float color[4], float u0, float v0,
                           float u1, float v1, float radialFill) {
   if (w <= 0 || h <= 0 || color[3] <= 0) return;
@@ -792,10 +822,25 @@ void GlRenderer::DrawQuad(float x, float y, float w, float h, GLuint texture, co
   const float verts[16] = {x, y, u0, v1, x + w, y, u1, v1, x, y + h, u0, v0, x + w, y + h, u1, v0};
   glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
   glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof verts, verts);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glUniform4fv(U(uiProgram_, "uColor"), 1, color);
-  glUniform1f(U(uiProgram_, "uRadial"), radialFill);
-  if (radialFill >= 0) glUniform4f(U(uiProgram_, "uUvRect"), u0, v0, u1, v1);
+  GLuint program = radialFill >= 0 ? uiRadialProgram_ : texture == whiteTexture_ ? uiSolidProgram_ : uiProgram_;
+  if (program != uiCurrent_) {
+    glUseProgram(program);
+    glUniform2f(U(program, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
+    uiCurrent_ = program;
+  }
+  if (program != uiSolidProgram_) glBindTexture(GL_TEXTURE_2D, texture);
+  glUniform4fv(U(program, "uColor"), 1, color);
+  if (radialFill >= 0) {
+    glUniform1f(U(program, "uRadial"), radialFill);
+    glUniform4f(U(program, "uUvRect"), u0, v0, u1, v1);
+  }
+  // Opaque plain rectangles need no blending.
+  bool blend = program != uiSolidProgram_ || color[3] < 1.0f;
+  if (blend != uiBlending_) {
+    if (blend) glEnable(GL_BLEND);
+    else glDisable(GL_BLEND);
+    uiBlending_ = blend;
+  }
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   ++stats_.drawCalls;
 }
@@ -823,12 +868,7 @@ void GlRenderer::DrawCrosshair() {
   float cx = std::round(width_ * 0.5f), cy = std::round(height_ * 0.5f);
   float len = std::max(6.0f, std::round(height_ * 0.014f));
   float gap = std::round(len * 0.6f), th = std::max(2.0f, std::round(height_ * 0.0028f));
-  glUseProgram(uiProgram_);
-  glUniform2f(U(uiProgram_, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
-  glBindVertexArray(uiVao_);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  BeginInterface();
   const float shade[4] = {0, 0, 0, 0.45f}, white[4] = {1, 1, 1, 0.9f};
   for (int pass = 0; pass < 2; ++pass) {
     const float* c = pass == 0 ? shade : white;
@@ -869,13 +909,7 @@ void GlRenderer::DrawWidgets() {
   std::vector<UiNode>& nodes = uiNodes_;
   ui->CollectDrawList(nodes);
   if (nodes.empty()) return;
-  glUseProgram(uiProgram_);
-  glUniform2f(U(uiProgram_, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
-  glBindVertexArray(uiVao_);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  BeginInterface();
   glEnable(GL_SCISSOR_TEST);
   for (const UiNode& n : nodes) DrawWidget(n);
   glDisable(GL_SCISSOR_TEST);
@@ -947,13 +981,8 @@ void GlRenderer::DrawOverlay(const std::vector<GuiCommand>& commands) {
   if (commands.empty()) return Mark(5);
   glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
   glViewport(0, 0, width_, height_);
-  glUseProgram(uiProgram_);
-  glUniform2f(U(uiProgram_, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
-  glBindVertexArray(uiVao_);
-  glDisable(GL_DEPTH_TEST);
+  BeginInterface();
   glDisable(GL_SCISSOR_TEST);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   for (const GuiCommand& c : commands) {
     // Immediate-mode rectangles count from the top left.
     float y = static_cast<float>(height_) - c.rect.y - c.rect.height;

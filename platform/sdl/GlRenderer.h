@@ -89,7 +89,12 @@ class GlRenderer : public RendererBackend {
   int width_ = 0, height_ = 0;
   GLuint frameBuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
 
-  GLuint meshProgram_ = 0, meshPixelProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, uiProgram_ = 0;
+  GLuint meshProgram_ = 0, meshPixelProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
+  GLuint uiProgram_ = 0, uiSolidProgram_ = 0, uiRadialProgram_ = 0;
+  // Interface drawing state, so quads in a row change only what differs.
+  GLuint uiCurrent_ = 0;
+  bool uiBlending_ = true;
+  void BeginInterface();
   // Each primitive in high detail (0..5), medium (6..11) and low (12..17).
   static constexpr int kMeshKinds = 18;
   // Radius on screen above which a shape is drawn in high detail, and below
