@@ -96,6 +96,23 @@ ShapeParams ParamsOf(const Collider& c) {
   return p;
 }
 
+// The collider's fields still match what its shape was built from. The
+// kind of a collider never changes, so only its own fields are compared.
+bool SameParams(const Collider& c, const ShapeParams& p) {
+  if (!(c.center == p.center)) return false;
+  switch (p.kind) {
+    case ColliderShape::Box:
+      return static_cast<const BoxCollider&>(c).size == p.size;
+    case ColliderShape::Sphere:
+      return static_cast<const SphereCollider&>(c).radius == p.size.x;
+    case ColliderShape::Capsule: {
+      auto& cp = static_cast<const CapsuleCollider&>(c);
+      return cp.radius == p.size.x && cp.height == p.size.y;
+    }
+  }
+  return false;
+}
+
 // No transform from t up to its root was written since `clock`.
 bool ChainUnchangedSince(const Transform& t, uint64_t clock) {
   for (const Transform* p = &t; p; p = p->parent())
@@ -153,14 +170,16 @@ struct PhysicsWorld::Impl {
 
   // Rebuilds the shape when the collider's world size changed, and moves
   // the collision object when its placement did.
-  void Sync(ColliderRecord& r) {
+  // `stillSince`: no transform anywhere was written since every record was
+  // last read, so the parent chains need no walk.
+  void Sync(ColliderRecord& r, bool stillSince = false) {
     Collider& c = *r.collider;
     const Transform& t = c.transform();
     r.layer = c.sceneObject().layer();
     r.trigger = c.isTrigger;
-    ShapeParams params = ParamsOf(c);
-    if (r.placed && r.shape && params == r.params && ChainUnchangedSince(t, r.syncedClock)) return;
-    r.params = params;
+    if (r.placed && r.shape && (stillSince || ChainUnchangedSince(t, r.syncedClock)) && SameParams(c, r.params))
+      return;
+    r.params = ParamsOf(c);
     r.syncedClock = Transform::changeClock();
     Pose p = WorldPose(t);
     Vector3 s{std::fabs(p.scale.x), std::fabs(p.scale.y), std::fabs(p.scale.z)};
@@ -222,9 +241,15 @@ struct PhysicsWorld::Impl {
 
   void SyncAll() {
     if (batchDepth > 0 && batchSynced) return;
-    for (auto& r : records) Sync(*r);
+    bool still = Transform::changeClock() == allReadAt;
+    for (auto& r : records) Sync(*r, still);
+    // Reading never writes a transform, so the clock is where it was.
+    allReadAt = Transform::changeClock();
     if (batchDepth > 0) batchSynced = true;
   }
+  // The transform clock when the last pass over every record finished
+  // (none has yet: the clock never reaches this value).
+  uint64_t allReadAt = ~uint64_t{0};
   int batchDepth = 0;
   bool batchSynced = false;
 
