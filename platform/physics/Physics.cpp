@@ -149,6 +149,12 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
 
+  // Nothing here reads the broadphase's list of overlapping pairs (queries
+  // walk its trees), so moving a collider need not search the trees for new
+  // pairs every time; the pairs would be gathered by a collision pass that
+  // never runs.
+  Impl() { broadphase.m_deferedcollide = true; }
+
   std::vector<std::unique_ptr<ColliderRecord>> records;
   std::vector<Rigidbody*> bodies;
   // Trigger entries in force: (trigger, other) by handle.
