@@ -1,11 +1,16 @@
 #pragma once
 // Multicast notifications. Listeners are dispatched by index so one may
 // remove itself (or another) mid-dispatch; adding the same listener twice
-// keeps one; removal is by identity (owner and member function).
+// keeps one; removal is by identity (owner and member function). An owner
+// that lives in a scene is held by handle: once it is destroyed its
+// listeners are silent and gone, even if it never removed them.
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "platform/engine/Object.h"
 
 namespace fl {
 
@@ -27,7 +32,11 @@ class Event {
   void Add(T* owner, void (T::*method)(Sender, const Args&)) {
     Key key = MakeKey(owner, method);
     if (Find(key)) return;
-    Listener l{key, [owner, method](Sender s, const Args& e) { (owner->*method)(s, e); }, true};
+    Listener l(key, [owner, method](Sender s, const Args& e) { (owner->*method)(s, e); });
+    if constexpr (std::is_base_of_v<Object, T>) {
+      l.guarded = true;
+      l.guard = static_cast<Object*>(owner);
+    }
     // Listeners added during a dispatch wait for the next one; they are kept
     // aside so the list being walked never moves.
     (dispatchDepth_ > 0 ? added_ : listeners_).push_back(std::move(l));
@@ -41,7 +50,7 @@ class Event {
 
   // A listener that is not a member function, removed with RemoveAll(owner).
   void AddListener(const void* owner, Handler handler) {
-    Listener l{Key{owner, {}}, std::move(handler), true};
+    Listener l(Key{owner, {}}, std::move(handler));
     (dispatchDepth_ > 0 ? added_ : listeners_).push_back(std::move(l));
   }
   // Every listener of `owner`, member functions included.
@@ -60,13 +69,13 @@ class Event {
   bool HasListeners() const {
     for (const auto* list : {&listeners_, &added_})
       for (const auto& l : *list)
-        if (l.live) return true;
+        if (l.Alive()) return true;
     return false;
   }
   size_t ListenerCount() const {
     size_t n = 0;
     for (const auto* list : {&listeners_, &added_})
-      for (const auto& l : *list) n += l.live ? 1 : 0;
+      for (const auto& l : *list) n += l.Alive() ? 1 : 0;
     return n;
   }
 
@@ -76,7 +85,7 @@ class Event {
     // to added_, removals only mark), so references into it stay valid.
     const size_t count = listeners_.size();
     for (size_t i = 0; i < count; ++i)
-      if (listeners_[i].live) listeners_[i].handler(sender, args);
+      if (listeners_[i].Alive()) listeners_[i].handler(sender, args);
     --dispatchDepth_;
     Compact();
   }
@@ -89,9 +98,15 @@ class Event {
     bool operator==(const Key& o) const { return owner == o.owner && std::memcmp(method, o.method, sizeof(method)) == 0; }
   };
   struct Listener {
+    Listener(Key k, Handler h) : key(k), handler(std::move(h)) {}
     Key key;
     Handler handler;
-    bool live;
+    bool live = true;
+    // Set for owners that live in a scene; the handler reaches its owner
+    // only while the handle still does.
+    bool guarded = false;
+    Ref<Object> guard;
+    bool Alive() const { return live && (!guarded || guard); }
   };
 
   static const Args& DefaultArgs() {
@@ -110,14 +125,16 @@ class Event {
   Listener* Find(const Key& key) {
     for (auto* list : {&listeners_, &added_})
       for (auto& l : *list)
-        if (l.live && l.key == key) return &l;
+        if (l.Alive() && l.key == key) return &l;
     return nullptr;
   }
   void Compact() {
     if (dispatchDepth_ > 0) return;
-    std::erase_if(listeners_, [](const Listener& l) { return !l.live; });
+    // A new owner may come to live at a destroyed one's address: its
+    // listeners must not be taken for the old owner's.
+    std::erase_if(listeners_, [](const Listener& l) { return !l.Alive(); });
     for (auto& l : added_)
-      if (l.live) listeners_.push_back(std::move(l));
+      if (l.Alive()) listeners_.push_back(std::move(l));
     added_.clear();
   }
 

@@ -39,6 +39,12 @@ struct Listener {
   }
 };
 
+// A listener that lives in a scene.
+class SceneListener : public Component {
+ public:
+  void OnDied(Soldier* s, const EventArgs&) { Note(name() + " saw " + s->name); }
+};
+
 class EventTest : public JournalTest {
  protected:
   Soldier soldier{"enemy", {}};
@@ -147,6 +153,23 @@ TEST_F(EventTest, FunctionListenersGoWithTheirOwner) {
 struct Hit : EventArgs {
   int damage = 0;
 };
+
+TEST_F(EventTest, AListenerDestroyedWithoutLeavingIsSilentAndGone) {
+  Engine engine{FixtureOptions()};
+  auto* early = SceneObject::Create("early")->AddComponent<SceneListener>();
+  soldier.Died.Add(early, &SceneListener::OnDied);
+  Destroy(&early->sceneObject());
+  soldier.Died(&soldier);  // destroyed at the end of the frame, so it still hears this
+  engine.Frame();
+  EXPECT_FALSE(soldier.Died.HasListeners());
+  EXPECT_EQ(soldier.Died.ListenerCount(), 0u);
+  soldier.Died(&soldier);  // must not reach the freed listener
+
+  auto* late = SceneObject::Create("late")->AddComponent<SceneListener>();
+  soldier.Died.Add(late, &SceneListener::OnDied);
+  soldier.Died(&soldier);
+  EXPECT_EQ(Journal(), (Lines{"early saw enemy", "late saw enemy"}));
+}
 
 TEST_F(EventTest, AnEventMayCarryArgumentsOfItsOwn) {
   struct Target {
