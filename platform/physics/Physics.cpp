@@ -133,7 +133,6 @@ struct ColliderRecord {
   Vector3 position{};
   Quaternion rotation{};
   bool placed = false;
-  int layer = 0;
   bool trigger = false;
   uint64_t joinedStep = 0;
   // What the last full read saw: the collider's fields and the transform
@@ -181,7 +180,6 @@ struct PhysicsWorld::Impl {
   void Sync(ColliderRecord& r, bool stillSince = false) {
     Collider& c = *r.collider;
     const Transform& t = c.transform();
-    r.layer = c.sceneObject().layer();
     r.trigger = c.isTrigger;
     if (r.placed && r.shape && (stillSince || ChainUnchangedSince(t, r.syncedClock)) && SameParams(c, r.params))
       return;
@@ -279,7 +277,10 @@ namespace {
 bool Passes(const ColliderRecord* r, uint32_t mask, QueryTriggers triggers) {
   if (!r || !r->collider) return false;
   if (r->trigger && triggers == QueryTriggers::Ignore) return false;
-  return (Layers::Mask(r->layer) & mask) != 0;
+  // The layer is read from the object here rather than kept by every read
+  // of the collider: only broadphase candidates get this far, and every
+  // query has just read the colliders, so it is the layer they would have kept.
+  return (Layers::Mask(r->collider->sceneObject().layer()) & mask) != 0;
 }
 
 // Objects that never block a query: the mover's own object and its children.
