@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/engine/Engine.h"
@@ -156,6 +157,17 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<ColliderRecord>> records;
   std::vector<Rigidbody*> bodies;
+  // A moving body's own colliders, found by type checks over its subtree.
+  // Reused while the subtree holds the same transforms and components and
+  // no collider or body joined or left the world (that also renumbers
+  // records, which the list's order follows).
+  struct OwnColliders {
+    uint64_t registrations = 0;
+    std::vector<const void*> layout;
+    std::vector<ColliderRecord*> records;
+  };
+  std::unordered_map<const Rigidbody*, OwnColliders> ownColliders;
+  uint64_t registrations = 0;
   // Trigger entries in force: (trigger, other) by handle.
   std::unordered_set<PairKey, PairHash> inside;
   // Triggers a moved capsule passed through since the last step.
@@ -530,6 +542,7 @@ uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
 
 void PhysicsWorld::AddCollider(Collider* c) {
   if (c->body_) return;
+  impl_->registrations++;
   auto rec = std::make_unique<ColliderRecord>();
   rec->collider = c;
   rec->index = impl_->records.size();
@@ -544,6 +557,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
 void PhysicsWorld::RemoveCollider(Collider* c) {
   auto* rec = static_cast<ColliderRecord*>(c->body_);
   if (!rec) return;
+  impl_->registrations++;
   c->body_ = nullptr;
   impl_->world.removeCollisionObject(&rec->object);
   // Entries with this collider end; being enabled again is a new entry.
@@ -559,10 +573,15 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
 }
 
 void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
+  impl_->registrations++;
   if (std::find(impl_->bodies.begin(), impl_->bodies.end(), rb) == impl_->bodies.end()) impl_->bodies.push_back(rb);
 }
 
-void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) { std::erase(impl_->bodies, rb); }
+void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) {
+  impl_->registrations++;
+  impl_->ownColliders.erase(rb);
+  std::erase(impl_->bodies, rb);
+}
 
 void PhysicsWorld::FixedStep(float dt) {
   impl_->SyncAll();
@@ -609,21 +628,41 @@ void PhysicsWorld::Impl::Depenetrate(Rigidbody& rb) {
   // belong to that body). Taken from the body's subtree rather than by
   // asking every collider in the world for its body; kept in the world's
   // order so ties between equal pushes resolve as they always have.
-  std::vector<ColliderRecord*> own;
-  if (rb.sceneObject().GetComponent<Rigidbody>() == &rb) {
+  std::vector<const void*> layout;
+  {
     std::vector<const Transform*> stack{&rb.transform()};
     while (!stack.empty()) {
       const Transform* t = stack.back();
       stack.pop_back();
-      const SceneObject& obj = t->sceneObject();
-      if (t != &rb.transform() && obj.GetComponent<Rigidbody>()) continue;
-      for (const auto& comp : obj.Components())
-        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->body_)
-          own.push_back(static_cast<ColliderRecord*>(c->body_));
+      layout.push_back(t);
+      for (const auto& comp : t->sceneObject().Components()) layout.push_back(comp.get());
+      layout.push_back(nullptr);
       for (const Transform* child : t->children()) stack.push_back(child);
     }
-    std::sort(own.begin(), own.end(), [](const ColliderRecord* a, const ColliderRecord* b) { return a->index < b->index; });
   }
+  OwnColliders& cache = ownColliders[&rb];
+  if (cache.registrations != registrations || cache.layout != layout) {
+    cache.registrations = registrations;
+    cache.layout = std::move(layout);
+    std::vector<ColliderRecord*>& own = cache.records;
+    own.clear();
+    if (rb.sceneObject().GetComponent<Rigidbody>() == &rb) {
+      std::vector<const Transform*> stack{&rb.transform()};
+      while (!stack.empty()) {
+        const Transform* t = stack.back();
+        stack.pop_back();
+        const SceneObject& obj = t->sceneObject();
+        if (t != &rb.transform() && obj.GetComponent<Rigidbody>()) continue;
+        for (const auto& comp : obj.Components())
+          if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->body_)
+            own.push_back(static_cast<ColliderRecord*>(c->body_));
+        for (const Transform* child : t->children()) stack.push_back(child);
+      }
+      std::sort(own.begin(), own.end(),
+                [](const ColliderRecord* a, const ColliderRecord* b) { return a->index < b->index; });
+    }
+  }
+  const std::vector<ColliderRecord*> own = cache.records;
   for (int iter = 0; iter < 4; ++iter) {
     Vector3 bestPush{};
     float bestDepth = 0;
