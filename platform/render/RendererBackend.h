@@ -14,6 +14,7 @@ struct RenderStats {
   int culled = 0;  // meshes outside the view, not drawn
   int coarse = 0;    // meshes drawn with the coarse shape
   int pixelLit = 0;  // meshes shaded per pixel
+  int vertices = 0;  // of the meshes drawn
   int particles = 0;
   int pointLights = 0;
   int widgets = 0;

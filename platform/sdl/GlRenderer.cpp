@@ -41,12 +41,10 @@ namespace {
 
 constexpr int kMaxPointLights = 8;
 
-// Two ways of shading a shape, from one source. Ordinary shapes are lit and
-// fogged per vertex and their pixels only take the interpolated colour: a
-// software rasteriser pays for every varying and instruction per pixel, and
-// their faces are small. Very large shapes (the ground) take point lights and
-// fog per pixel, as those change across a face that spans the battlefield.
-const char* kMeshVsBody = R"(
+// Very large shapes (the ground) are shaded per pixel: point lights and fog
+// change across a face that spans the battlefield. Everything else is lit
+// on the CPU (see ExpandShapes).
+const char* kMeshVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aM0;
@@ -61,53 +59,30 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uGround;
-#ifdef PER_PIXEL
 out vec3 vEye;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vLight;
 out float vUnlit;
-#else
-uniform int uPointCount;
-uniform vec4 uPointPosRange[8];
-uniform vec3 uPointColor[8];
-uniform vec3 uFogColor;
-uniform float uFogDensitySq;
-out vec4 vColor;
-#endif
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
   vec4 w = m * vec4(aPos, 1.0);
   // Inverse-transpose of rotation * scale without a matrix inverse.
   vec3 s2 = vec3(dot(aM0.xyz, aM0.xyz), dot(aM1.xyz, aM1.xyz), dot(aM2.xyz, aM2.xyz));
   vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-8))));
-  vec3 light = aUnlit > 0.5 ? vec3(1.0) : mix(uGround, uAmbient, 0.5 + 0.5 * n.y) + uSunColor * max(dot(n, -uSunDir), 0.0);
-  vec3 e = w.xyz - uCamPos;
-#ifdef PER_PIXEL
-  vEye = e;
+  // aUnlit: 0 lit, 1 unlit, 2 lit and near a point light.
+  bool unlit = aUnlit > 0.5 && aUnlit < 1.5;
+  vLight = unlit ? vec3(1.0) : mix(uGround, uAmbient, 0.5 + 0.5 * n.y) + uSunColor * max(dot(n, -uSunDir), 0.0);
+  vEye = w.xyz - uCamPos;
   vNormal = n;
   vColor = aColor;
-  vLight = light;
-  vUnlit = aUnlit;
-#else
-  if (aUnlit < 0.5) {
-    for (int i = 0; i < 8; ++i) {
-      if (i >= uPointCount) break;
-      vec3 d = uPointPosRange[i].xyz - w.xyz;
-      float dist = length(d);
-      float att = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
-      light += uPointColor[i] * (att * att) * max(dot(n, d / max(dist, 1e-4)), 0.0);
-    }
-  }
-  vColor = vec4(mix(uFogColor, aColor.rgb * light, exp(-uFogDensitySq * dot(e, e))), aColor.a);
-#endif
+  vUnlit = unlit ? 1.0 : 0.0;
   gl_Position = uViewProj * w;
 }
 )";
 
-const char* kMeshFsBody = R"(
+const char* kMeshFs = R"(#version 300 es
 precision highp float;
-#ifdef PER_PIXEL
 in vec3 vEye;
 in vec3 vNormal;
 in vec4 vColor;
@@ -136,11 +111,26 @@ void main() {
   // exp(-(density * distance)^2) without the square root.
   oColor = vec4(mix(uFogColor, vColor.rgb * light, exp(-uFogDensitySq * dot(vEye, vEye))), vColor.a);
 }
-#else
+)";
+
+// Ordinary shapes arrive already placed, lit and fogged (see ExpandShapes):
+// the rasteriser's vertex stage then only projects them.
+const char* kFlatVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kFlatFs = R"(#version 300 es
+precision mediump float;
 in vec4 vColor;
 out vec4 oColor;
 void main() { oColor = vColor; }
-#endif
 )";
 
 // The sky is a screen-covering grid coloured per vertex on the CPU: a
@@ -359,19 +349,32 @@ GlRenderer::~GlRenderer() {
   GLuint vaos[] = {skyVao_, particleVao_, uiVao_};
   glDeleteVertexArrays(3, vaos);
   glDeleteTextures(1, &whiteTexture_);
-  for (GLuint p : {meshProgram_, meshPixelProgram_, skyProgram_, particleProgram_, uiProgram_, uiSolidProgram_,
-                   uiRadialProgram_})
+  for (GLuint p : {meshPixelProgram_, flatProgram_, skyProgram_, particleProgram_, uiProgram_,
+                   uiSolidProgram_, uiRadialProgram_})
     glDeleteProgram(p);
+  GLuint flatBuffers[] = {flatBuffer_, flatIndexBuffer_};
+  glDeleteBuffers(2, flatBuffers);
+  glDeleteVertexArrays(1, &flatVao_);
   glDeleteFramebuffers(1, &frameBuffer_);
   GLuint rbs[] = {colorBuffer_, depthBuffer_};
   glDeleteRenderbuffers(2, rbs);
 }
 
 bool GlRenderer::Init(const std::filesystem::path& fontFolder, std::string* error) {
-  const std::string vertexLit = "#version 300 es\n", pixelLit = "#version 300 es\n#define PER_PIXEL 1\n";
-  if (!(meshProgram_ = Link((vertexLit + kMeshVsBody).c_str(), (vertexLit + kMeshFsBody).c_str(), error))) return false;
-  if (!(meshPixelProgram_ = Link((pixelLit + kMeshVsBody).c_str(), (pixelLit + kMeshFsBody).c_str(), error)))
-    return false;
+  if (!(flatProgram_ = Link(kFlatVs, kFlatFs, error))) return false;
+  glGenVertexArrays(1, &flatVao_);
+  glBindVertexArray(flatVao_);
+  glGenBuffers(1, &flatBuffer_);
+  glGenBuffers(1, &flatIndexBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, flatBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, flatIndexBuffer_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(offsetof(FlatVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                        reinterpret_cast<void*>(offsetof(FlatVertex, color)));
+  glBindVertexArray(0);
+  if (!(meshPixelProgram_ = Link(kMeshVs, kMeshFs, error))) return false;
   if (!(skyProgram_ = Link(kSkyVs, kSkyFs, error))) return false;
   if (!(particleProgram_ = Link(kParticleVs, kParticleFs, error))) return false;
   if (!(uiProgram_ = Link(kUiVs, kUiFs, error))) return false;
@@ -399,6 +402,8 @@ bool GlRenderer::Init(const std::filesystem::path& fontFolder, std::string* erro
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
                  data.indices.data(), GL_STATIC_DRAW);
     m.indexCount = static_cast<GLsizei>(data.indices.size());
+    m.vertexCount = static_cast<int>(data.vertices.size());
+    shapes_[i] = data;
     // The instances' placement and colour come from one shared buffer,
     // refilled for each batch.
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
@@ -605,6 +610,19 @@ void GlRenderer::CollectMeshes(const Camera& cam) {
   }
   Frustum view = Frustum::FromViewProjection(cam.ProjectionMatrix() * cam.ViewMatrix());
   const Vector3 camPos = cam.transform().position(), camFwd = cam.transform().forward();
+
+  // The point lights that matter most here: bright and near the view.
+  points_.clear();
+  for (Light* l : FindAll<Light>()) {
+    if (!l->enabled() || l->lightType != LightType::Point || l->intensity <= 0 || l->range <= 0) continue;
+    Vector3 p = l->transform().position();
+    float d = std::max(0.0f, Vector3::Distance(p, camPos) - l->range);
+    points_.push_back({p, l->range, l->color * l->intensity, l->intensity / (1.0f + d * d * 0.01f)});
+  }
+  std::sort(points_.begin(), points_.end(), [](const PointLight& a, const PointLight& b) { return a.weight > b.weight; });
+  if (points_.size() > kMaxPointLights) points_.resize(kMaxPointLights);
+  stats_.pointLights = static_cast<int>(points_.size());
+
   // Pixels per world unit at distance 1.
   const float pixelsPerUnit = static_cast<float>(height_) * 0.5f / std::tan(cam.fieldOfView * Mathf::Deg2Rad * 0.5f);
   for (MeshRenderer* r : FindAll<MeshRenderer>()) {
@@ -624,6 +642,11 @@ void GlRenderer::CollectMeshes(const Camera& cam) {
     // The detail follows the shape's size on screen.
     float depth = Vector3::Dot(centre - camPos, camFwd);
     float onScreen = depth > radius ? radius * pixelsPerUnit / depth : 1e9f;
+    // Smaller than a pixel or two, a shape adds nothing worth its vertices.
+    if (onScreen < kTooSmallPixels) {
+      ++stats_.culled;
+      continue;
+    }
     MeshDetail detail = onScreen > kHighAbovePixels ? MeshDetail::High
                         : onScreen < kLowBelowPixels ? MeshDetail::Low
                                                      : MeshDetail::Medium;
@@ -633,7 +656,14 @@ void GlRenderer::CollectMeshes(const Camera& cam) {
     inst.color[1] = r->color.g;
     inst.color[2] = r->color.b;
     inst.color[3] = r->color.a;
+    // 0: lit, 1: unlit, 2: lit and within reach of a point light.
     inst.unlit = r->unlit ? 1.0f : 0.0f;
+    if (!r->unlit)
+      for (const PointLight& p : points_)
+        if ((p.pos - centre).SqrMagnitude() < (p.range + radius) * (p.range + radius)) {
+          inst.unlit = 2.0f;
+          break;
+        }
     inst.depth = depth;
     int k = static_cast<int>(r->mesh);
     if (k < 0 || k >= 6) continue;
@@ -661,23 +691,7 @@ void GlRenderer::DrawMeshBatches(const Camera& cam, bool transparentPass) {
   Sun sun = FindSun();
   Vector3 camPos = cam.transform().position();
 
-  // The point lights that matter most here: bright and near the view.
-  struct Point {
-    Vector3 pos;
-    float range;
-    Color color;
-    float weight;
-  };
-  std::vector<Point> points;
-  for (Light* l : FindAll<Light>()) {
-    if (!l->enabled() || l->lightType != LightType::Point || l->intensity <= 0 || l->range <= 0) continue;
-    Vector3 p = l->transform().position();
-    float d = std::max(0.0f, Vector3::Distance(p, camPos) - l->range);
-    points.push_back({p, l->range, l->color * l->intensity, l->intensity / (1.0f + d * d * 0.01f)});
-  }
-  std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.weight > b.weight; });
-  if (points.size() > kMaxPointLights) points.resize(kMaxPointLights);
-  stats_.pointLights = static_cast<int>(points.size());
+  const std::vector<PointLight>& points = points_;
   float posRange[kMaxPointLights * 4] = {};
   float colors[kMaxPointLights * 3] = {};
   for (size_t i = 0; i < points.size(); ++i) {
@@ -711,11 +725,31 @@ void GlRenderer::DrawMeshBatches(const Camera& cam, bool transparentPass) {
   glFrontFace(GL_CW);
   glCullFace(GL_BACK);
   auto drawBatches = [&](std::vector<MeshInstance>* lists) {
-    for (int shading = 0; shading < 2; ++shading) {
+    ExpandShapes(cam, lists, transparentPass);
+    if (!flatIndices_[0].empty() || !flatIndices_[1].empty()) {
+      glUseProgram(flatProgram_);
+      glUniformMatrix4fv(U(flatProgram_, "uViewProj"), 1, GL_FALSE, viewProj.m);
+      glBindVertexArray(flatVao_);
+      for (int twoSided = 0; twoSided < 2; ++twoSided) {
+        if (flatIndices_[twoSided].empty()) continue;
+        if (twoSided) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        glBindBuffer(GL_ARRAY_BUFFER, flatBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(flatVertices_[twoSided].size() * sizeof(FlatVertex)),
+                     flatVertices_[twoSided].data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, flatIndexBuffer_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(flatIndices_[twoSided].size() * sizeof(uint32_t)),
+                     flatIndices_[twoSided].data(), GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(flatIndices_[twoSided].size()), GL_UNSIGNED_INT, nullptr);
+        ++stats_.drawCalls;
+        stats_.vertices += static_cast<int>(flatVertices_[twoSided].size());
+      }
+    }
+    for (int shading = 1; shading < 2; ++shading) {
       bool any = false;
       for (int k = 0; k < kMeshKinds; ++k) any = any || !lists[shading * kMeshKinds + k].empty();
       if (!any) continue;
-      useProgram(shading == 0 ? meshProgram_ : meshPixelProgram_);
+      useProgram(meshPixelProgram_);
       for (int k = 0; k < kMeshKinds; ++k) {
         std::vector<MeshInstance>& list = lists[shading * kMeshKinds + k];
         if (list.empty()) continue;
@@ -730,6 +764,7 @@ void GlRenderer::DrawMeshBatches(const Camera& cam, bool transparentPass) {
         glDrawElementsInstanced(GL_TRIANGLES, meshes_[k].indexCount, GL_UNSIGNED_SHORT, nullptr,
                                 static_cast<GLsizei>(list.size()));
         ++stats_.drawCalls;
+        stats_.vertices += meshes_[k].vertexCount * static_cast<int>(list.size());
       }
     }
   };
@@ -745,6 +780,83 @@ void GlRenderer::DrawMeshBatches(const Camera& cam, bool transparentPass) {
     glDepthMask(GL_TRUE);
   }
   glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::ExpandShapes(const Camera& cam, const std::vector<MeshInstance>* lists, bool seeThrough) {
+  for (int i = 0; i < 2; ++i) {
+    flatVertices_[i].clear();
+    flatIndices_[i].clear();
+  }
+  // All kinds together, in the order the depth sort asks for.
+  order_.clear();
+  for (int k = 0; k < kMeshKinds; ++k)
+    for (size_t i = 0; i < lists[k].size(); ++i) order_.push_back({lists[k][i].depth, k, static_cast<int>(i)});
+  if (order_.empty()) return;
+  std::sort(order_.begin(), order_.end(), [seeThrough](const DrawOrder& a, const DrawOrder& b) {
+    return seeThrough ? a.depth > b.depth : a.depth < b.depth;
+  });
+
+  const RenderSettings& rs = RenderSettings::Active();
+  const Sun sun = FindSun();
+  const Vector3 camPos = cam.transform().position();
+  const Vector3 toSun = -sun.dir;
+  const Color ground = rs.groundColor * 0.6f, ambient = rs.ambientColor, fog = rs.fogColor;
+  const float fogSq = rs.fog ? rs.fogDensity * rs.fogDensity : 0.0f;
+
+  for (const DrawOrder& o : order_) {
+    const MeshInstance& inst = lists[o.kind][o.index];
+    const MeshData& shape = shapes_[o.kind];
+    const int kind = o.kind % 6;
+    const int stream = kind == static_cast<int>(MeshPrimitive::Plane) || kind == static_cast<int>(MeshPrimitive::Quad);
+    std::vector<FlatVertex>& out = flatVertices_[stream];
+    std::vector<uint32_t>& idx = flatIndices_[stream];
+    const float* m = inst.model;  // column-major
+    const Vector3 c0{m[0], m[1], m[2]}, c1{m[4], m[5], m[6]}, c2{m[8], m[9], m[10]}, t{m[12], m[13], m[14]};
+    // Normals go through the inverse-transpose: for rotation times scale,
+    // the columns divided by their squared lengths.
+    auto inv = [](Vector3 c) {
+      float l = c.SqrMagnitude();
+      return l > 1e-12f ? c / l : Vector3{};
+    };
+    const Vector3 n0 = inv(c0), n1 = inv(c1), n2 = inv(c2);
+    const bool unlit = inst.unlit > 0.5f && inst.unlit < 1.5f, nearLight = inst.unlit > 1.5f;
+    const Color base{inst.color[0], inst.color[1], inst.color[2], inst.color[3]};
+    const auto first = static_cast<uint32_t>(out.size());
+    for (const MeshVertex& v : shape.vertices) {
+      const Vector3 p = v.position;
+      const Vector3 w = c0 * p.x + c1 * p.y + c2 * p.z + t;
+      Color light{1, 1, 1, 1};
+      if (!unlit) {
+        const Vector3 n = (n0 * v.normal.x + n1 * v.normal.y + n2 * v.normal.z).Normalized();
+        const float up = 0.5f + 0.5f * n.y, sunLight = std::max(0.0f, Vector3::Dot(n, toSun));
+        light = {ground.r + (ambient.r - ground.r) * up + sun.color.r * sunLight,
+                 ground.g + (ambient.g - ground.g) * up + sun.color.g * sunLight,
+                 ground.b + (ambient.b - ground.b) * up + sun.color.b * sunLight, 1};
+        if (nearLight)
+          for (const PointLight& pl : points_) {
+            const Vector3 d = pl.pos - w;
+            const float dist = d.Magnitude();
+            const float att = Mathf::Clamp01(1.0f - dist / pl.range);
+            if (att <= 0) continue;
+            const float k = att * att * std::max(0.0f, Vector3::Dot(n, d / std::max(dist, 1e-4f)));
+            light.r += pl.color.r * k;
+            light.g += pl.color.g * k;
+            light.b += pl.color.b * k;
+          }
+      }
+      const float f = std::exp(-fogSq * (w - camPos).SqrMagnitude());
+      FlatVertex fv;
+      fv.pos[0] = w.x;
+      fv.pos[1] = w.y;
+      fv.pos[2] = w.z;
+      fv.color[0] = fog.r + (base.r * light.r - fog.r) * f;
+      fv.color[1] = fog.g + (base.g * light.g - fog.g) * f;
+      fv.color[2] = fog.b + (base.b * light.b - fog.b) * f;
+      fv.color[3] = base.a;
+      out.push_back(fv);
+    }
+    for (uint16_t i : shape.indices) idx.push_back(first + i);
+  }
 }
 
 void GlRenderer::DrawParticles(const Camera& cam) {
@@ -1032,7 +1144,7 @@ void GlRenderer::SwapFrame() {
       line += std::string(" ") + kPassNames[i] + " " + std::to_string(profileSums_[i] / 120 * 1000).substr(0, 5);
       profileSums_[i] = 0;
     }
-    line += " total " + std::to_string(total / 120 * 1000).substr(0, 5) + "; meshes " + std::to_string(stats_.meshes) +
+    line += " total " + std::to_string(total / 120 * 1000).substr(0, 5) + "; vertices " + std::to_string(stats_.vertices) + ", meshes " + std::to_string(stats_.meshes) +
             ", coarse " + std::to_string(stats_.coarse) + ", culled " + std::to_string(stats_.culled) + ", particles " + std::to_string(stats_.particles) + ", widgets " + std::to_string(stats_.widgets);
     LogInfo(line);
   }

@@ -13,6 +13,7 @@
 
 #include <GLES3/gl3.h>
 
+#include "platform/render/PrimitiveMesh.h"
 #include "platform/render/RendererBackend.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/sdl/GlText.h"
@@ -47,6 +48,13 @@ class GlRenderer : public RendererBackend {
   struct MeshBuffers {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    int vertexCount = 0;
+  };
+  struct PointLight {
+    Vector3 pos;
+    float range;
+    Color color;
+    float weight;  // brightness near the view, for picking the few that are sent
   };
   struct MeshInstance {
     float model[16];
@@ -69,6 +77,11 @@ class GlRenderer : public RendererBackend {
   void DrawMeshes(const Camera& cam, bool transparentPass);
   void CollectMeshes(const Camera& cam);
   void DrawMeshBatches(const Camera& cam, bool transparentPass);
+  // Places, lights and fogs the vertices of the shapes shaded per vertex
+  // into the flat streams (one-sided and two-sided), nearest first (or
+  // farthest first for see-through ones). A software rasteriser pays
+  // dearly for every instance it draws; the CPU does this for little.
+  void ExpandShapes(const Camera& cam, const std::vector<MeshInstance>* lists, bool seeThrough);
   void DrawParticles(const Camera& cam);
   void DrawCrosshair();
   void DrawWidgets();
@@ -89,7 +102,20 @@ class GlRenderer : public RendererBackend {
   int width_ = 0, height_ = 0;
   GLuint frameBuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
 
-  GLuint meshProgram_ = 0, meshPixelProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
+  GLuint meshPixelProgram_ = 0, flatProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
+  struct FlatVertex {
+    float pos[3];
+    float color[4];
+  };
+  struct DrawOrder {
+    float depth;
+    int kind;
+    int index;
+  };
+  GLuint flatVao_ = 0, flatBuffer_ = 0, flatIndexBuffer_ = 0;
+  std::vector<FlatVertex> flatVertices_[2];
+  std::vector<uint32_t> flatIndices_[2];
+  std::vector<DrawOrder> order_;
   GLuint uiProgram_ = 0, uiSolidProgram_ = 0, uiRadialProgram_ = 0;
   // Interface drawing state, so quads in a row change only what differs.
   GLuint uiCurrent_ = 0;
@@ -101,9 +127,11 @@ class GlRenderer : public RendererBackend {
   // which in low.
   static constexpr float kHighAbovePixels = 140.0f;
   static constexpr float kLowBelowPixels = 36.0f;
+  static constexpr float kTooSmallPixels = 1.5f;
   // Shapes with a bounding radius above this (world units) are shaded per pixel.
   static constexpr float kPixelLitRadius = 30.0f;
   MeshBuffers meshes_[kMeshKinds];
+  MeshData shapes_[kMeshKinds];  // the same shapes, for placing on the CPU
   GLuint instanceBuffer_ = 0;
   GLuint skyVao_ = 0, skyBuffer_ = 0, skyIndices_ = 0;
   static constexpr int kSkyCols = 16, kSkyRows = 24;
@@ -115,6 +143,7 @@ class GlRenderer : public RendererBackend {
   // Per kind, first those shaded per vertex, then those shaded per pixel.
   std::vector<MeshInstance> opaque_[2 * kMeshKinds], transparent_[2 * kMeshKinds];
   std::vector<ParticleInstance> particles_, additiveParticles_;
+  std::vector<PointLight> points_;
   std::vector<UiNode> uiNodes_;
   std::unordered_map<std::string, Texture> sprites_;
   GlText text_;
