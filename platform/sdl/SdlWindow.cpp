@@ -16,9 +16,6 @@
 namespace fl {
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string* error) {
-  // GL ES through EGL, on desktops as on phones (Mesa serves it under X11 and Xvfb).
-  SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   // Touches are pointers of their own; the mouse must not copy them, nor
   // they the mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -41,18 +38,32 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   w->options_ = options;
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                std::max(64, options.width), std::max(64, options.height), flags);
-  if (!w->window_) {
-    *error = std::string("cannot open a window: ") + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
-    return nullptr;
+  // The ES context comes first the display's own way (GLX under X11, where
+  // Mesa's software rasteriser hands frames over through shared memory, a
+  // few milliseconds a frame cheaper at 1280x720), then through EGL as on a
+  // phone. Environment settings of these hints take precedence.
+  for (const char* egl : {"0", "1"}) {
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, egl);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, egl);
+    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(64, options.width), std::max(64, options.height), flags);
+    if (!w->window_) {
+      *error = std::string("cannot open a window: ") + SDL_GetError();
+      continue;
+    }
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    const char* version = w->context_ ? reinterpret_cast<const char*>(glGetString(GL_VERSION)) : nullptr;
+    if (version && std::string(version).rfind("OpenGL ES 3", 0) == 0) break;
+    *error = w->context_ ? std::string("no OpenGL ES 3.0, only ") + (version ? version : "an unknown version")
+                         : std::string("no OpenGL ES 3.0: ") + SDL_GetError();
+    if (w->context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(w->context_));
+    w->context_ = nullptr;
+    SDL_DestroyWindow(w->window_);
+    w->window_ = nullptr;
+    SDL_GL_UnloadLibrary();
   }
-  w->context_ = SDL_GL_CreateContext(w->window_);
-  if (!w->context_) {
-    *error = std::string("no OpenGL ES 3.0: ") + SDL_GetError();
-    return nullptr;  // the destructor closes the window
-  }
+  if (!w->window_) return nullptr;  // the destructor lets the video go
+  error->clear();
   SDL_GL_MakeCurrent(w->window_, static_cast<SDL_GLContext>(w->context_));
   // Late swaps tear rather than wait a whole extra frame, where the driver allows.
   if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
