@@ -237,17 +237,17 @@ def vec3(x, y, z):
 
 # ---------------------------------------------------------------------------
 class LevelBuilder:
-    def __init__(self, spec, index):
-        self.spec = spec
+    def __init__(self, plan, index):
+        self.plan = plan
         self.index = index
-        self.rng = random.Random(spec["seed"])
-        self.sky = SKIES[spec["sky"]]
-        self.points = [(0.0, 0.0)] + [(float(x), float(z)) for x, z, _ in spec["route"]]
-        self.kinds = [k for _, _, k in spec["route"]]
+        self.rng = random.Random(plan["seed"])
+        self.sky = SKIES[plan["sky"]]
+        self.points = [(0.0, 0.0)] + [(float(x), float(z)) for x, z, _ in plan["route"]]
+        self.kinds = [k for _, _, k in plan["route"]]
         assert self.kinds[-1] == "S", "a route ends with a stop"
         stops = [i for i, k in enumerate(self.kinds) if k == "S"]
-        assert len(stops) == len(spec["waves"]), spec["file"] + ": one wave per stop"
-        self.stops = stops  # indices into spec["route"]
+        assert len(stops) == len(plan["waves"]), plan["file"] + ": one wave per stop"
+        self.stops = stops  # indices into plan["route"]
         self.segments = list(zip(self.points[:-1], self.points[1:]))
         # Everything solid so far, as (centre, radius) footprints, so pieces
         # of scenery do not pile into each other.
@@ -275,7 +275,7 @@ class LevelBuilder:
 
     # -- the pieces -------------------------------------------------------
     def build(self):
-        spec = self.spec
+        plan = self.plan
         objects = []
         objects.append(self.controller())
         objects.append(self.sun())
@@ -298,14 +298,14 @@ class LevelBuilder:
         return {"objects": objects}
 
     def controller(self):
-        spec = self.spec
-        shoot, attack, listen = spec["ranges"]
+        plan = self.plan
+        shoot, attack, listen = plan["ranges"]
         return {
             "name": "LevelManager",
             "components": [
                 {"type": "LevelManager", "enemyShootRange": shoot, "enemyAttackRange": attack,
-                 "enemyListenRange": listen, "startingInfoHeading": spec["heading"],
-                 "startingInfoMsg": spec["briefing"], "gameEndHeading": GAME_END_HEADING,
+                 "enemyListenRange": listen, "startingInfoHeading": plan["heading"],
+                 "startingInfoMsg": plan["briefing"], "gameEndHeading": GAME_END_HEADING,
                  "gameEndMsg": GAME_END_MSG, "inGameBGMusicVolume": 0.2,
                  "levelClearScreenTemplate": {"template": "Templates/LevelClearScreen"},
                  "levelFailScreenTemplate": {"template": "Templates/LevelFailScreen"}},
@@ -359,7 +359,7 @@ class LevelBuilder:
         return {"name": "PlayerWaypoints", "components": [{"type": "RouteGroup"}], "children": children}
 
     def squad(self):
-        n = self.spec["allies"]
+        n = self.plan["allies"]
         assert 2 <= n <= 4
         pts = self.points[1:]
         routes = []
@@ -396,7 +396,7 @@ class LevelBuilder:
         waves_obj = []
         refs = []
         counter = 0
-        for w, kinds in enumerate(self.spec["waves"]):
+        for w, kinds in enumerate(self.plan["waves"]):
             stop_index = self.stops[w]
             stop = self.points[stop_index + 1]
             # The ground the player crosses next: along the following leg,
@@ -424,7 +424,7 @@ class LevelBuilder:
                     if self.free(p, 0.6, CORRIDOR + 1.5):
                         spot = p
                         break
-                assert spot is not None, "no room for an enemy in " + self.spec["file"]
+                assert spot is not None, "no room for an enemy in " + self.plan["file"]
                 self.enemy_spots.append(spot)
                 counter += 1
                 info = ENEMY_KINDS[kind]
@@ -483,7 +483,7 @@ class LevelBuilder:
         for kind, c, yaw in self.pending_cover:
             children.append(self.cover_piece(kind, c, yaw))
 
-        density = self.spec["buildings"]
+        density = self.plan["buildings"]
         children += self.buildings(density)
         children += self.scatter(int(28 * density) + 10)
         children += self.craters(14)
@@ -690,7 +690,7 @@ class LevelBuilder:
 
     # -- ambience -----------------------------------------------------------
     def air_raid(self):
-        lo, hi = self.spec["planes"]
+        lo, hi = self.plan["planes"]
         far = self.points[-1]
         mid = mul(add(self.points[0], far), 0.5)
         return {"template": "Templates/AirRaid", "name": "AirRaid",
@@ -699,7 +699,7 @@ class LevelBuilder:
                                 "spawnAreaSize": [300, 20, r2(length(sub(far, self.points[0])) + 300)]}]}
 
     def explosions(self):
-        launchers, lo, hi = self.spec["explosions"]
+        launchers, lo, hi = self.plan["explosions"]
         return {"template": "Templates/WarExplosions", "name": "WarExplosions",
                 "components": [{"type": "WarExplosionsManager", "totalLaunchers": launchers,
                                 "explosionMinInterval": lo, "explosionMaxInterval": hi}]}
@@ -721,8 +721,8 @@ def split_solid(piece):
     return out
 
 
-def build_level(spec, index):
-    return LevelBuilder(spec, index).build()
+def build_level(plan, index):
+    return LevelBuilder(plan, index).build()
 
 
 # ---------------------------------------------------------------------------
@@ -744,9 +744,9 @@ def dumps(value, indent=0, width=110):
 def main(argv):
     check = "--check" in argv
     changed = []
-    for i, spec in enumerate(LEVELS):
-        text = dumps(build_level(spec, i)) + "\n"
-        path = os.path.join(SCENES, spec["file"] + ".json")
+    for i, plan in enumerate(LEVELS):
+        text = dumps(build_level(plan, i)) + "\n"
+        path = os.path.join(SCENES, plan["file"] + ".json")
         old = None
         if os.path.exists(path):
             with open(path, encoding="utf-8") as f:
