@@ -386,7 +386,7 @@ class LevelBuilder:
                 "template": "Templates/AllySoldier",
                 "name": member["name"],
                 "components": [{"type": "NPCAutoMovement",
-                                "waypointGroup": {"ref": "/AllyRoutes/" + route_name, "component": "RouteGroup"},
+                                "routeGroup": {"ref": "/AllyRoutes/" + route_name, "component": "RouteGroup"},
                                 "distanceFromPlayer": member["offset"]}],
             })
         return ({"name": "Squad", "children": allies}, {"name": "AllyRoutes", "children": routes})

@@ -46,9 +46,9 @@ void WarExplosionsManager::onCreate() {
   SceneObject* host = nullptr;
   if (SceneObject* body = SceneObject::Find("FPS Player")) {
     player = &body->transform();
-    fpsPlayer = body->GetComponent<PlayerCharacter>();
+    playerCharacter = body->GetComponent<PlayerCharacter>();
     AimLook* look = nullptr;
-    if (PlayerCharacter* pc = fpsPlayer.get()) look = pc->aimLook.get();
+    if (PlayerCharacter* pc = playerCharacter.get()) look = pc->aimLook.get();
     // The character fills in its parts when it is created, which may come
     // after this manager in the scene; the look is then found the same way.
     if (!look) look = body->GetComponentInChildren<AimLook>(true);

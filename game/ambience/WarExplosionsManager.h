@@ -35,7 +35,7 @@ class WarExplosionsManager : public Component {
   bool debug = false;
 
   Ref<Transform> player;
-  Ref<PlayerCharacter> fpsPlayer;
+  Ref<PlayerCharacter> playerCharacter;
   RaycastHit explosionRaycast;
   Ref<CameraShake> cameraShaker;
 

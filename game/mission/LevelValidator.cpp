@@ -205,9 +205,9 @@ class Checker {
       if (!brain) Report(&o, "ally without a SoldierBrain: it never moves");
       else if (brain->factionNum != kAllyFaction)
         Report(&o, "ally with factionNum " + std::to_string(brain->factionNum) + ": its death is not counted as an ally's");
-      RouteGroup* group = mover->waypointGroup.get();
+      RouteGroup* group = mover->routeGroup.get();
       if (!group) {
-        Report(&o, "ally without a route (waypointGroup): it never moves");
+        Report(&o, "ally without a route (routeGroup): it never moves");
         return;
       }
       const Transform& route = group->transform();

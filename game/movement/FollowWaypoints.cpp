@@ -32,26 +32,26 @@ Vector3 RotateDirectionTowards(Vector3 current, Vector3 target, float maxRadians
 }  // namespace
 
 void FollowWaypoints::Reflect(Reflector<FollowWaypoints>& r) {
-  r.Field("waypointGroup", &FollowWaypoints::waypointGroup);
+  r.Field("routeGroup", &FollowWaypoints::routeGroup);
   r.Field("speed", &FollowWaypoints::speed);
   r.Field("rotationSpeed", &FollowWaypoints::rotationSpeed);
   r.Field("distanceThreshold", &FollowWaypoints::distanceThreshold);
 }
 
 int FollowWaypoints::RouteLength() const {
-  RouteGroup* group = waypointGroup.get();
+  RouteGroup* group = routeGroup.get();
   return group ? static_cast<int>(group->wayPoints.size()) : 0;
 }
 
 Transform* FollowWaypoints::Point(int index) const {
-  RouteGroup* group = waypointGroup.get();
+  RouteGroup* group = routeGroup.get();
   if (!group || index < 0 || index >= static_cast<int>(group->wayPoints.size())) return nullptr;
   return group->wayPoints[static_cast<size_t>(index)].get();
 }
 
 void FollowWaypoints::Refuse(const std::string& why) {
   refused_ = true;
-  RouteGroup* group = waypointGroup.get();
+  RouteGroup* group = routeGroup.get();
   const std::string route = group ? "\"" + group->name() + "\"" : "(none)";
   LogWarning("FollowWaypoints on \"" + name() + "\": route " + route + " " + why + "; the object stays put");
 }

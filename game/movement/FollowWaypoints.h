@@ -19,7 +19,7 @@ class RouteGroup;
 // reached at once, round and round within one frame).
 class FollowWaypoints : public Component {
  public:
-  Ref<RouteGroup> waypointGroup;
+  Ref<RouteGroup> routeGroup;
   float speed = 1.0f;           // world units per second
   float rotationSpeed = 0.5f;   // radians per second
   float distanceThreshold = 0.1f;

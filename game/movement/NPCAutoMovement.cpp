@@ -8,7 +8,7 @@
 namespace fl {
 
 void NPCAutoMovement::Reflect(Reflector<NPCAutoMovement>& r) {
-  r.Field("waypointGroup", &NPCAutoMovement::waypointGroup);
+  r.Field("routeGroup", &NPCAutoMovement::routeGroup);
   r.Field("distanceFromPlayer", &NPCAutoMovement::distanceFromPlayer);
 }
 
@@ -53,7 +53,7 @@ void NPCAutoMovement::UnlockNPCAttack() {
 }
 
 int NPCAutoMovement::RouteLength() const {
-  RouteGroup* group = waypointGroup.get();
+  RouteGroup* group = routeGroup.get();
   return group ? static_cast<int>(group->wayPoints.size()) : 0;
 }
 
@@ -93,7 +93,7 @@ Routine NPCAutoMovement::GoToNextDestCo(float delay) {
       co_return;
     }
     const int before = currentWaypoint;
-    co_await GoToPositionCo(waypointGroup->wayPoints[static_cast<size_t>(currentWaypoint)]);
+    co_await GoToPositionCo(routeGroup->wayPoints[static_cast<size_t>(currentWaypoint)]);
     // A leg that did not advance (a point without a Waypoint, or one that is
     // gone) is retried, but not before the next frame: a leg that ends at
     // once would otherwise spin here for ever.

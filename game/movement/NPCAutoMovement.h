@@ -18,7 +18,7 @@ class SoldierBrain;
 // are zero until it stands at the stop.
 class NPCAutoMovement : public Component {
  public:
-  Ref<RouteGroup> waypointGroup;
+  Ref<RouteGroup> routeGroup;
   Vector2 distanceFromPlayer{};
 
   Ref<SoldierBrain> npcAI;

@@ -21,9 +21,9 @@ void PlayerAutoMovement::Reflect(Reflector<PlayerAutoMovement>& r) {
 
 void PlayerAutoMovement::onCreate() {
   if (SceneObject* body = SceneObject::Find("FPS Player")) player = body->GetComponent<PlayerCharacter>();
-  if (SceneObject* route = SceneObject::Find("PlayerWaypoints")) waypointGroup = route->GetComponent<RouteGroup>();
+  if (SceneObject* route = SceneObject::Find("PlayerWaypoints")) routeGroup = route->GetComponent<RouteGroup>();
   if (!player) LogWarning("PlayerAutoMovement: no \"FPS Player\" with a PlayerCharacter; the player will not move");
-  if (!waypointGroup)
+  if (!routeGroup)
     LogWarning("PlayerAutoMovement: no \"PlayerWaypoints\" with a RouteGroup; the player will not move");
 }
 
@@ -65,7 +65,7 @@ BodyWalker* PlayerAutoMovement::Walker() const {
 }
 
 int PlayerAutoMovement::RouteLength() const {
-  RouteGroup* group = waypointGroup.get();
+  RouteGroup* group = routeGroup.get();
   return group ? static_cast<int>(group->wayPoints.size()) : 0;
 }
 
@@ -96,7 +96,7 @@ Routine PlayerAutoMovement::GoToNextDestCo(float delay) {
       sequences_.Ended();
       co_return;
     }
-    Transform* point = waypointGroup->wayPoints[static_cast<size_t>(currentWaypoint)].get();
+    Transform* point = routeGroup->wayPoints[static_cast<size_t>(currentWaypoint)].get();
     // A point removed from the scene can never be entered: the body would
     // sprint on for ever, so the sequence stops short instead.
     if (!point || !player) {
@@ -185,7 +185,7 @@ void PlayerAutoMovement::OnPlayerCollided(Collider* sender, const EventArgs&) {
   if (!sender) return;
   Waypoint* point = sender->sceneObject().GetComponent<Waypoint>();
   if (!point || point->visited) return;
-  RouteGroup* group = waypointGroup.get();
+  RouteGroup* group = routeGroup.get();
   // Only the player's own route counts: an ally's route point that the body
   // happens to pass through has a sibling index too.
   if (!group || point->transform().parent() != &group->transform()) return;

@@ -30,7 +30,7 @@ class PlayerAutoMovement : public Component {
   float lookSpeed = 0.5f;
 
   Ref<PlayerCharacter> player;
-  Ref<RouteGroup> waypointGroup;
+  Ref<RouteGroup> routeGroup;
   // The current leg's point has been entered; cleared as each leg starts.
   bool pointReached = false;
   // The running sequence goes on after the current leg.

@@ -95,7 +95,7 @@ inline std::string LevelJson(const LevelPlan& plan) {
     // The allies hold their fire, so every kill in a test is the test's own.
     add(R"({"template": "Templates/AllySoldier", "name": "Ally)" + std::to_string(a) + R"(", "components": [
         {"type": "SoldierBrain", "shootRange": 0, "attackRange": 0, "listenRange": 0},
-        {"type": "NPCAutoMovement", "waypointGroup": {"ref": "/)" + route + R"(", "component": "RouteGroup"},
+        {"type": "NPCAutoMovement", "routeGroup": {"ref": "/)" + route + R"(", "component": "RouteGroup"},
          "distanceFromPlayer": )" + "[" + std::to_string(2.5f * static_cast<float>(a + 1)) + R"(, -1.5]}]})");
   }
   return "{\"objects\": [\n" + objects + "\n]}";

@@ -145,7 +145,7 @@ TEST_F(ShippedLevels, EachLevelIsABattlefieldWithASquadAndItsAmbience) {
     EXPECT_LE(allies.size(), 4u);
     std::vector<RouteGroup*> routes;
     for (NPCAutoMovement* a : allies) {
-      RouteGroup* route = a->waypointGroup.get();
+      RouteGroup* route = a->routeGroup.get();
       ASSERT_TRUE(route);
       EXPECT_NE(route->sceneObject().name(), "PlayerWaypoints");
       for (RouteGroup* other : routes) EXPECT_NE(route, other) << "allies share a route";

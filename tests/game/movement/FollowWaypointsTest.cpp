@@ -30,7 +30,7 @@ std::string LoopLevel(const std::vector<Vector3>& points, const std::string& fol
                 Vec(points[i]) + "}";
   return R"({"objects": [
     {"name": "Truck", "position": [100, 0, 100], "components": [
-      {"type": "FollowWaypoints", "waypointGroup": {"ref": "/Loop", "component": "RouteGroup"})" +
+      {"type": "FollowWaypoints", "routeGroup": {"ref": "/Loop", "component": "RouteGroup"})" +
          followerFields + R"(}]},
     {"name": "Loop", "components": [{"type": "RouteGroup"}], "children": [)" +
          children + "]}]}";

@@ -43,7 +43,7 @@ std::string AllyLevel(const std::vector<AllyPoint>& route, const std::string& ex
     {"name": "Ally", "position": [50, 0, 50], "components": [
       {"type": "SoldierBrain", "factionNum": 1, "shootRange": 30, "attackRange": 40, "listenRange": 50,
        "pickNextDestDist": 0.5, "runSpeed": 6},
-      {"type": "NPCAutoMovement", "waypointGroup": {"ref": "/AllyRoute", "component": "RouteGroup"},
+      {"type": "NPCAutoMovement", "routeGroup": {"ref": "/AllyRoute", "component": "RouteGroup"},
        "distanceFromPlayer": [2, -1]}]})" +
          extra + "]}";
 }
