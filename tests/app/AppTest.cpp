@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/prefs/PreferenceStore.h"
+#include "AppRun.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -24,59 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;  // exit status, or -1 when the process did not exit normally
-  std::string out;
-  std::string err;
-};
+using RunResult = test::AppRun;
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Runs the app with `args` (no shell), its output captured through files.
 RunResult RunApp(const std::vector<std::string>& args, const fs::path& scratch) {
-  fs::path outFile = scratch / "stdout.txt";
-  fs::path errFile = scratch / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-  std::vector<std::string> all = {FL_APP_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  RunResult r;
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, FL_APP_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << FL_APP_PATH << ": " << rc;
-    return r;
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (WIFSIGNALED(status)) ADD_FAILURE() << "the app died of signal " << WTERMSIG(status);
-  r.out = ReadAll(outFile);
-  r.err = ReadAll(errFile);
-  return r;
+  return test::RunForwardline(args, scratch);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+std::vector<std::string> Lines(const std::string& text) { return test::TextLines(text); }
 
 // The dump as key -> "type<TAB>value", after checking that every line is one
 // well-formed entry and that the keys come sorted.
