@@ -1,0 +1,570 @@
+#include "platform/render/Model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Reflection.h"
+
+#define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#define TINYGLTF_USE_CPP14
+#include <tiny_gltf.h>
+
+namespace fl {
+namespace {
+
+// glTF is right-handed with +Z forward and -X right; the game is left-handed
+// with +X right. Mirroring X maps one onto the other.
+Vector3 Mirror(Vector3 v) { return {-v.x, v.y, v.z}; }
+Quaternion Mirror(Quaternion q) { return {q.x, -q.y, -q.z, q.w}; }
+Matrix4 Mirror(const Matrix4& m) {
+  Matrix4 out = m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      if ((r == 0) != (c == 0)) out.At(r, c) = -m.At(r, c);
+  return out;
+}
+
+// Pictures stay encoded: the renderer decodes the few it draws.
+bool KeepEncoded(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
+                 const unsigned char* bytes, int size, void*) {
+  image->image.assign(bytes, bytes + size);
+  image->width = image->height = 0;
+  return true;
+}
+
+// A model file is self-contained: nothing it names may pull other files in.
+bool NoFileExists(const std::string&, void*) { return false; }
+std::string NoExpand(const std::string& p, void*) { return p; }
+bool NoRead(std::vector<unsigned char>*, std::string* err, const std::string& p, void*) {
+  if (err) *err += "refers to an outside file '" + p + "'";
+  return false;
+}
+bool NoWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
+
+class Reader {
+ public:
+  Reader(const tinygltf::Model& m, std::string where) : m_(m), where_(std::move(where)) {}
+
+  // Reads accessor `index` as `comps` floats per element (normalised integers
+  // scaled to 0..1). False (with `why`) when it is out of range or of a kind
+  // that cannot mean that.
+  bool Floats(int index, int comps, std::vector<float>& out, std::string& why) const {
+    const tinygltf::Accessor* a;
+    const unsigned char* base;
+    size_t stride, elem;
+    if (!Locate(index, comps, a, base, stride, elem, why)) return false;
+    out.resize(a->count * comps);
+    for (size_t i = 0; i < a->count; ++i) {
+      const unsigned char* p = base + i * stride;
+      for (int c = 0; c < comps; ++c) {
+        float v;
+        switch (a->componentType) {
+          case TINYGLTF_COMPONENT_TYPE_FLOAT: std::memcpy(&v, p + c * 4, 4); break;
+          case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: v = p[c] / (a->normalized ? 255.0f : 1.0f); break;
+          case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+            uint16_t s;
+            std::memcpy(&s, p + c * 2, 2);
+            v = s / (a->normalized ? 65535.0f : 1.0f);
+            break;
+          }
+          default: why = "accessor " + std::to_string(index) + ": unsupported component type"; return false;
+        }
+        if (!std::isfinite(v)) {
+          why = "accessor " + std::to_string(index) + ": a value is not a finite number";
+          return false;
+        }
+        out[i * comps + c] = v;
+      }
+    }
+    return true;
+  }
+
+  bool Ints(int index, int comps, std::vector<uint32_t>& out, std::string& why) const {
+    const tinygltf::Accessor* a;
+    const unsigned char* base;
+    size_t stride, elem;
+    if (!Locate(index, comps, a, base, stride, elem, why)) return false;
+    out.resize(a->count * comps);
+    for (size_t i = 0; i < a->count; ++i) {
+      const unsigned char* p = base + i * stride;
+      for (int c = 0; c < comps; ++c) {
+        uint32_t v;
+        switch (a->componentType) {
+          case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: v = p[c]; break;
+          case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+            uint16_t s;
+            std::memcpy(&s, p + c * 2, 2);
+            v = s;
+            break;
+          }
+          case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: std::memcpy(&v, p + c * 4, 4); break;
+          default: why = "accessor " + std::to_string(index) + ": not an integer accessor"; return false;
+        }
+        out[i * comps + c] = v;
+      }
+    }
+    return true;
+  }
+
+  size_t Count(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < m_.accessors.size() ? m_.accessors[index].count : 0;
+  }
+
+ private:
+  bool Locate(int index, int comps, const tinygltf::Accessor*& a, const unsigned char*& base, size_t& stride,
+              size_t& elem, std::string& why) const {
+    std::string name = "accessor " + std::to_string(index);
+    if (index < 0 || static_cast<size_t>(index) >= m_.accessors.size()) {
+      why = name + ": no such accessor";
+      return false;
+    }
+    a = &m_.accessors[index];
+    if (tinygltf::GetNumComponentsInType(a->type) != comps) {
+      why = name + ": expected " + std::to_string(comps) + " components";
+      return false;
+    }
+    if (a->sparse.isSparse) {
+      why = name + ": sparse accessors are not supported";
+      return false;
+    }
+    if (a->bufferView < 0 || static_cast<size_t>(a->bufferView) >= m_.bufferViews.size()) {
+      why = name + ": no buffer view";
+      return false;
+    }
+    const auto& view = m_.bufferViews[a->bufferView];
+    if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= m_.buffers.size()) {
+      why = name + ": no buffer";
+      return false;
+    }
+    const auto& buffer = m_.buffers[view.buffer].data;
+    int csize = tinygltf::GetComponentSizeInBytes(a->componentType);
+    if (csize <= 0) {
+      why = name + ": unknown component type";
+      return false;
+    }
+    elem = static_cast<size_t>(csize) * comps;
+    stride = view.byteStride ? view.byteStride : elem;
+    // Everything the elements reach must lie inside the view, and the view
+    // inside its buffer: a damaged file must not read past either.
+    size_t need = a->count == 0 ? 0 : a->byteOffset + stride * (a->count - 1) + elem;
+    if (stride < elem || view.byteOffset > buffer.size() || view.byteLength > buffer.size() - view.byteOffset ||
+        need > view.byteLength) {
+      why = name + ": reaches past the end of its buffer";
+      return false;
+    }
+    base = buffer.data() + view.byteOffset + a->byteOffset;
+    return true;
+  }
+
+  const tinygltf::Model& m_;
+  std::string where_;
+};
+
+bool ReadFileBytes(const std::filesystem::path& file, std::string& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), {});
+  return !in.bad();
+}
+
+}  // namespace
+
+const ModelClip* Model::FindClip(const std::string& name) const {
+  for (const auto& c : clips)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+ModelPose Model::RestPose() const {
+  ModelPose p;
+  p.positions.reserve(nodes.size());
+  p.rotations.reserve(nodes.size());
+  p.scales.reserve(nodes.size());
+  for (const auto& n : nodes) {
+    p.positions.push_back(n.position);
+    p.rotations.push_back(n.rotation);
+    p.scales.push_back(n.scale);
+  }
+  return p;
+}
+
+void Model::Sample(const ModelClip& clip, float time, ModelPose& pose) const {
+  if (clip.length > 0) {
+    if (clip.loop) {
+      time = std::fmod(time, clip.length);
+      if (time < 0) time += clip.length;
+    } else {
+      time = std::clamp(time, 0.0f, clip.length);
+    }
+  }
+  for (const auto& ch : clip.channels) {
+    if (ch.times.empty() || static_cast<size_t>(ch.node) >= pose.positions.size()) continue;
+    size_t comps = ch.path == ModelChannel::Path::Rotation ? 4 : 3;
+    size_t hi = static_cast<size_t>(std::upper_bound(ch.times.begin(), ch.times.end(), time) - ch.times.begin());
+    size_t i0 = hi == 0 ? 0 : hi - 1;
+    size_t i1 = std::min(hi, ch.times.size() - 1);
+    float t = 0;
+    if (i1 != i0 && !ch.step) t = (time - ch.times[i0]) / std::max(1e-6f, ch.times[i1] - ch.times[i0]);
+    const float* a = &ch.values[i0 * comps];
+    const float* b = &ch.values[i1 * comps];
+    switch (ch.path) {
+      case ModelChannel::Path::Rotation:
+        pose.rotations[ch.node] = Quaternion::Slerp({a[0], a[1], a[2], a[3]}, {b[0], b[1], b[2], b[3]}, t);
+        break;
+      case ModelChannel::Path::Position:
+        pose.positions[ch.node] = Vector3::Lerp({a[0], a[1], a[2]}, {b[0], b[1], b[2]}, t);
+        break;
+      case ModelChannel::Path::Scale:
+        pose.scales[ch.node] = Vector3::Lerp({a[0], a[1], a[2]}, {b[0], b[1], b[2]}, t);
+        break;
+    }
+  }
+}
+
+void Model::WorldMatrices(const ModelPose& pose, std::vector<Matrix4>& world) const {
+  world.resize(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    Matrix4 local = Matrix4::TRS(pose.positions[i], pose.rotations[i], pose.scales[i]);
+    world[i] = nodes[i].parent >= 0 ? world[nodes[i].parent] * local : local;
+  }
+}
+
+void Model::JointMatrices(const std::vector<Matrix4>& world, std::vector<Matrix4>& out) const {
+  out.resize(joints.size());
+  for (size_t j = 0; j < joints.size(); ++j) out[j] = world[joints[j]] * inverseBind[j];
+}
+
+void BlendPoses(const ModelPose& a, const ModelPose& b, float t, ModelPose& out) {
+  size_t n = std::min(a.positions.size(), b.positions.size());
+  out.positions.resize(n);
+  out.rotations.resize(n);
+  out.scales.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    out.positions[i] = Vector3::Lerp(a.positions[i], b.positions[i], t);
+    out.rotations[i] = Quaternion::Slerp(a.rotations[i], b.rotations[i], t);
+    out.scales[i] = Vector3::Lerp(a.scales[i], b.scales[i], t);
+  }
+}
+
+std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string& display,
+                                    const std::string& clipsJson, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::shared_ptr<Model> {
+    *error = display + ": " + why;
+    return nullptr;
+  };
+  tinygltf::TinyGLTF gltf;
+  gltf.SetImageLoader(&KeepEncoded, nullptr);
+  gltf.SetFsCallbacks({&NoFileExists, &NoExpand, &NoRead, &NoWrite, nullptr});
+  tinygltf::Model g;
+  std::string err, warn;
+  if (bytes.size() > 0x7fffffffu) return fail("too large");
+  if (!gltf.LoadBinaryFromMemory(&g, &err, &warn, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 static_cast<unsigned int>(bytes.size()))) {
+    while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
+    return fail(err.empty() ? "not a glTF binary" : err);
+  }
+  auto model = std::make_shared<Model>();
+  Reader reader(g, display);
+  std::string why;
+
+  // Nodes, parents first: glTF lists them in any order.
+  size_t count = g.nodes.size();
+  std::vector<int> parent(count, -1);
+  for (size_t i = 0; i < count; ++i)
+    for (int child : g.nodes[i].children) {
+      if (child < 0 || static_cast<size_t>(child) >= count || parent[child] != -1 || child == static_cast<int>(i))
+        return fail("node " + std::to_string(i) + ": a child that is not a node of its own");
+      parent[child] = static_cast<int>(i);
+    }
+  std::vector<int> order, mapped(count, -1);
+  for (size_t i = 0; i < count; ++i)
+    if (parent[i] == -1) order.push_back(static_cast<int>(i));
+  for (size_t k = 0; k < order.size(); ++k)
+    for (int child : g.nodes[order[k]].children) order.push_back(child);
+  if (order.size() != count) return fail("the nodes form a loop");
+  for (size_t k = 0; k < order.size(); ++k) mapped[order[k]] = static_cast<int>(k);
+
+  for (int gi : order) {
+    const auto& gn = g.nodes[gi];
+    ModelNode n;
+    n.name = gn.name;
+    n.parent = parent[gi] >= 0 ? mapped[parent[gi]] : -1;
+    n.mesh = gn.mesh;
+    if (gn.matrix.size() == 16)
+      return fail("node " + std::to_string(gi) + ": matrix placements are not supported, only TRS");
+    if (gn.translation.size() == 3)
+      n.position = Mirror(Vector3{float(gn.translation[0]), float(gn.translation[1]), float(gn.translation[2])});
+    if (gn.rotation.size() == 4)
+      n.rotation = Mirror(Quaternion{float(gn.rotation[0]), float(gn.rotation[1]), float(gn.rotation[2]),
+                                     float(gn.rotation[3])});
+    if (gn.scale.size() == 3) n.scale = {float(gn.scale[0]), float(gn.scale[1]), float(gn.scale[2])};
+    if (n.mesh >= static_cast<int>(g.meshes.size()))
+      return fail("node " + std::to_string(gi) + ": no mesh " + std::to_string(n.mesh));
+    model->nodes.push_back(std::move(n));
+  }
+
+  // Meshes.
+  for (size_t mi = 0; mi < g.meshes.size(); ++mi) {
+    ModelMesh mesh;
+    for (size_t pi = 0; pi < g.meshes[mi].primitives.size(); ++pi) {
+      const auto& gp = g.meshes[mi].primitives[pi];
+      std::string where = "mesh " + std::to_string(mi) + " primitive " + std::to_string(pi) + ": ";
+      if (gp.mode != -1 && gp.mode != TINYGLTF_MODE_TRIANGLES) return fail(where + "only triangles are supported");
+      auto attr = [&](const char* name) {
+        auto it = gp.attributes.find(name);
+        return it == gp.attributes.end() ? -1 : it->second;
+      };
+      ModelPrimitive prim;
+      std::vector<float> pos, nrm, wts;
+      std::vector<uint32_t> jts, idx;
+      if (attr("POSITION") < 0) return fail(where + "no POSITION");
+      if (!reader.Floats(attr("POSITION"), 3, pos, why)) return fail(where + why);
+      size_t nv = pos.size() / 3;
+      if (attr("NORMAL") >= 0 && (!reader.Floats(attr("NORMAL"), 3, nrm, why) || nrm.size() != pos.size()))
+        return fail(where + (why.empty() ? "NORMAL count differs from POSITION" : why));
+      if (attr("JOINTS_0") >= 0) {
+        if (attr("WEIGHTS_0") < 0) return fail(where + "JOINTS_0 without WEIGHTS_0");
+        if (!reader.Ints(attr("JOINTS_0"), 4, jts, why) || !reader.Floats(attr("WEIGHTS_0"), 4, wts, why) ||
+            jts.size() != nv * 4 || wts.size() != nv * 4)
+          return fail(where + (why.empty() ? "joint data count differs from POSITION" : why));
+        prim.skinned = true;
+      }
+      prim.vertices.resize(nv);
+      for (size_t v = 0; v < nv; ++v) {
+        auto& out = prim.vertices[v];
+        out.position = Mirror(Vector3{pos[v * 3], pos[v * 3 + 1], pos[v * 3 + 2]});
+        out.normal = nrm.empty() ? Vector3{0, 1, 0} : Mirror(Vector3{nrm[v * 3], nrm[v * 3 + 1], nrm[v * 3 + 2]});
+        if (prim.skinned) {
+          float sum = 0;
+          for (int k = 0; k < 4; ++k) {
+            if (jts[v * 4 + k] > 255) return fail(where + "a joint index above 255");
+            out.joints[k] = static_cast<uint8_t>(jts[v * 4 + k]);
+            out.weights[k] = wts[v * 4 + k];
+            sum += out.weights[k];
+          }
+          if (sum <= 0) {
+            out.weights = {1, 0, 0, 0};
+          } else {
+            for (auto& w : out.weights) w /= sum;
+          }
+        }
+      }
+      if (gp.indices >= 0) {
+        if (!reader.Ints(gp.indices, 1, idx, why)) return fail(where + why);
+      } else {
+        idx.resize(nv);
+        for (size_t v = 0; v < nv; ++v) idx[v] = static_cast<uint32_t>(v);
+      }
+      if (idx.size() % 3 != 0) return fail(where + "the index count is not a multiple of three");
+      for (uint32_t i : idx)
+        if (i >= nv) return fail(where + "an index past the last vertex");
+      // Mirroring turns every triangle inside out; swapping two corners turns it back.
+      for (size_t t = 0; t + 2 < idx.size(); t += 3) std::swap(idx[t + 1], idx[t + 2]);
+      prim.indices = std::move(idx);
+      if (gp.material >= 0) {
+        if (static_cast<size_t>(gp.material) >= g.materials.size()) return fail(where + "no such material");
+        const auto& pbr = g.materials[gp.material].pbrMetallicRoughness;
+        if (pbr.baseColorFactor.size() == 4)
+          prim.baseColor = {float(pbr.baseColorFactor[0]), float(pbr.baseColorFactor[1]),
+                            float(pbr.baseColorFactor[2]), float(pbr.baseColorFactor[3])};
+        int tex = pbr.baseColorTexture.index;
+        if (tex >= 0 && static_cast<size_t>(tex) < g.textures.size()) {
+          int src = g.textures[tex].source;
+          if (src >= 0 && static_cast<size_t>(src) < g.images.size())
+            prim.texture.assign(g.images[src].image.begin(), g.images[src].image.end());
+        }
+      }
+      mesh.primitives.push_back(std::move(prim));
+    }
+    model->meshes.push_back(std::move(mesh));
+  }
+
+  // The skin: the first one; a soldier or a weapon has one.
+  if (!g.skins.empty()) {
+    const auto& skin = g.skins[0];
+    if (skin.joints.size() > 256) return fail("skin 0: more than 256 joints");
+    for (int j : skin.joints) {
+      if (j < 0 || static_cast<size_t>(j) >= count) return fail("skin 0: a joint that is not a node");
+      model->joints.push_back(mapped[j]);
+    }
+    std::vector<float> ibm;
+    if (skin.inverseBindMatrices >= 0) {
+      if (!reader.Floats(skin.inverseBindMatrices, 16, ibm, why)) return fail("skin 0: " + why);
+      if (ibm.size() != skin.joints.size() * 16) return fail("skin 0: one inverse bind matrix per joint expected");
+    }
+    for (size_t j = 0; j < skin.joints.size(); ++j) {
+      Matrix4 m;
+      if (!ibm.empty()) std::copy(ibm.begin() + j * 16, ibm.begin() + j * 16 + 16, m.m);
+      model->inverseBind.push_back(Mirror(m));
+    }
+    for (const auto& mesh : model->meshes)
+      for (const auto& p : mesh.primitives)
+        for (const auto& v : p.vertices)
+          for (int k = 0; k < 4; ++k)
+            if (v.weights[k] > 0 && v.joints[k] >= model->joints.size())
+              return fail("a vertex names joint " + std::to_string(v.joints[k]) + " of a skin with " +
+                          std::to_string(model->joints.size()));
+  }
+
+  // Clips.
+  for (size_t ai = 0; ai < g.animations.size(); ++ai) {
+    const auto& ga = g.animations[ai];
+    ModelClip clip;
+    clip.name = ga.name.empty() ? "clip" + std::to_string(ai) : ga.name;
+    for (size_t ci = 0; ci < ga.channels.size(); ++ci) {
+      const auto& gc = ga.channels[ci];
+      std::string where = "animation '" + clip.name + "' channel " + std::to_string(ci) + ": ";
+      ModelChannel ch;
+      if (gc.target_path == "translation") ch.path = ModelChannel::Path::Position;
+      else if (gc.target_path == "rotation") ch.path = ModelChannel::Path::Rotation;
+      else if (gc.target_path == "scale") ch.path = ModelChannel::Path::Scale;
+      else continue;  // morph weights: none of our models has morph targets
+      if (gc.target_node < 0 || static_cast<size_t>(gc.target_node) >= count) return fail(where + "no such node");
+      if (gc.sampler < 0 || static_cast<size_t>(gc.sampler) >= ga.samplers.size()) return fail(where + "no sampler");
+      ch.node = mapped[gc.target_node];
+      const auto& s = ga.samplers[gc.sampler];
+      int comps = ch.path == ModelChannel::Path::Rotation ? 4 : 3;
+      std::vector<float> values;
+      if (!reader.Floats(s.input, 1, ch.times, why) || !reader.Floats(s.output, comps, values, why))
+        return fail(where + why);
+      for (size_t k = 1; k < ch.times.size(); ++k)
+        if (ch.times[k] < ch.times[k - 1]) return fail(where + "key times go backwards");
+      size_t keys = ch.times.size();
+      bool cubic = s.interpolation == "CUBICSPLINE";
+      ch.step = s.interpolation == "STEP";
+      if (values.size() != keys * comps * (cubic ? 3 : 1)) return fail(where + "key count differs from times");
+      ch.values.resize(keys * comps);
+      for (size_t k = 0; k < keys; ++k) {
+        // A cubic key holds in-tangent, value, out-tangent: the value is enough here.
+        const float* v = &values[(cubic ? k * 3 + 1 : k) * comps];
+        float* o = &ch.values[k * comps];
+        if (ch.path == ModelChannel::Path::Rotation) {
+          Quaternion q = Mirror(Quaternion{v[0], v[1], v[2], v[3]}).Normalized();
+          o[0] = q.x, o[1] = q.y, o[2] = q.z, o[3] = q.w;
+        } else if (ch.path == ModelChannel::Path::Position) {
+          o[0] = -v[0], o[1] = v[1], o[2] = v[2];
+        } else {
+          o[0] = v[0], o[1] = v[1], o[2] = v[2];
+        }
+      }
+      if (!ch.times.empty()) clip.length = std::max(clip.length, ch.times.back());
+      clip.channels.push_back(std::move(ch));
+    }
+    model->clips.push_back(std::move(clip));
+  }
+
+  // The clip list: loop flags and events by clip name.
+  if (!clipsJson.empty()) {
+    std::string where = display.substr(0, display.size() - 4) + ".clips.json";
+    nlohmann::json j = nlohmann::json::parse(clipsJson, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("clips") || !j["clips"].is_object()) {
+      *error = where + ": expected an object with \"clips\"";
+      return nullptr;
+    }
+    for (auto& [name, info] : j["clips"].items()) {
+      auto it = std::find_if(model->clips.begin(), model->clips.end(), [&](const ModelClip& c) { return c.name == name; });
+      std::string place = where + "#/clips/" + name;
+      if (it == model->clips.end()) {
+        *error = place + ": the model has no clip of that name";
+        return nullptr;
+      }
+      if (!info.is_object()) {
+        *error = place + ": expected an object";
+        return nullptr;
+      }
+      if (info.contains("loop")) {
+        if (!info["loop"].is_boolean()) {
+          *error = place + "/loop: expected true or false";
+          return nullptr;
+        }
+        it->loop = info["loop"].get<bool>();
+      }
+      if (info.contains("events")) {
+        if (!info["events"].is_array()) {
+          *error = place + "/events: expected a list";
+          return nullptr;
+        }
+        for (size_t e = 0; e < info["events"].size(); ++e) {
+          const auto& ev = info["events"][e];
+          std::string at = place + "/events/" + std::to_string(e);
+          if (!ev.is_object() || !ev.contains("name") || !ev["name"].is_string() || !ev.contains("time") ||
+              !ev["time"].is_number()) {
+            *error = at + ": expected {\"name\": text, \"time\": seconds}";
+            return nullptr;
+          }
+          float t = ev["time"].get<float>();
+          if (!(t >= 0 && t <= it->length + 1e-3f)) {
+            *error = at + "/time: outside the clip (0 to " + std::to_string(it->length) + " s)";
+            return nullptr;
+          }
+          it->events.push_back({ev["name"].get<std::string>(), t});
+        }
+        std::stable_sort(it->events.begin(), it->events.end(),
+                         [](const ModelClipEvent& a, const ModelClipEvent& b) { return a.time < b.time; });
+      }
+    }
+  }
+
+  // Bounds of the rest pose.
+  ModelPose rest = model->RestPose();
+  std::vector<Matrix4> world;
+  model->WorldMatrices(rest, world);
+  bool any = false;
+  Vector3 lo{}, hi{};
+  for (size_t ni = 0; ni < model->nodes.size(); ++ni) {
+    int mi = model->nodes[ni].mesh;
+    if (mi < 0) continue;
+    for (const auto& p : model->meshes[mi].primitives)
+      for (const auto& v : p.vertices) {
+        // A skinned mesh's vertices stand in the model's frame in the bind pose.
+        Vector3 w = p.skinned ? v.position : world[ni].MultiplyPoint3x4(v.position);
+        lo = any ? Vector3{std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)} : w;
+        hi = any ? Vector3{std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)} : w;
+        any = true;
+      }
+  }
+  model->boundsMin = lo;
+  model->boundsMax = hi;
+  return model;
+}
+
+std::shared_ptr<Asset> Model::LoadFile(const std::string& path, std::string* error) {
+  std::ifstream in;
+  std::filesystem::path file;
+  if (!Assets::OpenRawFile(path, ".glb", "model", in, file, error)) return nullptr;
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  std::string display = Assets::DisplayPath(file);
+  if (in.bad()) {
+    *error = display + ": cannot be read";
+    return nullptr;
+  }
+  std::string clips;
+  std::filesystem::path clipsFile = file;
+  clipsFile.replace_extension(".clips.json");
+  std::error_code ec;
+  if (std::filesystem::exists(clipsFile, ec) && !ReadFileBytes(clipsFile, clips)) {
+    *error = Assets::DisplayPath(clipsFile) + ": cannot be read";
+    return nullptr;
+  }
+  auto model = Parse(bytes, display, clips, error);
+  if (model) Assets::SetPath(*model, path);
+  return model;
+}
+
+std::shared_ptr<Model> Model::Load(const std::string& path) {
+  return std::static_pointer_cast<Model>(Assets::LoadRawLogged(typeid(Model), path, "model"));
+}
+
+namespace {
+const bool registered [[maybe_unused]] = TypeRegistry::Get().RegisterRawAsset<Model>("Model", &Model::LoadFile);
+}
+
+}  // namespace fl

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/engine/Asset.h"
+#include "platform/render/Model.h"
+#include "support/TempDir.h"
+
+namespace fl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+fs::path Shipped() { return Assets::Root() / "models"; }
+
+// Every model the game ships loads, stands where its family says, and the
+// clips the game plays by name are there with their events inside them.
+TEST(Model, EveryShippedModelLoadsWithSaneBoundsAndClips) {
+  int seen = 0;
+  for (const auto& entry : fs::directory_iterator(Shipped())) {
+    if (entry.path().extension() != ".glb") continue;
+    std::string name = entry.path().stem().string();
+    std::string error;
+    auto asset = Model::LoadFile("models/" + name, &error);
+    ASSERT_TRUE(asset) << error;
+    auto* model = static_cast<Model*>(asset.get());
+    ++seen;
+    Vector3 size = model->boundsMax - model->boundsMin;
+    EXPECT_GT(size.x, 0.05f) << name;
+    EXPECT_GT(size.y, 0.05f) << name;
+    EXPECT_GT(size.z, 0.05f) << name;
+    for (const auto& clip : model->clips) {
+      EXPECT_GT(clip.length, 0) << name << " " << clip.name;
+      for (const auto& ev : clip.events) EXPECT_LE(ev.time, clip.length + 1e-3f) << name << " " << clip.name;
+    }
+    if (name.rfind("FP_", 0) == 0) {
+      for (const char* clip : {"idle", "fire", "reload", "lower", "raise", "aim"})
+        EXPECT_TRUE(model->FindClip(clip)) << name << " lacks " << clip;
+    }
+  }
+  EXPECT_GE(seen, 30);
+}
+
+TEST(Model, SoldiersStandOnTheGroundFacingForwardWithEveryClip) {
+  for (const char* name : {"AllySoldier", "EnemyRifleman", "EnemySniper", "EnemyMachineGunner", "EnemyGrenadier"}) {
+    auto model = Model::Load(std::string("models/") + name);
+    ASSERT_TRUE(model) << name;
+    EXPECT_NEAR(model->boundsMin.y, 0.0f, 0.05f) << name;
+    EXPECT_NEAR(model->boundsMax.y, 1.8f, 0.15f) << name;
+    // The rifle points ahead of the body along +Z.
+    EXPECT_GT(model->boundsMax.z, 0.7f) << name;
+    EXPECT_GT(model->boundsMax.z, -model->boundsMin.z) << name;
+    EXPECT_TRUE(model->skinned());
+    for (const char* clip : {"idle", "walk", "run", "aim", "fire", "crouch_fire", "reload", "hit", "death",
+                             "death_headshot"})
+      EXPECT_TRUE(model->FindClip(clip)) << name << " lacks " << clip;
+    EXPECT_TRUE(model->FindClip("walk")->loop);
+    EXPECT_FALSE(model->FindClip("death")->loop);
+    const ModelClip* fire = model->FindClip("fire");
+    ASSERT_FALSE(fire->events.empty());
+    EXPECT_EQ(fire->events[0].name, "shot");
+  }
+}
+
+// A dead soldier lies on the ground: the death clip's last pose brings every
+// skinned vertex down near the ground, where the first pose stands tall.
+TEST(Model, DeathClipEndsWithTheBodyOnTheGround) {
+  auto model = Model::Load("models/EnemyRifleman");
+  ASSERT_TRUE(model);
+  auto highest = [&](const char* clip, float time) {
+    ModelPose pose = model->RestPose();
+    model->Sample(*model->FindClip(clip), time, pose);
+    std::vector<Matrix4> world, joints;
+    model->WorldMatrices(pose, world);
+    model->JointMatrices(world, joints);
+    float top = -1e9f;
+    for (const auto& mesh : model->meshes)
+      for (const auto& p : mesh.primitives)
+        for (const auto& v : p.vertices) {
+          Vector3 s{};
+          for (int k = 0; k < 4; ++k) s = s + joints[v.joints[k]].MultiplyPoint3x4(v.position) * v.weights[k];
+          top = std::max(top, s.y);
+        }
+    return top;
+  };
+  EXPECT_GT(highest("death", 0), 1.6f);
+  EXPECT_LT(highest("death", model->FindClip("death")->length), 0.8f);
+  EXPECT_LT(highest("death_headshot", model->FindClip("death_headshot")->length), 0.8f);
+}
+
+TEST(Model, SamplingHoldsTheEndsAndWrapsLoops) {
+  Model m;
+  m.nodes.push_back({});
+  ModelClip clip;
+  clip.length = 1;
+  ModelChannel ch;
+  ch.path = ModelChannel::Path::Position;
+  ch.times = {0, 1};
+  ch.values = {0, 0, 0, 2, 0, 0};
+  clip.channels.push_back(ch);
+  ModelPose pose = m.RestPose();
+  m.Sample(clip, 0.5f, pose);
+  EXPECT_FLOAT_EQ(pose.positions[0].x, 1.0f);
+  m.Sample(clip, 7.0f, pose);
+  EXPECT_FLOAT_EQ(pose.positions[0].x, 2.0f);  // held at the end
+  clip.loop = true;
+  m.Sample(clip, 2.25f, pose);
+  EXPECT_FLOAT_EQ(pose.positions[0].x, 0.5f);  // wrapped
+}
+
+// Broken files name the file and what is wrong with it; none crashes.
+TEST(Model, BrokenFilesAreLocatedErrors) {
+  test::TempDir dir;
+  const fs::path before = Assets::Root();
+  fs::create_directories(dir.Path() / "assets" / "models");
+  std::string good = Slurp(Shipped() / "Crate.glb");
+  std::string soldier = Slurp(Shipped() / "EnemyRifleman.glb");
+  struct Case {
+    std::string name, bytes, clips, expect;
+  } cases[] = {
+      {"Empty", "", "", "assets/models/Empty.glb: "},
+      {"Text", "hello, not a model", "", "assets/models/Text.glb: "},
+      {"Cut", good.substr(0, good.size() / 2), "", "assets/models/Cut.glb: "},
+      {"BadClips", soldier, "{\"clips\": {\"dance\": {}}}", "assets/models/BadClips.clips.json#/clips/dance: "},
+      {"LateEvent", soldier, R"({"clips": {"fire": {"events": [{"name": "shot", "time": 9}]}}})",
+       "assets/models/LateEvent.clips.json#/clips/fire/events/0/time: "},
+      {"NotJson", soldier, "{", "assets/models/NotJson.clips.json: "},
+  };
+  Assets::SetRoot(dir.Path() / "assets");
+  for (const auto& c : cases) {
+    std::ofstream(dir.Path() / "assets" / "models" / (c.name + ".glb"), std::ios::binary) << c.bytes;
+    if (!c.clips.empty()) std::ofstream(dir.Path() / "assets" / "models" / (c.name + ".clips.json")) << c.clips;
+    std::string error;
+    EXPECT_FALSE(Model::LoadFile("models/" + c.name, &error)) << c.name;
+    EXPECT_EQ(error.rfind(c.expect, 0), 0u) << c.name << ": " << error;
+  }
+  std::string error;
+  EXPECT_FALSE(Model::LoadFile("models/Missing", &error));
+  EXPECT_EQ(error.rfind("no model", 0), 0u) << error;
+  Assets::SetRoot(before);
+}
+
+}  // namespace
+}  // namespace fl
