@@ -77,13 +77,15 @@ void PlayerCharacter::onTriggerEnter(Collider& other) {
 void PlayerCharacter::onGui() {
   if (!crosshairEnabled || dead_) return;
   // Four ticks round the centre of the screen, where the shots go; they
-  // close in while aiming down the sights.
+  // close in while aiming down the sights. Under the interface: a dialog, a
+  // result screen or the loading cover hides them.
   const float cx = Input::ScreenWidth() * 0.5f, cy = Input::ScreenHeight() * 0.5f;
   const float gap = zoomed ? 4.0f : 9.0f, len = 8.0f, w = 2.0f;
-  Gui::DrawRect({cx - gap - len, cy - w / 2, len, w}, crosshairColor);
-  Gui::DrawRect({cx + gap, cy - w / 2, len, w}, crosshairColor);
-  Gui::DrawRect({cx - w / 2, cy - gap - len, w, len}, crosshairColor);
-  Gui::DrawRect({cx - w / 2, cy + gap, w, len}, crosshairColor);
+  constexpr GuiLayer under = GuiLayer::UnderInterface;
+  Gui::DrawRect({cx - gap - len, cy - w / 2, len, w}, crosshairColor, under);
+  Gui::DrawRect({cx + gap, cy - w / 2, len, w}, crosshairColor, under);
+  Gui::DrawRect({cx - w / 2, cy - gap - len, w, len}, crosshairColor, under);
+  Gui::DrawRect({cx - w / 2, cy + gap, w, len}, crosshairColor, under);
 }
 
 FL_REGISTER_COMPONENT(PlayerCharacter)

@@ -1,7 +1,9 @@
 #pragma once
 // The immediate-mode pass: components draw from onGui, every frame anew.
-// What they draw is collected during the pass and shown over the scene and
-// the interface when the frame is presented.
+// What they draw is collected during the pass and laid over the scene when
+// the frame is presented: over the interface, or under it for marks that
+// belong to the view (a crosshair must not show through a dialog or the
+// loading cover).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,9 +29,12 @@ struct GuiStyle {
   GuiAnchor alignment = GuiAnchor::UpperLeft;
 };
 
+enum class GuiLayer { OverInterface, UnderInterface };
+
 struct GuiCommand {
   enum class Kind { Rect, Label };
   Kind kind = Kind::Rect;
+  GuiLayer layer = GuiLayer::OverInterface;
   GuiRect rect;
   Color color;
   std::string text;
@@ -40,7 +45,7 @@ struct GuiCommand {
 class Gui {
  public:
   static void Label(const GuiRect& rect, std::string_view text, const GuiStyle& style = {});
-  static void DrawRect(const GuiRect& rect, Color color);
+  static void DrawRect(const GuiRect& rect, Color color, GuiLayer layer = GuiLayer::OverInterface);
 
   // What has been drawn so far this frame.
   static const std::vector<GuiCommand>& Pending();

@@ -112,9 +112,10 @@ void Gui::Label(const GuiRect& rect, std::string_view text, const GuiStyle& styl
   RendererBackend::Get().AddGui(std::move(c));
 }
 
-void Gui::DrawRect(const GuiRect& rect, Color color) {
+void Gui::DrawRect(const GuiRect& rect, Color color, GuiLayer layer) {
   GuiCommand c;
   c.kind = GuiCommand::Kind::Rect;
+  c.layer = layer;
   c.rect = rect;
   c.color = color;
   RendererBackend::Get().AddGui(std::move(c));

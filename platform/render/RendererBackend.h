@@ -21,8 +21,10 @@ struct RenderStats {
   int drawCalls = 0;
 };
 
-// Draws the frame in step 8: Render() the scene and the interface, then the
-// immediate-mode pass runs, then Present() lays its drawing over the frame,
+// Draws the frame in step 8: Render() the scene, then the immediate-mode
+// pass runs, then Present() lays the interface and that pass's drawing over
+// the frame (what asked to be under the interface first, then the
+// interface, then the rest),
 // writes any screenshots asked for and shows the frame.
 //
 // The engine keeps one, under this type. Headless runs and tests have the
@@ -54,7 +56,7 @@ class RendererBackend : public EngineSystem {
   const std::vector<GuiCommand>& lastGui() const { return lastGui_; }
 
  protected:
-  // Lays the immediate-mode drawing over the frame.
+  // Lays the interface and the immediate-mode drawing over the frame.
   virtual void DrawOverlay(const std::vector<GuiCommand>& commands) { (void)commands; }
   // Pixels of the frame last drawn, RGBA, top row first. False when unknown.
   virtual bool ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) = 0;

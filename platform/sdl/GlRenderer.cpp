@@ -12,7 +12,6 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/kit/PlayerCharacter.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Frustum.h"
 #include "platform/render/Light.h"
@@ -550,11 +549,8 @@ void GlRenderer::Render() {
     DrawMeshes(*cam, true);
     Mark(2);
     DrawParticles(*cam);
-    DrawCrosshair();
     Mark(3);
   }
-  DrawWidgets();
-  Mark(4);
 }
 
 void GlRenderer::DrawSky(const Camera& cam) {
@@ -974,24 +970,6 @@ void GlRenderer::SetScissor(float x, float y, float w, float h) {
             static_cast<GLsizei>(std::max(0.0f, std::ceil(w))), static_cast<GLsizei>(std::max(0.0f, std::ceil(h))));
 }
 
-void GlRenderer::DrawCrosshair() {
-  PlayerCharacter* pc = FindFirst<PlayerCharacter>();
-  if (!pc || !pc->enabled() || !pc->crosshairEnabled || pc->isDead()) return;
-  float cx = std::round(width_ * 0.5f), cy = std::round(height_ * 0.5f);
-  float len = std::max(6.0f, std::round(height_ * 0.014f));
-  float gap = std::round(len * 0.6f), th = std::max(2.0f, std::round(height_ * 0.0028f));
-  BeginInterface();
-  const float shade[4] = {0, 0, 0, 0.45f}, white[4] = {1, 1, 1, 0.9f};
-  for (int pass = 0; pass < 2; ++pass) {
-    const float* c = pass == 0 ? shade : white;
-    float o = pass == 0 ? 1.0f : 0.0f;  // the shadow sits one pixel wider all round
-    DrawQuad(cx - th / 2 - o, cy + gap - o, th + 2 * o, len + 2 * o, whiteTexture_, c);
-    DrawQuad(cx - th / 2 - o, cy - gap - len - o, th + 2 * o, len + 2 * o, whiteTexture_, c);
-    DrawQuad(cx + gap - o, cy - th / 2 - o, len + 2 * o, th + 2 * o, whiteTexture_, c);
-    DrawQuad(cx - gap - len - o, cy - th / 2 - o, len + 2 * o, th + 2 * o, whiteTexture_, c);
-  }
-}
-
 const GlRenderer::Texture* GlRenderer::SpriteTexture(const std::string& file) {
   auto it = sprites_.find(file);
   if (it != sprites_.end()) return it->second.id ? &it->second : nullptr;
@@ -1090,12 +1068,21 @@ void GlRenderer::DrawWidget(const UiNode& node) {
 }
 
 void GlRenderer::DrawOverlay(const std::vector<GuiCommand>& commands) {
-  if (commands.empty()) return Mark(5);
   glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
   glViewport(0, 0, width_, height_);
+  DrawGuiLayer(commands, GuiLayer::UnderInterface);
+  Mark(5);
+  DrawWidgets();
+  Mark(4);
+  DrawGuiLayer(commands, GuiLayer::OverInterface);
+  Mark(5);
+}
+
+void GlRenderer::DrawGuiLayer(const std::vector<GuiCommand>& commands, GuiLayer layer) {
   BeginInterface();
   glDisable(GL_SCISSOR_TEST);
   for (const GuiCommand& c : commands) {
+    if (c.layer != layer) continue;
     // Immediate-mode rectangles count from the top left.
     float y = static_cast<float>(height_) - c.rect.y - c.rect.height;
     const float col[4] = {c.color.r, c.color.g, c.color.b, c.color.a};
@@ -1105,7 +1092,6 @@ void GlRenderer::DrawOverlay(const std::vector<GuiCommand>& commands) {
       DrawTextIn(c.text, c.rect.x, y, c.rect.width, c.rect.height, c.fontSize, false, false,
                  static_cast<int>(c.alignment), col);
   }
-  Mark(5);
 }
 
 bool GlRenderer::ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) {

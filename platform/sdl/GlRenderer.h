@@ -1,7 +1,7 @@
 #pragma once
 // The OpenGL ES 3.0 renderer of the windowed game: sky and fog, lit
-// primitive meshes, billboard particles, the crosshair, the interface
-// widgets and the immediate-mode overlay. It draws straight into the
+// primitive meshes, billboard particles, the interface widgets and the
+// immediate-mode overlay. It draws straight into the
 // window; screenshots asked for during a frame are read before the frame is
 // shown. A run that wants the last frame after it has ended keeps it: the
 // renderer then draws into an offscreen frame and copies that to the window.
@@ -83,7 +83,7 @@ class GlRenderer : public RendererBackend {
   // dearly for every instance it draws; the CPU does this for little.
   void ExpandShapes(const Camera& cam, const std::vector<MeshInstance>* lists, bool seeThrough);
   void DrawParticles(const Camera& cam);
-  void DrawCrosshair();
+  void DrawGuiLayer(const std::vector<GuiCommand>& commands, GuiLayer layer);
   void DrawWidgets();
   void DrawWidget(const UiNode& node);
   // Screen pixels, origin bottom left; uv0/uv1 are the texture corners

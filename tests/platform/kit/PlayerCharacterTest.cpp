@@ -5,6 +5,7 @@
 #include "PlayerTestRig.h"
 #include "platform/engine/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Gui.h"
 
 namespace fl {
 namespace {
@@ -49,6 +50,45 @@ TEST(PlayerCharacter, ADeadPlayerNeitherFiresNorLooks) {
   r.HoldMouse(MouseButton::Left, 20);
   EXPECT_EQ(w->shotsFired(), before);
   EXPECT_TRUE(r.input->lookLocked());
+}
+
+// The crosshair's ticks round the screen centre, drawn under the interface
+// so that dialogs and the loading cover hide them; aiming closes them in.
+TEST(PlayerCharacter, TheCrosshairIsFourTicksUnderTheInterfaceThatCloseInWhileAiming) {
+  PlayerRig r;
+  auto ticks = [] {
+    std::vector<GuiRect> out;
+    for (const GuiCommand& c : Gui::LastFrame())
+      if (c.kind == GuiCommand::Kind::Rect) {
+        EXPECT_EQ(c.layer, GuiLayer::UnderInterface);
+        out.push_back(c.rect);
+      }
+    return out;
+  };
+  // How far the nearest tick's inner end sits from the centre.
+  auto gap = [](const std::vector<GuiRect>& rects) {
+    const float cx = Input::ScreenWidth() * 0.5f;
+    float least = 1e9f;
+    for (const GuiRect& t : rects)
+      if (t.x >= cx) least = std::min(least, t.x - cx);
+    return least;
+  };
+  r.engine.Frame();
+  std::vector<GuiRect> open = ticks();
+  ASSERT_EQ(open.size(), 4u);
+  r.player->zoomed = true;
+  r.engine.Frame();
+  std::vector<GuiRect> aimed = ticks();
+  ASSERT_EQ(aimed.size(), 4u);
+  EXPECT_LT(gap(aimed), gap(open));
+
+  r.player->crosshairEnabled = false;
+  r.engine.Frame();
+  EXPECT_TRUE(ticks().empty());
+  r.player->crosshairEnabled = true;
+  r.player->ApplyDamage(10000);
+  r.engine.Frame();
+  EXPECT_TRUE(ticks().empty()) << "no crosshair on a dead player";
 }
 
 TEST(PlayerCharacter, StartingSetsTheTimeScaleToOneAndShowsTheHealth) {
