@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/engine/Input.h"
+#include "platform/engine/NumberText.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/render/RendererBackend.h"
 #include "platform/engine/SceneObject.h"
@@ -81,10 +82,10 @@ bool TakeName(const std::string& s, std::string* name, std::string* error) {
 }
 
 bool ParseNumber(const std::string& s, double* out) {
-  if (s.empty()) return false;
-  const char* end = s.data() + s.size();
-  auto [ptr, ec] = std::from_chars(s.data(), end, *out);
-  return ec == std::errc() && ptr == end && std::isfinite(*out);
+  double v = 0;
+  if (!ParseDecimal(s, &v) || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
 }
 
 bool ParseCount(const std::string& s, double* out) {
@@ -247,11 +248,7 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
-std::string Number(double v) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
-}
+std::string Number(double v) { return ShortestText(v); }
 
 // Why a control cannot take a finger, for a FAIL line.
 std::string WhyNotReachable(const std::string& name, bool wantButton, bool wantSlider) {

@@ -37,6 +37,10 @@ std::string WindowedRun::Describe() const { return session_->Describe(); }
 
 #else
 
+// Nothing to hold without the window's backends; complete so that the run
+// can still own its (always empty) session.
+class WindowedSession {};
+
 WindowedRun::WindowedRun() = default;
 WindowedRun::~WindowedRun() = default;
 

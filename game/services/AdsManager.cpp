@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ads/AdServices.h"
+#include "platform/engine/NumberText.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
@@ -23,11 +24,7 @@ std::vector<Ref<AdsManager>>& SetUpManagers() {
 }
 
 // A reward amount as a plain decimal: 10, 2.5.
-std::string Decimal(double value) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
-}
+std::string Decimal(double value) { return ShortestText(value); }
 
 PreferenceStore& StoreForWrite() {
   PreferenceStore* store = PreferenceService::Current();

@@ -8,9 +8,9 @@
 
 namespace fl {
 
-std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+coro::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(coro::coroutine_handle<promise_type> h) noexcept {
   RoutineRecord* r = h.promise().record;
-  if (!r) return std::noop_coroutine();
+  if (!r) return coro::noop_coroutine();
   r->done = true;
   World& w = CurrentWorld();
   // Everyone waiting on this routine goes on at once, in the same frame: the
@@ -35,7 +35,7 @@ std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::
       return x->handle;
     }
   }
-  return std::noop_coroutine();
+  return coro::noop_coroutine();
 }
 
 void Routine::promise_type::unhandled_exception() {

@@ -7,7 +7,7 @@
 // A routine belongs to the component that started it and ends when that
 // component's object is deactivated or destroyed. Disabling the component
 // alone does not stop it.
-#include <coroutine>
+#include "platform/engine/Coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -24,18 +24,18 @@ class Routine {
   struct promise_type {
     RoutineRecord* record = nullptr;
 
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
       bool await_ready() noexcept { return false; }
-      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+      coro::coroutine_handle<> await_suspend(coro::coroutine_handle<promise_type> h) noexcept;
       void await_resume() noexcept {}
     };
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : handle_(h) {}

@@ -715,7 +715,11 @@ void PhysicsWorld::Impl::ReportTriggers() {
     }
   }
   // Passed through between steps without being inside at the step.
-  for (auto& [trig, other] : swept) {
+  for (auto& pair : swept) {
+    // Named references, not a structured binding: the lambda below captures
+    // them, which not every compiler the game is built with accepts.
+    auto& trig = pair.first;
+    auto& other = pair.second;
     if (!trig || !other) continue;
     PairKey k{HandleKey(trig.get()), HandleKey(other.get())};
     if (now.count(k) || inside.count(k)) continue;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/NumberText.h"
 
 namespace fl {
 
@@ -242,11 +243,7 @@ std::string QuoteKey(std::string_view key) {
   return q;
 }
 
-std::string FloatText(float v) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
+std::string FloatText(float v) { return ShortestText(v); }
 
 const char* TypeName(int tag) {
   switch (tag) {
