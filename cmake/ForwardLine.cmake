@@ -1,18 +1,18 @@
-# Every module is one static library made of the sources of its folder.
+# Every module is one static library made of the sources of one folder
+# (platform/engine -> fl_engine, game/mission -> fl_game_mission). A module
+# names every module it includes from in DEPS; tests/module_graph checks that
+# against the includes and that the graph has no cycle.
+#
 # Component types register themselves from static initialisers, so anything
-# that runs scenes links modules whole (fl_link_whole) or the linker would
+# that runs scenes links modules whole (fl_link_modules) or the linker would
 # drop the registrations of types nothing names directly.
+#
+# BACKEND marks a module that a program links on purpose (the SDL window);
+# fl_link_modules leaves it out.
 function(fl_module name)
-  cmake_parse_arguments(M "" "" "DEPS;SOURCES_DIRS" ${ARGN})
-  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
-  if(M_SOURCES_DIRS)
-    set(dirs ${M_SOURCES_DIRS})
-  endif()
-  set(srcs "")
-  foreach(d ${dirs})
-    file(GLOB s CONFIGURE_DEPENDS ${d}/*.cpp)
-    list(APPEND srcs ${s})
-  endforeach()
+  cmake_parse_arguments(M "BACKEND" "FOLDER" "DEPS" ${ARGN})
+  set(dir ${CMAKE_SOURCE_DIR}/${M_FOLDER})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
     # A module whose folder has no sources yet still links.
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
@@ -25,8 +25,20 @@ function(fl_module name)
   if(M_DEPS)
     target_link_libraries(${name} PUBLIC ${M_DEPS})
   endif()
+  set(modules "")
+  foreach(d ${M_DEPS})
+    if(d MATCHES "^fl_")
+      list(APPEND modules ${d})
+    endif()
+  endforeach()
+  list(JOIN modules "," modules)
+  set_property(GLOBAL APPEND PROPERTY FL_MODULE_GRAPH "${name}:${M_FOLDER}:${modules}")
+  if(NOT M_BACKEND)
+    set_property(GLOBAL APPEND PROPERTY FL_MODULES ${name})
+  endif()
 endfunction()
 
+# Links `target` with the given libraries whole.
 function(fl_link_whole target)
   set(files "")
   foreach(lib ${ARGN})
@@ -36,4 +48,17 @@ function(fl_link_whole target)
   # The archives again, whole, ahead of everything; the usual link line after
   # them finds nothing left to pull from them.
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
+endfunction()
+
+# Links `target` with every module of the platform and the game, whole.
+function(fl_link_modules target)
+  get_property(modules GLOBAL PROPERTY FL_MODULES)
+  fl_link_whole(${target} ${modules})
+endfunction()
+
+# Writes the module graph (one line a module: name:folder:dep,dep) for the check.
+function(fl_write_module_graph file)
+  get_property(graph GLOBAL PROPERTY FL_MODULE_GRAPH)
+  list(JOIN graph "\n" text)
+  file(WRITE ${file} "${text}\n")
 endfunction()

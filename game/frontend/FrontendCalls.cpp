@@ -1,6 +1,6 @@
 #include "game/frontend/FrontendCalls.h"
 
-#include "game/frontend/AudioManager.h"
+#include "game/presentation/AudioManager.h"
 #include "game/services/AdsManager.h"
 
 namespace fl::frontend {

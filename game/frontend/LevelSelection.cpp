@@ -1,10 +1,10 @@
 #include "game/frontend/LevelSelection.h"
 
 #include "game/data/Prefs.h"
-#include "game/frontend/AudioManager.h"
 #include "game/frontend/FrontendCalls.h"
 #include "game/frontend/LevelLoader.h"
-#include "game/frontend/PopupManager.h"
+#include "game/presentation/AudioManager.h"
+#include "game/presentation/PopupManager.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"

@@ -1,10 +1,10 @@
 #include "game/frontend/MainMenu.h"
 
-#include "game/frontend/AudioManager.h"
 #include "game/frontend/FrontendCalls.h"
 #include "game/frontend/LevelLoader.h"
-#include "game/frontend/PopupManager.h"
 #include "game/frontend/Settings.h"
+#include "game/presentation/AudioManager.h"
+#include "game/presentation/PopupManager.h"
 #include "game/services/AppStoreManager.h"
 #include "game/services/ShareManager.h"
 #include "platform/engine/Engine.h"

@@ -1,7 +1,7 @@
 #include "game/frontend/MenuEntry.h"
 
 #include "game/frontend/LevelLoader.h"
-#include "game/frontend/PopupManager.h"
+#include "game/presentation/PopupManager.h"
 #include "platform/engine/SceneManager.h"
 
 namespace fl {

@@ -2,7 +2,7 @@
 
 #include "game/frontend/FrontendCalls.h"
 #include "game/frontend/LevelLoader.h"
-#include "game/frontend/PopupManager.h"
+#include "game/presentation/PopupManager.h"
 #include "game/services/AdsManager.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/SceneObject.h"

@@ -1,8 +1,8 @@
 #include "game/frontend/Settings.h"
 
 #include "game/data/Prefs.h"
-#include "game/frontend/AudioManager.h"
 #include "game/frontend/FrontendCalls.h"
+#include "game/presentation/AudioManager.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {

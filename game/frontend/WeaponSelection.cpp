@@ -5,7 +5,7 @@
 #include "game/data/Prefs.h"
 #include "game/frontend/FrontendCalls.h"
 #include "game/frontend/LevelLoader.h"
-#include "game/frontend/PopupManager.h"
+#include "game/presentation/PopupManager.h"
 #include "game/services/AdsManager.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/Engine.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "game/frontend/AudioManager.h"
 #include "game/frontend/LevelLoader.h"
+#include "game/presentation/AudioManager.h"
 #include "game/services/AdsManager.h"
 #include "platform/engine/Time.h"
 

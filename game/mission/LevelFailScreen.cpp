@@ -1,7 +1,7 @@
 #include "game/mission/LevelFailScreen.h"
 
-#include "game/frontend/AudioManager.h"
 #include "game/frontend/LevelLoader.h"
+#include "game/presentation/AudioManager.h"
 #include "game/services/AdsManager.h"
 
 namespace fl {

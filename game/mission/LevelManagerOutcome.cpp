@@ -6,13 +6,13 @@
 #include <string>
 
 #include "game/data/Prefs.h"
-#include "game/frontend/AudioManager.h"
 #include "game/frontend/LevelLoader.h"
-#include "game/frontend/PopupManager.h"
 #include "game/hud/GameUI.h"
 #include "game/mission/LevelClearScreen.h"
 #include "game/mission/LevelFailScreen.h"
 #include "game/mission/LevelManager.h"
+#include "game/presentation/AudioManager.h"
+#include "game/presentation/PopupManager.h"
 #include "game/services/AppStoreManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"

@@ -1,8 +1,8 @@
 #include "game/services/AppStoreManager.h"
 
 #include "game/data/Prefs.h"
-#include "game/frontend/AudioManager.h"
-#include "game/frontend/PopupManager.h"
+#include "game/presentation/AudioManager.h"
+#include "game/presentation/PopupManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/os/OsServices.h"
 #include "platform/prefs/PreferenceService.h"

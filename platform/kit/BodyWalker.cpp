@@ -2,6 +2,7 @@
 
 #include "platform/engine/Time.h"
 #include "platform/kit/InputLocks.h"
+#include "platform/kit/KitLayers.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/physics/Physics.h"
 

@@ -7,6 +7,7 @@
 #include "platform/audio/AudioPlayback.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
+#include "platform/kit/KitLayers.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/ShotNoise.h"
 #include "platform/kit/SoldierDamage.h"

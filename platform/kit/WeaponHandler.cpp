@@ -10,6 +10,7 @@
 #include "platform/kit/AimLook.h"
 #include "platform/kit/HeadZone.h"
 #include "platform/kit/InputLocks.h"
+#include "platform/kit/KitLayers.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/PlayerWeaponRack.h"
 #include "platform/kit/ShotNoise.h"

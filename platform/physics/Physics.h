@@ -24,15 +24,12 @@ class Rigidbody;
 class PhysicsWorld;
 
 // Layers are SceneObject::layer() (0..31). A layer mask has bit (1 << layer)
-// set for every layer a query may hit.
+// set for every layer a query may hit. Physics names only the layers it
+// treats specially; the layers of game bodies are named by their owners.
 namespace Layers {
 inline constexpr int Default = 0;
 // Never hit by a query whose mask leaves it out; the default query mask does.
 inline constexpr int IgnoreRaycast = 2;
-// The player's body capsule.
-inline constexpr int Player = 8;
-// Soldier bodies and their head zones.
-inline constexpr int Soldier = 9;
 
 inline constexpr uint32_t Mask(int layer) { return 1u << static_cast<uint32_t>(layer & 31); }
 inline constexpr uint32_t AllLayers = 0xffffffffu;

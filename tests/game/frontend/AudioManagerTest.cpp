@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FrontendFixture.h"
-#include "game/frontend/AudioManager.h"
 #include "game/frontend/LevelLoader.h"
+#include "game/presentation/AudioManager.h"
 #include "platform/audio/AudioListener.h"
 
 namespace fl {

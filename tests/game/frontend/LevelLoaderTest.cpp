@@ -4,11 +4,11 @@
 
 #include "FrontendFixture.h"
 #include "game/data/Prefs.h"
-#include "game/frontend/AudioManager.h"
 #include "game/frontend/LevelLoader.h"
 #include "game/frontend/LoadingScreen.h"
 #include "game/frontend/LoadingScreenManager.h"
-#include "game/frontend/PopupManager.h"
+#include "game/presentation/AudioManager.h"
+#include "game/presentation/PopupManager.h"
 #include "game/services/AdsManager.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Text.h"

@@ -4,10 +4,10 @@
 
 #include "MenuFixture.h"
 #include "game/data/LevelsInfo.h"
-#include "game/frontend/AudioManager.h"
 #include "game/frontend/LevelLoader.h"
 #include "game/frontend/LevelSelection.h"
-#include "game/frontend/PopupManager.h"
+#include "game/presentation/AudioManager.h"
+#include "game/presentation/PopupManager.h"
 #include "platform/engine/Asset.h"
 
 namespace fl {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "MenuFixture.h"
-#include "game/frontend/AudioManager.h"
 #include "game/frontend/MainMenu.h"
 #include "game/frontend/MenuEntry.h"
-#include "game/frontend/PopupManager.h"
 #include "game/frontend/Settings.h"
+#include "game/presentation/AudioManager.h"
+#include "game/presentation/PopupManager.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/SceneLoader.h"
 #include "support/LogCapture.h"

@@ -2,7 +2,7 @@
 
 #include "FrontendFixture.h"
 #include "game/frontend/LevelLoader.h"
-#include "game/frontend/PopupManager.h"
+#include "game/presentation/PopupManager.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/SceneObject.h"

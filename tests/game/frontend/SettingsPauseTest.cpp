@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "MenuFixture.h"
-#include "game/frontend/AudioManager.h"
 #include "game/frontend/PauseScreen.h"
 #include "game/frontend/Settings.h"
 #include "game/hud/GameUI.h"
+#include "game/presentation/AudioManager.h"
 #include "game/services/AdsManager.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/render/Window.h"

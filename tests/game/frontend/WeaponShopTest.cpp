@@ -2,8 +2,8 @@
 
 #include "MenuFixture.h"
 #include "game/data/WeaponsInfo.h"
-#include "game/frontend/PopupManager.h"
 #include "game/frontend/WeaponSelection.h"
+#include "game/presentation/PopupManager.h"
 #include "platform/engine/Asset.h"
 
 namespace fl {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "MissionFixture.h"
-#include "game/frontend/AudioManager.h"
 #include "game/frontend/LevelLoader.h"
-#include "game/frontend/PopupManager.h"
 #include "game/hud/GameUI.h"
 #include "game/mission/LevelClearScreen.h"
 #include "game/mission/LevelFailScreen.h"
+#include "game/presentation/AudioManager.h"
+#include "game/presentation/PopupManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/kit/WeaponHandler.h"
 #include "platform/ui/UiSystem.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "MissionFixture.h"
-#include "game/frontend/AudioManager.h"
-#include "game/frontend/PopupManager.h"
+#include "game/presentation/AudioManager.h"
+#include "game/presentation/PopupManager.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/kit/AimLook.h"

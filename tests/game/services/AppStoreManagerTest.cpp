@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "game/frontend/PopupManager.h"
+#include "ServicesFixture.h"
+#include "game/presentation/PopupManager.h"
 #include "game/services/AppStoreManager.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
-#include "ServicesFixture.h"
 
 namespace fl {
 namespace {

@@ -3,6 +3,7 @@
 #include "SoldierTestRig.h"
 #include "platform/audio/AudioPlayback.h"
 #include "platform/kit/AnimationPlayer.h"
+#include "platform/kit/KitLayers.h"
 
 namespace fl {
 namespace {

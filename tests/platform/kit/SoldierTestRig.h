@@ -10,6 +10,7 @@
 #include "platform/engine/SceneLoader.h"
 #include "platform/kit/DeathAnimReceiver.h"
 #include "platform/kit/HeadZone.h"
+#include "platform/kit/KitLayers.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/SoldierBrain.h"
 #include "platform/kit/SoldierDamage.h"

@@ -5,6 +5,7 @@
 #include "PlayerTestRig.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/HeadZone.h"
+#include "platform/kit/KitLayers.h"
 #include "platform/kit/SoldierBrain.h"
 #include "platform/kit/SoldierDamage.h"
 

@@ -27,6 +27,10 @@ EngineOptions StepFrames() {
   return o;
 }
 
+// Layers of their own, so a mask can pick a body out or leave it out.
+constexpr int kWalkerLayer = 8;
+constexpr int kTargetLayer = 9;
+
 BoxCollider* Box(const std::string& name, Vector3 pos, Vector3 size, int layer = Layers::Default) {
   SceneObject* o = SceneObject::Create(name);
   o->transform().SetPosition(pos);
@@ -38,7 +42,7 @@ BoxCollider* Box(const std::string& name, Vector3 pos, Vector3 size, int layer =
 
 CapsuleCollider* Walker(Vector3 feet, float radius = 0.4f, float height = 1.8f) {
   SceneObject* o = SceneObject::Create("Walker");
-  o->SetLayer(Layers::Player);
+  o->SetLayer(kWalkerLayer);
   o->transform().SetPosition(feet);
   auto* c = o->AddComponent<CapsuleCollider>();
   c->radius = radius;
@@ -76,7 +80,7 @@ TEST(PhysicsRay, MaskTriggersDistanceAndDisabledColliders) {
   BoxCollider* trigger = Box("Trigger", {0, 0, 5}, {1, 1, 1});
   trigger->isTrigger = true;
   BoxCollider* solid = Box("Solid", {0, 0, 8}, {1, 1, 1});
-  BoxCollider* soldier = Box("Soldier", {0, 0, 11}, {1, 1, 1}, Layers::Soldier);
+  BoxCollider* target = Box("Target", {0, 0, 11}, {1, 1, 1}, kTargetLayer);
 
   struct Case {
     const char* what;
@@ -91,8 +95,8 @@ TEST(PhysicsRay, MaskTriggersDistanceAndDisabledColliders) {
       {"the ignored layer asked for explicitly", 100, Layers::AllLayers, QueryTriggers::Ignore, ignored},
       {"triggers asked for", 100, Layers::DefaultRaycastLayers, QueryTriggers::Collide, trigger},
       {"too short", 7.0f, Layers::DefaultRaycastLayers, QueryTriggers::Ignore, nullptr},
-      {"only soldiers", 100, Layers::Mask(Layers::Soldier), QueryTriggers::Ignore, soldier},
-      {"nothing in the mask", 100, Layers::Mask(Layers::Player), QueryTriggers::Collide, nullptr},
+      {"only the target's layer", 100, Layers::Mask(kTargetLayer), QueryTriggers::Ignore, target},
+      {"nothing in the mask", 100, Layers::Mask(kWalkerLayer), QueryTriggers::Collide, nullptr},
   };
   for (const Case& c : cases) {
     RaycastHit hit;
@@ -107,8 +111,8 @@ TEST(PhysicsRay, MaskTriggersDistanceAndDisabledColliders) {
   solid->SetEnabled(false);
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, &hit));
-  EXPECT_EQ(hit.collider, soldier);
-  soldier->sceneObject().SetActive(false);
+  EXPECT_EQ(hit.collider, target);
+  target->sceneObject().SetActive(false);
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100));
   solid->SetEnabled(true);
   ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, &hit));

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "game/frontend/PopupHandler.h"
+#include "game/presentation/PopupHandler.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/Singleton.h"

@@ -1,4 +1,4 @@
-#include "game/frontend/PopupHandler.h"
+#include "game/presentation/PopupHandler.h"
 
 #include "platform/engine/Engine.h"
 #include "platform/ui/RectPlacement.h"

@@ -1,4 +1,4 @@
-#include "game/frontend/PopupManager.h"
+#include "game/presentation/PopupManager.h"
 
 #include "platform/engine/Engine.h"
 

@@ -1,4 +1,4 @@
-#include "game/frontend/AudioManager.h"
+#include "game/presentation/AudioManager.h"
 
 #include "game/data/Prefs.h"
 #include "platform/audio/AudioListener.h"
