@@ -39,13 +39,11 @@ void InstallAutoplayHook() {
   });
 }
 
-// Goes into a level the way the level selection's Start does, once the
-// first scene has handed over to the menus as it does at every start.
-bool EnterLevel(Engine& engine, int level) {
-  for (int i = 0; i < 600 && !engine.quitRequested(); ++i) {
-    if (SceneManager::ActiveSceneBuildIndex() > 0 && !SceneManager::LoadPending()) break;
-    engine.Frame();
-  }
+// The first scene has handed over to the menus, as it does at every start.
+bool PastFirstScene() { return SceneManager::ActiveSceneBuildIndex() > 0 && !SceneManager::LoadPending(); }
+
+// Goes into a level the way the level selection's Start does.
+bool EnterLevel(int level) {
   LevelLoader* loader = LevelLoader::Instance();
   if (!loader) {
     LogError("--level: the first scene has no level loader");
@@ -67,6 +65,7 @@ bool EnterLevel(Engine& engine, int level) {
 App::App(AppOptions options) : options_(std::move(options)) {}
 
 App::~App() {
+  End(kExitOk);
   if (PreferenceService::Current() == store_.get()) PreferenceService::SetCurrent(nullptr);
 }
 
@@ -85,49 +84,98 @@ int App::Guarded(Step step) {
 }
 
 int App::Run() {
-  int status = Guarded([this] { return RunWithStore(); });
-  if (options_.dumpPrefs && store_) Guarded([this] { DumpPrefs(); return kExitOk; });
-  return status;
+  int status = Begin();
+  while (status == kStillRunning) status = Turn();
+  return End(status);
 }
 
-int App::RunWithStore() {
+int App::Begin() {
+  int status = Guarded([this] { return BeginWithStore(); });
+  if (status != kStillRunning) return status;
+  // Caught inside the engine's lifetime so that tearing the objects down
+  // never happens while an exception is already on its way out.
+  return Guarded([this]() -> int {
+    if (!LoadFirstScene()) return kExitBadInput;
+    InstallAutoplayHook();
+    phase_ = options_.level ? Phase::EnteringLevel : Phase::Playing;
+    if (phase_ == Phase::Playing) return StartPlaying();
+    return kStillRunning;
+  });
+}
+
+int App::BeginWithStore() {
   if (!OpenPreferences()) return kExitFailure;
-  ScopedPreferenceStore current(store_.get());
+  currentStore_ = std::make_unique<ScopedPreferenceStore>(store_.get());
   EngineOptions engineOptions = MakeEngineOptions();
-  int status = kExitOk;
-  {
-    Engine engine(engineOptions);
-    if (window_) {
-      std::string error;
-      if (!window_->Attach(engine, &error)) {
-        LogError("the window cannot draw: " + error);
-        return kExitFailure;
-      }
+  engine_ = std::make_unique<Engine>(engineOptions);
+  if (window_) {
+    std::string error;
+    if (!window_->Attach(*engine_, &error)) {
+      LogError("the window cannot draw: " + error);
+      return kExitFailure;
     }
-    SetUpPlatformServices(engine, options_);
-    // Caught inside the engine's scope so that tearing the objects down never
-    // happens while an exception is already on its way out.
-    status = Guarded([&]() -> int {
-      if (!LoadFirstScene()) return kExitBadInput;
-      InstallAutoplayHook();
-      if (options_.level && !EnterLevel(engine, *options_.level)) return kExitBadInput;
-      Ref<AutoplayBot> bot;
-      if (options_.autoplay) {
-        AutoplayOptions autoplay;
-        autoplay.seed = options_.seed;
-        // A script decides for itself when the run is over.
-        autoplay.quitWhenDone = !options_.script;
-        autoplay.resumeFromPause = !options_.script;
-        bot = AutoplayBot::Attach(std::move(autoplay));
-      }
-      if (options_.script) return RunScriptFile(engine, *options_.script);
-      RunLoop(engine);
-      if (!engine.fatalError().empty()) return kExitBadInput;
-      // A bot that gave up on a level did not play it through.
-      if (bot && !bot->results().empty() && bot->results().back().stalled) return kExitFailure;
-      return kExitOk;
-    });
   }
+  SetUpPlatformServices(*engine_, options_);
+  return kStillRunning;
+}
+
+int App::StartPlaying() {
+  phase_ = Phase::Playing;
+  if (options_.autoplay) {
+    AutoplayOptions autoplay;
+    autoplay.seed = options_.seed;
+    // A script decides for itself when the run is over.
+    autoplay.quitWhenDone = !options_.script;
+    autoplay.resumeFromPause = !options_.script;
+    bot_ = AutoplayBot::Attach(std::move(autoplay));
+  }
+  if (options_.script) {
+    script_ = LoadScriptFile(*options_.script);
+    if (!script_) return kExitFailure;
+  }
+  return kStillRunning;
+}
+
+int App::Turn() {
+  return Guarded([this]() -> int {
+    Engine& engine = *engine_;
+    if (phase_ == Phase::EnteringLevel) {
+      if (PastFirstScene() || entryFrames_ >= 600 || engine.quitRequested()) {
+        if (!EnterLevel(*options_.level)) return kExitBadInput;
+        return StartPlaying();
+      }
+      ++entryFrames_;
+      engine.Frame();
+      return kStillRunning;
+    }
+    if (script_) {
+      std::optional<int> status = script_->Advance(engine);
+      return status ? *status : kStillRunning;
+    }
+    const bool over = engine.quitRequested() || (options_.frames && framesRun_ >= *options_.frames);
+    if (!over) {
+      auto start = std::chrono::steady_clock::now();
+      engine.Frame();
+      frameTimes_.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      ++framesRun_;
+      return kStillRunning;
+    }
+    FinishLoop();
+    if (!engine.fatalError().empty()) return kExitBadInput;
+    // A bot that gave up on a level did not play it through.
+    if (bot_ && !bot_->results().empty() && bot_->results().back().stalled) return kExitFailure;
+    return kExitOk;
+  });
+}
+
+int App::End(int status) {
+  if (ended_) return status;
+  ended_ = true;
+  script_.reset();
+  bot_ = {};
+  engine_.reset();
+  currentStore_.reset();
+  if (options_.dumpPrefs && store_) Guarded([this] { DumpPrefs(); return kExitOk; });
   return status;
 }
 
@@ -178,18 +226,8 @@ bool App::LoadFirstScene() {
   return true;
 }
 
-void App::RunLoop(Engine& engine) {
-  FrameTimes times;
-  auto frame = [&] {
-    auto start = std::chrono::steady_clock::now();
-    engine.Frame();
-    times.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  };
-  if (options_.frames) {
-    for (int64_t i = 0; i < *options_.frames && !engine.quitRequested(); ++i) frame();
-  } else {
-    while (!engine.quitRequested()) frame();
-  }
+void App::FinishLoop() {
+  const FrameTimes& times = frameTimes_;
   if (options_.screenshot && !RendererBackend::Get().SaveScreenshot(*options_.screenshot))
     LogError("cannot write the screenshot " + *options_.screenshot);
   if (options_.timing) {

@@ -7,8 +7,13 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "app/AutoplayBot.h"
+#include "app/ScriptDriver.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Object.h"
+#include "platform/prefs/PreferenceService.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/render/FrameTimes.h"
 
 namespace fl {
 
@@ -18,6 +23,7 @@ enum AppExit : int {
   kExitOk = 0,
   kExitFailure = 1,   // the data folder or the preference store cannot be used
   kExitBadInput = 2,  // bad options, or a game file that does not load
+  kStillRunning = -1, // not an exit status: the run goes on
 };
 
 class App {
@@ -30,10 +36,21 @@ class App {
   // Runs to the end and returns the exit status. Never throws.
   int Run();
 
+  // The same run in turns, for a frame loop that someone else drives (the
+  // browser's): Begin, then Turn (about one frame each) while they answer
+  // kStillRunning, then End with the status they answered. None throws.
+  int Begin();
+  int Turn();
+  int End(int status);
+
  private:
+  enum class Phase { EnteringLevel, Playing };
+
   template <class Step>
   int Guarded(Step step);
-  int RunWithStore();
+  int BeginWithStore();
+  // The bot and the script come in once the run has reached where it plays.
+  int StartPlaying();
   bool OpenPreferences();
   // Fills in what the chosen front end needs of the engine; false when the
   // window cannot be had and the run goes on headless.
@@ -41,7 +58,8 @@ class App {
   EngineOptions MakeEngineOptions();
   // Loads the build list and its first scene; false (reported) on a bad file.
   bool LoadFirstScene();
-  void RunLoop(Engine& engine);
+  // The end of a run that no script plays: the screenshot and the timing.
+  void FinishLoop();
   void DumpPrefs() const;
 
   AppOptions options_;
@@ -49,6 +67,15 @@ class App {
   std::unique_ptr<PreferenceStore> store_;
   // Outlives the engine too: the renderer's GL objects go with the engine.
   std::unique_ptr<WindowedRun> window_;
+  std::unique_ptr<ScopedPreferenceStore> currentStore_;
+  std::unique_ptr<Engine> engine_;
+  Phase phase_ = Phase::Playing;
+  int entryFrames_ = 0;
+  int64_t framesRun_ = 0;
+  FrameTimes frameTimes_;
+  Ref<AutoplayBot> bot_;
+  std::unique_ptr<ScriptDriver> script_;
+  bool ended_ = false;
 };
 
 }  // namespace fl

@@ -316,22 +316,24 @@ bool ScriptDriver::Step(Engine& engine, std::string* why) {
   return true;
 }
 
-std::string ScriptDriver::RunUntil(Engine& engine, double seconds, const std::function<bool()>& done,
-                                   const std::function<std::string()>& describe) {
-  double passed = 0;
-  bool stepped = false;
-  std::string why;
-  while (!done()) {
-    if (passed + 1e-9 >= seconds) return "found " + describe() + " after " + Number(seconds) + " s";
-    if (!Step(engine, &why)) return why + " (" + describe() + ")";
+void ScriptDriver::RunUntil(double seconds, std::function<bool()> done, std::function<std::string()> describe,
+                            std::function<std::string(const std::string&)> fail) {
+  continuation_ = [this, seconds, done = std::move(done), describe = std::move(describe), fail = std::move(fail),
+                   passed = 0.0, stepped = false](Engine& engine) mutable -> std::optional<std::string> {
+    std::string why;
+    if (done()) {
+      // A scene that came in at the end of the last frame has not had a
+      // frame of its own yet: nothing of it has started or been drawn, and
+      // no player could press it.
+      if (stepped && sceneChanged_ && !Step(engine, &why)) return fail(why + " (" + describe() + ")");
+      return std::string();
+    }
+    if (passed + 1e-9 >= seconds) return fail("found " + describe() + " after " + Number(seconds) + " s");
+    if (!Step(engine, &why)) return fail(why + " (" + describe() + ")");
     stepped = true;
     passed += Time::unscaledDeltaTime();
-  }
-  // A scene that came in at the end of the last frame has not had a frame
-  // of its own yet: nothing of it has started or been drawn, and no player
-  // could press it.
-  if (stepped && sceneChanged_ && !Step(engine, &why)) return why + " (" + describe() + ")";
-  return {};
+    return std::nullopt;
+  };
 }
 
 int ScriptDriver::PointerIdFor(const std::string& name) {
@@ -348,30 +350,39 @@ std::string ScriptDriver::Execute(Engine& engine, const ScriptCommand& c) {
   std::string why;
 
   if (v == "frames") {
-    for (long long i = 0; i < static_cast<long long>(c.number); ++i)
-      if (!Step(engine, &why)) return "expected " + Number(c.number) + " frames, " + why + " after " + std::to_string(i);
+    continuation_ = [this, n = c.number, i = 0LL](Engine& e) mutable -> std::optional<std::string> {
+      std::string why;
+      if (i >= static_cast<long long>(n)) return std::string();
+      if (!Step(e, &why)) return "expected " + Number(n) + " frames, " + why + " after " + std::to_string(i);
+      ++i;
+      return std::nullopt;
+    };
     return {};
   }
   if (v == "wait") {
-    double passed = 0;
-    while (passed + 1e-9 < c.number) {
-      if (!Step(engine, &why)) return "expected " + Number(c.number) + " s of frames, " + why;
+    continuation_ = [this, n = c.number, passed = 0.0](Engine& e) mutable -> std::optional<std::string> {
+      std::string why;
+      if (passed + 1e-9 >= n) return std::string();
+      if (!Step(e, &why)) return "expected " + Number(n) + " s of frames, " + why;
       passed += Time::unscaledDeltaTime();
-    }
+      return std::nullopt;
+    };
     return {};
   }
   if (v == "until-scene") {
     double limit = c.hasNumber ? c.number : kDefaultUntilSeconds;
-    std::string fail = RunUntil(
-        engine, limit, [&] { return SceneManager::ActiveSceneName() == c.name; },
-        [] { return "scene " + Quote(SceneManager::ActiveSceneName()); });
-    return fail.empty() ? fail : "expected scene " + Quote(c.name) + ", " + fail;
+    RunUntil(
+        limit, [name = c.name] { return SceneManager::ActiveSceneName() == name; },
+        [] { return "scene " + Quote(SceneManager::ActiveSceneName()); },
+        [name = c.name](const std::string& fail) { return "expected scene " + Quote(name) + ", " + fail; });
+    return {};
   }
   if (v == "until-active") {
     double limit = c.hasNumber ? c.number : kDefaultUntilSeconds;
-    std::string fail = RunUntil(
-        engine, limit, [&] { return FindActive(c.name) != nullptr; }, [] { return std::string("none"); });
-    return fail.empty() ? fail : "expected an active object " + Quote(c.name) + ", " + fail;
+    RunUntil(
+        limit, [name = c.name] { return FindActive(name) != nullptr; }, [] { return std::string("none"); },
+        [name = c.name](const std::string& fail) { return "expected an active object " + Quote(name) + ", " + fail; });
+    return {};
   }
   if (v == "click") {
     if (UiSystem::Get().ClickButton(c.name)) return {};
@@ -486,26 +497,46 @@ std::string ScriptDriver::Execute(Engine& engine, const ScriptCommand& c) {
   return "unknown command " + Quote(v);
 }
 
-int ScriptDriver::Run(Engine& engine) {
-  for (const ScriptCommand& c : commands_) {
-    std::string fail = Execute(engine, c);
-    if (!fail.empty()) {
-      std::printf("FAIL %d: %s\n", c.line, fail.c_str());
+std::optional<int> ScriptDriver::Advance(Engine& engine) {
+  while (!status_) {
+    std::string fail;
+    if (continuation_) {
+      std::optional<std::string> result = continuation_(engine);
+      if (!result) return std::nullopt;
+      continuation_ = nullptr;
+      fail = std::move(*result);
+    } else if (next_ < commands_.size()) {
+      fail = Execute(engine, commands_[next_]);
+      // A command that goes on over frames takes its first one at once.
+      if (fail.empty() && continuation_) continue;
+    } else {
+      std::printf("ok\n");
       std::fflush(stdout);
-      return 1;
+      status_ = 0;
+      break;
     }
+    if (!fail.empty()) {
+      std::printf("FAIL %d: %s\n", commands_[next_].line, fail.c_str());
+      std::fflush(stdout);
+      status_ = 1;
+      break;
+    }
+    ++next_;
   }
-  std::printf("ok\n");
-  std::fflush(stdout);
-  return 0;
+  return status_;
 }
 
-int RunScriptFile(Engine& engine, const std::filesystem::path& file) {
+int ScriptDriver::Run(Engine& engine) {
+  for (;;)
+    if (std::optional<int> status = Advance(engine)) return *status;
+}
+
+std::unique_ptr<ScriptDriver> LoadScriptFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::printf("FAIL 0: expected a script at %s, found none readable\n", file.string().c_str());
     std::fflush(stdout);
-    return 1;
+    return nullptr;
   }
   std::stringstream text;
   text << in.rdbuf();
@@ -514,9 +545,14 @@ int RunScriptFile(Engine& engine, const std::filesystem::path& file) {
   if (!ParseScript(text.str(), &commands, &error)) {
     std::printf("FAIL %s\n", error.c_str());
     std::fflush(stdout);
-    return 1;
+    return nullptr;
   }
-  return ScriptDriver(std::move(commands)).Run(engine);
+  return std::make_unique<ScriptDriver>(std::move(commands));
+}
+
+int RunScriptFile(Engine& engine, const std::filesystem::path& file) {
+  std::unique_ptr<ScriptDriver> driver = LoadScriptFile(file);
+  return driver ? driver->Run(engine) : 1;
 }
 
 }  // namespace fl

@@ -44,6 +44,7 @@
 // that runs to its end prints "ok" and ends with status 0.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,21 +82,40 @@ class ScriptDriver {
   // returns the exit status (0 ok, 1 failed).
   int Run(Engine& engine);
 
+  // One turn of a frame loop that someone else runs (the browser's): plays
+  // commands up to the next frame a command waits for, and that frame.
+  // Empty while the script goes on; the exit status once it has printed its
+  // result. Run() is these turns back to back.
+  std::optional<int> Advance(Engine& engine);
+
  private:
-  // Empty when the command passed; otherwise what was expected and found.
+  // The rest of a command that lasts several frames: runs at most one frame
+  // a call; empty while it goes on, then the command's result.
+  using Continuation = std::function<std::optional<std::string>(Engine&)>;
+
+  // Empty when the command passed (or goes on in continuation_); otherwise
+  // what was expected and found.
   std::string Execute(Engine& engine, const ScriptCommand& c);
   // One frame; false (with `why`) once the game has quit or failed.
   bool Step(Engine& engine, std::string* why);
-  // Frames until `done` holds or `seconds` of frame time have passed.
-  std::string RunUntil(Engine& engine, double seconds, const std::function<bool()>& done,
-                       const std::function<std::string()>& describe);
+  // Frames until `done` holds or `seconds` of frame time have passed; a
+  // failure's text goes through `fail`.
+  void RunUntil(double seconds, std::function<bool()> done, std::function<std::string()> describe,
+                std::function<std::string(const std::string&)> fail);
   int PointerIdFor(const std::string& name);
 
   std::vector<ScriptCommand> commands_;
+  size_t next_ = 0;
+  Continuation continuation_;
+  std::optional<int> status_;
   std::vector<std::string> pointerNames_;
   // The last frame ended with a scene load.
   bool sceneChanged_ = false;
 };
+
+// Reads and parses a script file; null, with its FAIL line printed, when
+// it cannot be read or has a bad line.
+std::unique_ptr<ScriptDriver> LoadScriptFile(const std::filesystem::path& file);
 
 // Reads, parses and plays a script file; the exit status.
 int RunScriptFile(Engine& engine, const std::filesystem::path& file);
