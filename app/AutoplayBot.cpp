@@ -76,7 +76,7 @@ void PushPointer(PointerEvent::Phase phase, int id, Vector2 at) {
 
 }  // namespace
 
-AutoplayBot* AutoplayBot::Find() { return FindFirst<AutoplayBot>(); }
+AutoplayBot* AutoplayBot::Find() { return Enabled<AutoplayBot>().first(); }
 
 AutoplayBot* AutoplayBot::Attach(AutoplayOptions options) {
   AutoplayBot* bot = Find();
@@ -124,10 +124,7 @@ void AutoplayBot::onLateUpdate() {
   }
 
   LevelManager* manager = manager_.get();
-  if (!manager && --levelFindCountdown_ <= 0) {
-    levelFindCountdown_ = 5;
-    manager = FindFirst<LevelManager>();
-  }
+  if (!manager) manager = Enabled<LevelManager>().first();
   if (!manager) {
     if (phase_ != Phase::Idle) {
       // The level went away under us (a restart, the way home).
@@ -168,7 +165,7 @@ void AutoplayBot::onLateUpdate() {
     case Phase::Concluded: {
       // The result screen comes up a couple of seconds after the conclusion,
       // once the outcome has written the progress; the report waits for it.
-      const bool screenUp = FindFirst<LevelClearScreen>() || FindFirst<LevelFailScreen>();
+      const bool screenUp = !Enabled<LevelClearScreen>().empty() || !Enabled<LevelFailScreen>().empty();
       if (screenUp || Time::unscaledTime() - concludedRealAt_ > 8.0) ReportLevel();
       break;
     }

@@ -128,7 +128,6 @@ class AutoplayBot : public Component {
   Ref<LevelManager> manager_;
   Ref<PlayerCharacter> player_;
   std::vector<Ref<SoldierBrain>> watched_;
-  int levelFindCountdown_ = 0;
 
   // The level being played.
   AutoplayLevelResult current_;

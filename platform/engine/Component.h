@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -121,6 +122,8 @@ class Component : public Object {
   bool wantsUpdate_ = true;
   bool wantsLateUpdate_ = true;
   bool wantsGui_ = true;
+  bool listed_ = false;  // in the world's enabled lists
+  uint64_t serial_ = 0;  // creation order in its world
   mutable const TypeInfo* type_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/EnabledComponents.h"
 #include "platform/engine/EngineSystem.h"
 #include "platform/engine/SceneObject.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/engine/EnabledComponents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
@@ -12,6 +13,60 @@ World::World() : rng(1) {}
 World::~World() = default;
 
 World& CurrentWorld() { return Engine::Get().world(); }
+
+namespace {
+
+// Which components each slot takes; a table of types, the same for every world.
+std::vector<detail::ComponentMatch>& SlotMatches() {
+  static std::vector<detail::ComponentMatch> matches;
+  return matches;
+}
+
+}  // namespace
+
+int detail::EnabledTypeSlot(ComponentMatch match) {
+  SlotMatches().push_back(match);
+  return static_cast<int>(SlotMatches().size() - 1);
+}
+
+const std::vector<Component*>& detail::EnabledList(int slot) {
+  static const std::vector<Component*> none;
+  Engine* e = Engine::Current();
+  return e ? e->world().EnabledOf(slot) : none;
+}
+
+const std::vector<Component*>& World::EnabledOf(int slot) {
+  if (slot >= static_cast<int>(enabledSets.size())) enabledSets.resize(slot + 1);
+  EnabledSet& set = enabledSets[slot];
+  if (!set.built) {
+    set.built = true;
+    const detail::ComponentMatch match = SlotMatches()[slot];
+    // `components` is in creation order already.
+    for (Component* c : components)
+      if (c->listed_ && match(c)) set.items.push_back(c);
+  }
+  return set.items;
+}
+
+void World::SetNotified(Component* c, bool enabled) {
+  c->enableNotified_ = enabled;
+  SetListed(c, enabled);
+}
+
+void World::SetListed(Component* c, bool enabled) {
+  if (c->listed_ == enabled) return;
+  c->listed_ = enabled;
+  const auto& matches = SlotMatches();
+  for (size_t slot = 0; slot < enabledSets.size(); ++slot) {
+    EnabledSet& set = enabledSets[slot];
+    if (!set.built) continue;
+    auto at = std::lower_bound(set.items.begin(), set.items.end(), c->serial_,
+                               [](const Component* a, uint64_t serial) { return a->serial_ < serial; });
+    const bool listed = at != set.items.end() && *at == c;
+    if (enabled && !listed && matches[slot](c)) set.items.insert(at, c);
+    else if (!enabled && listed) set.items.erase(at);
+  }
+}
 
 SceneObject* World::NewObject(std::string name, Transform* parent) {
   auto obj = std::unique_ptr<SceneObject>(new SceneObject(std::move(name)));
@@ -29,6 +84,7 @@ SceneObject* World::NewObject(std::string name, Transform* parent) {
 }
 
 void World::Register(Component* c) {
+  c->serial_ = nextComponentSerial++;
   components.push_back(c);
   pendingStart.emplace_back(c);
 }
@@ -43,18 +99,29 @@ void World::CallHook(Component* c, void (Component::*hook)(), const char* hookNa
   }
 }
 
+bool World::ShouldBeEnabled(const Component* c) {
+  return c->enabled_ && c->owner_->activeInHierarchy_ && !c->destroyPending_;
+}
+
 void World::AwakenComponent(Component* c) {
   if (c->destroyPending_) return;
   if (!c->owner_->activeInHierarchy_) return;
   if (!c->created_) {
+    // Listed from before its onCreate, so what it makes there can find it.
+    if (ShouldBeEnabled(c)) SetListed(c, true);
     c->created_ = true;
     CallHook(c, &Component::onCreate, "onCreate");
   }
   // onCreate may have disabled, deactivated or destroyed it.
-  if (c->enabled_ && c->owner_->activeInHierarchy_ && !c->enableNotified_ && !c->destroyPending_) {
-    c->enableNotified_ = true;
+  if (ShouldBeEnabled(c) && !c->enableNotified_) {
+    SetNotified(c, true);
     CallHook(c, &Component::onEnable, "onEnable");
   }
+  DropListing(c);
+}
+
+void World::DropListing(Component* c) {
+  if (c->listed_ && !c->enableNotified_ && !ShouldBeEnabled(c)) SetListed(c, false);
 }
 
 void World::Awaken(const std::vector<SceneObject*>& roots) {
@@ -67,8 +134,16 @@ void World::Awaken(const std::vector<SceneObject*>& roots) {
   };
   for (SceneObject* r : roots)
     if (r) walk(r);
+  // The whole batch is listed before the first onCreate: a component of a
+  // scene finds the others of its scene (the camera, the canvas) in its
+  // hooks whatever their order in the file.
+  for (auto& ref : order)
+    if (Component* c = ref.get(); c && !c->created_ && ShouldBeEnabled(c)) SetListed(c, true);
   for (auto& ref : order)
     if (Component* c = ref.get()) AwakenComponent(c);
+  // Those an earlier hook disabled or hid before their turn.
+  for (auto& ref : order)
+    if (Component* c = ref.get()) DropListing(c);
 }
 
 void World::ActiveChanged(const std::vector<SceneObject*>& changed, bool nowActive) {
@@ -83,22 +158,25 @@ void World::ActiveChanged(const std::vector<SceneObject*>& changed, bool nowActi
     if (nowActive) {
       AwakenComponent(c);
     } else if (c->enableNotified_ && !(c->enabled_ && c->owner_->activeInHierarchy_)) {
-      c->enableNotified_ = false;
+      SetNotified(c, false);
       CallHook(c, &Component::onDisable, "onDisable");
+    } else {
+      DropListing(c);
     }
   }
   if (!nowActive) KillOrphanedRoutines();
 }
 
 void World::EnableChanged(Component* c) {
+  DropListing(c);
   // Not yet created: its awakening (now pending, or on activation) looks at the flag.
   if (constructionDepth > 0 || !c->created_) return;
   bool should = c->enabled_ && c->owner_->activeInHierarchy_ && !c->destroyPending_;
   if (should && !c->enableNotified_) {
-    c->enableNotified_ = true;
+    SetNotified(c, true);
     CallHook(c, &Component::onEnable, "onEnable");
   } else if (!should && c->enableNotified_) {
-    c->enableNotified_ = false;
+    SetNotified(c, false);
     CallHook(c, &Component::onDisable, "onDisable");
   }
 }
@@ -119,9 +197,10 @@ void World::QueueDestroy(Component* c) {
 
 void World::NotifyGone(Component* c) {
   if (c->enableNotified_) {
-    c->enableNotified_ = false;
+    SetNotified(c, false);
     CallHook(c, &Component::onDisable, "onDisable");
   }
+  SetListed(c, false);
   if (c->created_) CallHook(c, &Component::onDestroy, "onDestroy");
 }
 

@@ -63,6 +63,15 @@ class World {
   std::vector<Ref<SceneObject>> destroyObjectsScratch;
   std::vector<Ref<Component>> destroyComponentsScratch;
 
+  // The enabled components of each queried type, by creation order. A list
+  // is built the first time its type is asked for, then kept by SetNotified.
+  struct EnabledSet {
+    std::vector<Component*> items;
+    bool built = false;
+  };
+  std::vector<EnabledSet> enabledSets;
+  uint64_t nextComponentSerial = 1;
+
   // While > 0 new components get no hooks (a scene or template is being built).
   int constructionDepth = 0;
   int activeSceneHandle = 1;
@@ -96,6 +105,15 @@ class World {
   void AwakenComponent(Component* c);
   void ActiveChanged(const std::vector<SceneObject*>& changed, bool nowActive);
   void EnableChanged(Component* c);
+  // Moves a component between enabled and not: listed before onEnable runs,
+  // unlisted before onDisable runs.
+  void SetNotified(Component* c, bool enabled);
+  // In or out of the enabled lists of every type it has.
+  void SetListed(Component* c, bool listed);
+  // Unlists one listed ahead of its hooks that is no longer to be enabled.
+  void DropListing(Component* c);
+  static bool ShouldBeEnabled(const Component* c);
+  const std::vector<Component*>& EnabledOf(int slot);
   // A hook that throws is reported and the frame goes on.
   void CallHook(Component* c, void (Component::*hook)(), const char* hookName);
 

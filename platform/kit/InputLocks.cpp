@@ -53,19 +53,15 @@ void InputLocks::LockZoom() {
 void InputLocks::UnlockZoom() { zoomLocked_ = false; }
 
 TouchButtonSource* InputLocks::Buttons() const {
-  return dynamic_cast<TouchButtonSource*>(buttons_.get());
+  if (auto* handed = dynamic_cast<TouchButtonSource*>(buttons_.get())) return handed;
+  // The scene's panel may come and go (made later, hidden with the combat
+  // interface): the first one enabled now is the one read.
+  return Enabled<TouchButtonSource>().first();
 }
 
 void InputLocks::SetButtons(Component* buttons) {
   buttons_ = IsButtonSource(buttons) ? buttons : nullptr;
 }
-
-void InputLocks::FindButtons() {
-  auto found = FindAllComponents(&IsButtonSource);
-  buttons_ = found.empty() ? nullptr : found.front();
-}
-
-void InputLocks::onStart() { FindButtons(); }
 
 void InputLocks::onDisable() {
   // While disabled nothing refreshes the inputs, so they must not keep
@@ -122,11 +118,6 @@ void InputLocks::ReadLook() {
 }
 
 void InputLocks::onUpdate() {
-  // The scene's buttons may arrive after the player (a panel made later).
-  if (!buttons_ && --buttonSearchCountdown_ <= 0) {
-    FindButtons();
-    buttonSearchCountdown_ = 30;
-  }
   const TouchButtonSource* b = Buttons();
 
   for (const PointerEvent& e : Input::Pointers())

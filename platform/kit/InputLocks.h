@@ -64,22 +64,19 @@ class InputLocks : public Component {
 
   // The on-screen buttons being read (none in a scene without them).
   TouchButtonSource* Buttons() const;
-  // Reads these buttons from now on (the component finds the scene's own
-  // when it starts; tests and tools may hand it another).
+  // Reads these buttons while they exist (otherwise the scene's first
+  // enabled panel); tests and tools hand it one, null goes back to the scene's.
   void SetButtons(Component* buttons);
 
  protected:
-  void onStart() override;
   void onUpdate() override;
   void onDisable() override;
 
  private:
-  void FindButtons();
   void ReadLook();
   void ClearAll();
 
-  Ref<Component> buttons_;
-  int buttonSearchCountdown_ = 0;
+  Ref<Component> buttons_;  // handed in by SetButtons
   bool lookLocked_ = false, movementLocked_ = false, fireLocked_ = false, zoomLocked_ = false;
 
   struct Drag {

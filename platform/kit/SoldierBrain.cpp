@@ -16,11 +16,6 @@
 namespace fl {
 namespace {
 
-std::vector<SoldierBrain*>& Registry() {
-  static std::vector<SoldierBrain*> brains;
-  return brains;
-}
-
 // Soldiers walk into level geometry and the player, but through each other:
 // a squad converging on one point would otherwise jam.
 constexpr uint32_t kWalkMask = Layers::DefaultRaycastLayers & ~Layers::Mask(Layers::Soldier);
@@ -36,7 +31,7 @@ Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
 
 }  // namespace
 
-const std::vector<SoldierBrain*>& SoldierBrain::ActiveBrains() { return Registry(); }
+EnabledComponents<SoldierBrain> SoldierBrain::ActiveBrains() { return Enabled<SoldierBrain>(); }
 
 void SoldierBrain::Reflect(Reflector<SoldierBrain>& r) {
   r.Field("factionNum", &SoldierBrain::factionNum);
@@ -71,13 +66,6 @@ void SoldierBrain::onCreate() {
   // Brains of one scene look for targets at different moments.
   scanTimer_ = Random::Range(0.0f, std::max(scanInterval, 0.0f));
 }
-
-void SoldierBrain::onEnable() {
-  auto& reg = Registry();
-  if (std::find(reg.begin(), reg.end(), this) == reg.end()) reg.push_back(this);
-}
-
-void SoldierBrain::onDisable() { std::erase(Registry(), this); }
 
 bool SoldierBrain::IsHostile(const SoldierBrain& other) const {
   return (factionNum == 1 && other.factionNum == 2) || (factionNum == 2 && other.factionNum == 1);
@@ -193,7 +181,7 @@ void SoldierBrain::ScanForTarget() {
   // Nothing moves while it looks round.
   Physics::QueryBatch batch;
   if (factionNum == 2 && playerObj) consider(playerObj.get());
-  for (SoldierBrain* b : Registry())
+  for (SoldierBrain* b : ActiveBrains())
     if (b != this && IsHostile(*b)) consider(&b->sceneObject());
   if (!best) return;
   if (target_.get() != best) {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/engine/EnabledComponents.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
@@ -88,8 +89,8 @@ class SoldierBrain : public Component {
   // Called by the damage component, once: raises Died and goes quiet.
   void OnDeath();
 
-  // Brains on active objects, in the order they were enabled.
-  static const std::vector<SoldierBrain*>& ActiveBrains();
+  // Enabled brains on active objects, in creation order (the world's list).
+  static EnabledComponents<SoldierBrain> ActiveBrains();
   // Whether `other` is on the opposite side.
   bool IsHostile(const SoldierBrain& other) const;
   // World position of the eyes (origin of sight and shots).
@@ -99,8 +100,6 @@ class SoldierBrain : public Component {
 
  protected:
   void onCreate() override;
-  void onEnable() override;
-  void onDisable() override;
   void onUpdate() override;
 
  private:

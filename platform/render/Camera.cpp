@@ -16,10 +16,9 @@ void Camera::Reflect(Reflector<Camera>& r) {
 }
 
 Camera* Camera::main() {
-  if (!Engine::Current()) return nullptr;
   Camera* best = nullptr;
-  for (Camera* c : FindAll<Camera>())
-    if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+  for (Camera* c : Enabled<Camera>())
+    if (!best || c->depth > best->depth) best = c;
   return best;
 }
 

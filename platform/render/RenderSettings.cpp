@@ -16,10 +16,8 @@ void RenderSettings::Reflect(Reflector<RenderSettings>& r) {
 
 const RenderSettings& RenderSettings::Active() {
   static const RenderSettings defaults;
-  if (Engine::Current())
-    for (RenderSettings* s : FindAll<RenderSettings>())
-      if (s->enabled()) return *s;
-  return defaults;
+  RenderSettings* first = Enabled<RenderSettings>().first();
+  return first ? *first : defaults;
 }
 
 FL_REGISTER_COMPONENT(RenderSettings)

@@ -72,8 +72,8 @@ UiSystem* UiSystem::Find() {
 void UiSystem::CollectDrawList(std::vector<UiNode>& out) const {
   out.clear();
   std::vector<Canvas*> roots;
-  for (Canvas* c : FindAll<Canvas>())
-    if (c->enabled() && c->IsRoot()) roots.push_back(c);
+  for (Canvas* c : Enabled<Canvas>())
+    if (c->IsRoot()) roots.push_back(c);
   std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
   for (Canvas* c : roots) {
     UiRect all = c->CanvasRect();
