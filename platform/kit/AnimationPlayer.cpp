@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/Time.h"
+#include "platform/render/ModelRenderer.h"
 
 namespace fl {
 namespace {
@@ -45,6 +46,7 @@ void AnimationClip::Reflect(Reflector<AnimationClip>& r) {
   r.Field("loop", &AnimationClip::loop);
   r.Field("layer", &AnimationClip::layer);
   r.Field("tracks", &AnimationClip::tracks);
+  r.Field("modelClip", &AnimationClip::modelClip);
 }
 
 float AnimationClip::length() const {
@@ -95,6 +97,25 @@ void AnimationPlayer::EnsureStates() {
   };
   for (const auto& c : clips) add(c);
   add(clip);
+  if (ModelRenderer* r = Renderer())
+    for (auto& s : states_)
+      if (s.clip && !s.clip->modelClip.empty()) s.modelClip = r->model->FindClip(s.clip->modelClip);
+}
+
+float AnimationState::length() const {
+  float len = clip ? clip->length() : 0.0f;
+  return modelClip ? std::max(len, modelClip->length) : len;
+}
+
+bool AnimationState::loops() const { return clip ? clip->loop : modelClip && modelClip->loop; }
+
+ModelRenderer* AnimationPlayer::Renderer() {
+  if (!rendererLooked_) {
+    rendererLooked_ = true;
+    ModelRenderer* r = sceneObject().GetComponentInChildren<ModelRenderer>(true);
+    renderer_ = r && r->model ? Ref<ModelRenderer>(r) : Ref<ModelRenderer>();
+  }
+  return renderer_.get();
 }
 
 void AnimationPlayer::AddClip(std::shared_ptr<AnimationClip> c) {
@@ -119,23 +140,95 @@ AnimationState* AnimationPlayer::State(const std::string& name) {
 
 bool AnimationPlayer::Play() { return clip && Play(clip->name()); }
 
-bool AnimationPlayer::Play(const std::string& name) {
+bool AnimationPlayer::Play(const std::string& name) { return Start(name, 0) != nullptr; }
+
+bool AnimationPlayer::CrossFade(const std::string& name, float seconds) {
+  if (AnimationState* s = State(name); s && s->playing && !s->fadingOut) return true;
+  return Start(name, seconds) != nullptr;
+}
+
+AnimationState* AnimationPlayer::Start(const std::string& name, float fadeSeconds) {
   AnimationState* s = State(name);
-  if (!s || !s->clip) return false;
-  for (auto& other : states_)
-    if (&other != s && other.layer == s->layer) other.playing = false;
+  if (!s) {
+    // A clip only the model has gets a state of its own on first use.
+    ModelRenderer* r = Renderer();
+    const ModelClip* mc = r ? r->model->FindClip(name) : nullptr;
+    if (!mc) return nullptr;
+    AnimationState fresh;
+    fresh.name = name;
+    fresh.modelClip = mc;
+    states_.push_back(std::move(fresh));
+    s = &states_.back();
+  }
+  if (!s->clip && !s->modelClip) return nullptr;
+  bool fade = fadeSeconds > 0;
+  for (auto& other : states_) {
+    if (&other == s || other.layer != s->layer || !(other.playing || other.holding)) continue;
+    // Fading needs a pose under the new clip: the old one keeps moving (or
+    // holding its last pose) until the new one has fully come in.
+    if (fade && other.modelClip) {
+      other.fadingOut = true;
+    } else {
+      other.playing = false;
+      other.holding = false;
+    }
+  }
   s->playing = true;
+  s->holding = false;
+  s->fadingOut = false;
   s->time = 0;
-  s->clip->Sample(transform(), 0);
-  return true;
+  s->weight = fade ? 0.0f : 1.0f;
+  s->fadeSpeed = fade ? 1.0f / fadeSeconds : 0.0f;
+  if (s->clip) s->clip->Sample(transform(), 0);
+  RaiseEvents(*s, -1.0f, 0.0f);
+  PushPose();
+  return s;
+}
+
+void AnimationPlayer::RaiseEvents(AnimationState& s, float from, float to) {
+  if (!s.modelClip || s.modelClip->events.empty() || !ClipEvent.HasListeners()) return;
+  // Events in (from, to]; a loop that wrapped passes the end and the start.
+  auto raise = [&](float a, float b) {
+    for (const auto& ev : s.modelClip->events)
+      if (ev.time > a && ev.time <= b) {
+        AnimationEventArgs args;
+        args.clip = s.name;
+        args.event = ev.name;
+        ClipEvent.Invoke(this, args);
+      }
+  };
+  if (to >= from) {
+    raise(from, to);
+  } else {
+    raise(from, s.length());
+    raise(-1.0f, to);
+  }
+}
+
+void AnimationPlayer::PushPose() {
+  ModelRenderer* r = Renderer();
+  if (!r) return;
+  // Lower layers first; within a layer what fades out lies under what fades in.
+  ModelRenderer::Layer layers[8];
+  size_t n = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (auto& s : states_) {
+      if (!(s.playing || s.holding) || !s.modelClip || n == 8) continue;
+      bool under = s.fadingOut || s.holding;
+      if ((pass == 0) != under) continue;
+      layers[n++] = {s.modelClip, s.time, under ? 1.0f : s.weight};
+    }
+  r->SetLayers(layers, n);
 }
 
 void AnimationPlayer::Stop() {
-  for (auto& s : states_) s.playing = false;
+  for (auto& s : states_) s.playing = s.holding = s.fadingOut = false;
+  PushPose();
 }
 
 void AnimationPlayer::Stop(const std::string& name) {
-  if (AnimationState* s = State(name)) s->playing = false;
+  if (AnimationState* s = State(name)) s->playing = s->holding = s->fadingOut = false;
+  PushPose();
 }
 
 bool AnimationPlayer::IsPlaying(const std::string& name) const {
@@ -163,23 +256,45 @@ void AnimationPlayer::onUpdate() {
   float dt = Time::deltaTime();
   if (dt <= 0) return;
   // Lower layers first, so a higher layer's pose wins where both move a part.
-  std::vector<AnimationState*> order;
+  AnimationState* order[16];
+  size_t n = 0;
   for (auto& s : states_)
-    if (s.playing && s.clip) order.push_back(&s);
-  std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->layer < b->layer; });
-  for (AnimationState* s : order) {
-    float len = s->clip->length();
+    if (s.playing && (s.clip || s.modelClip) && n < 16) order[n++] = &s;
+  std::stable_sort(order, order + n, [](auto* a, auto* b) { return a->layer < b->layer; });
+  bool faded = false;
+  for (size_t i = 0; i < n; ++i) {
+    AnimationState* s = order[i];
+    float len = s->length();
+    float before = s->time;
     s->time += dt * s->speed;
-    if (s->clip->loop && len > 0) {
+    if (s->fadeSpeed > 0 && s->weight < 1) {
+      s->weight = std::min(1.0f, s->weight + dt * s->fadeSpeed);
+      faded = faded || s->weight >= 1;
+    }
+    if (s->loops() && len > 0) {
       s->time = Mathf::Repeat(s->time, len);
     } else if (s->time >= len || s->time < 0) {
       s->time = Mathf::Clamp(s->time, 0.0f, len);
-      s->clip->Sample(transform(), s->time);
+      if (s->clip) s->clip->Sample(transform(), s->time);
+      RaiseEvents(*s, before, s->time);
       s->playing = false;
+      // A model's pose is only what its clips give it: one that ends keeps
+      // its last pose on the model until another clip takes the layer.
+      s->holding = s->modelClip != nullptr && !s->fadingOut;
+      s->weight = 1;
       continue;
     }
-    s->clip->Sample(transform(), s->time);
+    RaiseEvents(*s, before, s->time);
+    if (s->clip) s->clip->Sample(transform(), s->time);
   }
+  if (faded)
+    for (auto& s : states_)
+      if (s.fadingOut) {
+        s.fadingOut = false;
+        s.playing = false;
+        s.holding = false;
+      }
+  PushPose();
 }
 
 FL_REGISTER_COMPONENT(AnimationPlayer)

@@ -12,14 +12,25 @@
 // object itself); rotation keys are Euler degrees. Values between keys are
 // blended linearly (rotations by slerp); before the first key and after the
 // last the end key holds.
+//
+// Clips of a glTF model play through the same player: when the object (or a
+// child) has a ModelRenderer, Play("walk") and CrossFade("walk", 0.2) find
+// the model's clip of that name, and a data clip may name one in `modelClip`
+// to play it along with its own tracks. A model clip's events (the frame a
+// shot leaves the muzzle, a magazine seated) are raised as `ClipEvent` as
+// playback passes them.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/engine/Event.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {
+
+class ModelRenderer;
+struct ModelClip;
 
 struct Vector3Key {
   float time = 0;
@@ -41,6 +52,8 @@ class AnimationClip : public Asset {
   bool loop = false;
   int layer = 0;
   std::vector<AnimationTrack> tracks;
+  // A clip of the object's model played with this one ("death").
+  std::string modelClip;
 
   std::string name() const { return clipName.empty() ? assetName() : clipName; }
   // Time of the last key of any track.
@@ -59,6 +72,22 @@ struct AnimationState {
   float time = 0;
   bool playing = false;
   int layer = 0;
+  // The model's clip played by this state (null when the model has none).
+  const ModelClip* modelClip = nullptr;
+  // Rises from 0 to 1 while the state fades in; the state it replaces keeps
+  // playing under it until then.
+  float weight = 1.0f;
+  float fadeSpeed = 0.0f;  // weight per second while fading in
+  bool fadingOut = false;
+  bool holding = false;  // a model clip that ended and still poses the model
+  // Length of the state: the longer of the data clip and the model clip.
+  float length() const;
+  bool loops() const;
+};
+
+struct AnimationEventArgs : EventArgs {
+  std::string clip;   // the state's name
+  std::string event;  // the event's name in the model's clip list
 };
 
 // Plays named clips on its object. `clip` is the default clip, played by
@@ -82,12 +111,17 @@ class AnimationPlayer : public Component {
 
   bool Play();
   bool Play(const std::string& name);
+  // Like Play(name), but what played on the layer fades out over `seconds`
+  // instead of stopping at once. A clip already playing carries on.
+  bool CrossFade(const std::string& name, float seconds);
   void Stop();
   void Stop(const std::string& name);
   bool IsPlaying(const std::string& name) const;
   bool isPlaying() const;
   // Applies the current pose of every playing clip now.
   void Sample();
+
+  Event<AnimationPlayer*, AnimationEventArgs> ClipEvent;
 
   static void Reflect(Reflector<AnimationPlayer>& r);
 
@@ -98,7 +132,13 @@ class AnimationPlayer : public Component {
 
  private:
   void EnsureStates();
+  ModelRenderer* Renderer();
+  AnimationState* Start(const std::string& name, float fadeSeconds);
+  void PushPose();
+  void RaiseEvents(AnimationState& s, float from, float to);
   std::vector<AnimationState> states_;
+  Ref<ModelRenderer> renderer_;
+  bool rendererLooked_ = false;
 };
 
 }  // namespace fl

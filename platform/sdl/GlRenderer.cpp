@@ -16,6 +16,7 @@
 #include "platform/render/Frustum.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ModelRenderer.h"
 #include "platform/render/ParticleEffect.h"
 #include "platform/render/PrimitiveMesh.h"
 #include "platform/render/RenderSettings.h"
@@ -374,6 +375,7 @@ bool GlRenderer::Init(const std::filesystem::path& fontFolder, std::string* erro
                         reinterpret_cast<void*>(offsetof(FlatVertex, color)));
   glBindVertexArray(0);
   if (!(meshPixelProgram_ = Link(kMeshVs, kMeshFs, error))) return false;
+  if (!models_.Init(error)) return false;
   if (!(skyProgram_ = Link(kSkyVs, kSkyFs, error))) return false;
   if (!(particleProgram_ = Link(kParticleVs, kParticleFs, error))) return false;
   if (!(uiProgram_ = Link(kUiVs, kUiFs, error))) return false;
@@ -593,10 +595,42 @@ void GlRenderer::DrawMeshes(const Camera& cam, bool transparentPass) {
     CollectMeshes(cam);
     if (profile_) profileSums_[7] += NowSeconds() - start;
   }
+  if (!transparentPass) DrawModels(cam);
   bool any = false;
   for (int i = 0; i < 2 * kMeshKinds; ++i) any = any || !(transparentPass ? transparent_ : opaque_)[i].empty();
   if (!any) return;
   DrawMeshBatches(cam, transparentPass);
+}
+
+void GlRenderer::DrawModels(const Camera& cam) {
+  std::vector<ModelRenderer*> renderers = FindAll<ModelRenderer>();
+  if (renderers.empty()) return;
+  const RenderSettings& rs = RenderSettings::Active();
+  Sun sun = FindSun();
+  float posRange[kMaxPointLights * 4] = {};
+  float colors[kMaxPointLights * 3] = {};
+  for (size_t i = 0; i < points_.size() && i < static_cast<size_t>(kMaxPointLights); ++i) {
+    posRange[i * 4] = points_[i].pos.x;
+    posRange[i * 4 + 1] = points_[i].pos.y;
+    posRange[i * 4 + 2] = points_[i].pos.z;
+    posRange[i * 4 + 3] = points_[i].range;
+    colors[i * 3] = points_[i].color.r;
+    colors[i * 3 + 1] = points_[i].color.g;
+    colors[i * 3 + 2] = points_[i].color.b;
+  }
+  SceneLighting light;
+  light.camPos = cam.transform().position();
+  light.sunDir = sun.dir;
+  light.sunColor = sun.color;
+  light.ambient = rs.ambientColor;
+  light.ground = rs.groundColor * 0.6f;
+  light.fogColor = rs.fogColor;
+  light.fogDensitySq = rs.fog ? rs.fogDensity * rs.fogDensity : 0.0f;
+  light.pointCount = static_cast<int>(std::min(points_.size(), static_cast<size_t>(kMaxPointLights)));
+  light.pointPosRange = posRange;
+  light.pointColor = colors;
+  Matrix4 viewProj = cam.ProjectionMatrix() * cam.ViewMatrix();
+  stats_.drawCalls += models_.Draw(renderers, viewProj, Frustum::FromViewProjection(viewProj), light);
 }
 
 void GlRenderer::CollectMeshes(const Camera& cam) {

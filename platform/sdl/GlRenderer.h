@@ -16,6 +16,7 @@
 #include "platform/render/PrimitiveMesh.h"
 #include "platform/render/RendererBackend.h"
 #include "platform/ui/UiSystem.h"
+#include "platform/sdl/GlModelPass.h"
 #include "platform/sdl/GlText.h"
 
 struct SDL_Window;
@@ -103,6 +104,8 @@ class GlRenderer : public RendererBackend {
   GLuint frameBuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
 
   GLuint meshPixelProgram_ = 0, flatProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
+  GlModelPass models_;
+  void DrawModels(const Camera& cam);
   struct FlatVertex {
     float pos[3];
     float color[4];

@@ -1,0 +1,94 @@
+#include "platform/kit/SoldierAnimator.h"
+
+#include <algorithm>
+
+#include "platform/engine/Time.h"
+#include "platform/kit/AnimationPlayer.h"
+#include "platform/kit/SoldierBrain.h"
+#include "platform/kit/SoldierDamage.h"
+
+namespace fl {
+
+void SoldierAnimator::Reflect(Reflector<SoldierAnimator>& r) {
+  r.Field("fadeTime", &SoldierAnimator::fadeTime);
+  r.Field("runAbove", &SoldierAnimator::runAbove);
+  r.Field("walkClipSpeed", &SoldierAnimator::walkClipSpeed);
+  r.Field("runClipSpeed", &SoldierAnimator::runClipSpeed);
+  r.Field("crouchWhenFiring", &SoldierAnimator::crouchWhenFiring);
+  r.Field("hitHold", &SoldierAnimator::hitHold);
+}
+
+void SoldierAnimator::onStart() {
+  player_ = Ref<AnimationPlayer>(GetComponent<AnimationPlayer>());
+  damage_ = Ref<SoldierDamage>(GetComponent<SoldierDamage>());
+  lastPosition_ = transform().position();
+  if (damage_) lastHitPoints_ = damage_->hitPoints;
+  Choose("idle", 1);
+}
+
+void SoldierAnimator::onEnable() {
+  brain_ = Ref<SoldierBrain>(GetComponent<SoldierBrain>());
+  if (brain_) brain_->ShotFired.Add(this, &SoldierAnimator::OnShot);
+}
+
+void SoldierAnimator::onDisable() {
+  if (brain_) brain_->ShotFired.Remove(this, &SoldierAnimator::OnShot);
+}
+
+void SoldierAnimator::OnShot(SoldierBrain*, const EventArgs&) {
+  if (!player_ || hitTimer_ > 0) return;
+  // The shot restarts the kick even mid-clip, so bursts read as bursts.
+  const char* clip = crouchWhenFiring ? "crouch_fire" : "fire";
+  player_->Play(clip);
+  if (AnimationState* st = player_->State(clip)) st->speed = 1;
+  current_ = clip;
+  fireTimer_ = crouchWhenFiring ? 0.6f : 0.25f;
+}
+
+void SoldierAnimator::Choose(const std::string& clip, float speed) {
+  if (!player_) return;
+  if (clip != current_) {
+    player_->CrossFade(clip, fadeTime);
+    current_ = clip;
+  }
+  if (AnimationState* s = player_->State(clip)) s->speed = speed;
+}
+
+void SoldierAnimator::onLateUpdate() {
+  float dt = Time::deltaTime();
+  if (dt <= 0 || !player_ || !brain_ || brain_->isDead()) return;
+  Vector3 pos = transform().position();
+  Vector3 step = pos - lastPosition_;
+  step.y = 0;
+  lastPosition_ = pos;
+  // Smoothed so that one frame of a stop or a push does not flip the clip.
+  smoothedSpeed_ += (step.Magnitude() / dt - smoothedSpeed_) * std::min(1.0f, dt * 8.0f);
+
+  if (damage_ && damage_->hitPoints < lastHitPoints_ && !damage_->dead()) {
+    player_->Play("hit");
+    current_ = "hit";
+    hitTimer_ = hitHold;
+  }
+  if (damage_) lastHitPoints_ = damage_->hitPoints;
+  if (hitTimer_ > 0) {
+    hitTimer_ -= dt;
+    return;
+  }
+  if (fireTimer_ > 0) {
+    fireTimer_ -= dt;
+    return;
+  }
+  if (brain_->isMoving() && smoothedSpeed_ > 0.2f) {
+    bool run = smoothedSpeed_ > runAbove;
+    float speed = smoothedSpeed_ / (run ? runClipSpeed : walkClipSpeed);
+    Choose(run ? "run" : "walk", std::clamp(speed, 0.5f, 1.8f));
+  } else if (brain_->isAttacking()) {
+    Choose(crouchWhenFiring ? "crouch_fire" : "aim", crouchWhenFiring ? 0.0f : 1.0f);
+  } else {
+    Choose("idle", 1);
+  }
+}
+
+FL_REGISTER_COMPONENT(SoldierAnimator)
+
+}  // namespace fl

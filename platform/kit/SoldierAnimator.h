@@ -1,0 +1,53 @@
+#pragma once
+// Chooses a soldier's clip from what its brain is doing: idle, walking or
+// running at the speed it really moves, aiming, firing (kneeling behind
+// cover where the soldier is set to), flinching when hit. Clips blend into
+// one another. It only watches the brain and the damage; it never steers.
+#include <string>
+
+#include "platform/engine/Event.h"
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneObject.h"
+
+namespace fl {
+
+class AnimationPlayer;
+class SoldierBrain;
+class SoldierDamage;
+
+class SoldierAnimator : public Component {
+ public:
+  float fadeTime = 0.2f;           // seconds a change of clip takes
+  float runAbove = 3.0f;           // metres per second from which it runs
+  float walkClipSpeed = 1.6f;      // metres per second the walk clip covers at its own speed
+  float runClipSpeed = 4.5f;
+  bool crouchWhenFiring = false;   // kneels to fire (a soldier behind low cover)
+  float hitHold = 0.3f;            // seconds the flinch holds the other clips off
+
+  static void Reflect(Reflector<SoldierAnimator>& r);
+
+  // The clip chosen last (for tests and the screenshots tool).
+  const std::string& current() const { return current_; }
+
+ protected:
+  void onStart() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onLateUpdate() override;
+
+ private:
+  void OnShot(SoldierBrain* brain, const EventArgs&);
+  void Choose(const std::string& clip, float speed);
+
+  Ref<AnimationPlayer> player_;
+  Ref<SoldierBrain> brain_;
+  Ref<SoldierDamage> damage_;
+  Vector3 lastPosition_{};
+  float smoothedSpeed_ = 0;
+  float lastHitPoints_ = 0;
+  float hitTimer_ = 0;
+  float fireTimer_ = 0;
+  std::string current_;
+};
+
+}  // namespace fl

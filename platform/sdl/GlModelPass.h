@@ -1,0 +1,67 @@
+#pragma once
+// Draws glTF models: each model's meshes are uploaded once as one buffer
+// with the material colours baked into the vertices, so an instance costs
+// one draw call; skinned models are posed on the GPU from the joint
+// matrices of their renderer.
+#include <GLES3/gl3.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/render/Matrix4.h"
+
+namespace fl {
+
+class Frustum;
+class Model;
+class ModelRenderer;
+
+// What the lit mesh shaders need of the scene's light this frame.
+struct SceneLighting {
+  Vector3 camPos{};
+  Vector3 sunDir{0, -1, 0};
+  Color sunColor = Color::White();
+  Color ambient = Color::Black();
+  Color ground = Color::Black();
+  Color fogColor = Color::Black();
+  float fogDensitySq = 0;
+  int pointCount = 0;
+  const float* pointPosRange = nullptr;  // 4 floats a light
+  const float* pointColor = nullptr;     // 3 floats a light
+};
+
+class GlModelPass {
+ public:
+  static constexpr int kMaxJoints = 64;
+  static constexpr int kMaxPointLights = 8;
+
+  GlModelPass() = default;
+  GlModelPass(const GlModelPass&) = delete;
+  GlModelPass& operator=(const GlModelPass&) = delete;
+  ~GlModelPass();
+
+  bool Init(std::string* error);
+  // Draws every renderer that should draw and lies in the view; returns the
+  // number drawn. Depth test on, blending off.
+  int Draw(const std::vector<ModelRenderer*>& renderers, const Matrix4& viewProj, const Frustum& view,
+           const SceneLighting& light);
+
+ private:
+  struct Gpu {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    bool skinned = false;
+    std::shared_ptr<const Model> keep;  // the cache key stays valid while it is here
+  };
+  Gpu* Upload(const std::shared_ptr<Model>& model);
+  void UseProgram(GLuint program, const Matrix4& viewProj, const SceneLighting& light);
+
+  GLuint rigid_ = 0, skinned_ = 0;
+  std::unordered_map<const Model*, Gpu> cache_;
+  std::vector<float> jointScratch_;
+};
+
+}  // namespace fl
