@@ -1,5 +1,7 @@
 #include "game/ambience/AirForceManager.h"
 
+#include <limits>
+
 #include "game/ambience/AirPlane.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
@@ -7,9 +9,14 @@
 namespace fl {
 
 void AirForceManager::Reflect(Reflector<AirForceManager>& r) {
-  r.Field("planeTemplate", &AirForceManager::planeTemplate);
-  r.Field("minPlanes", &AirForceManager::minPlanes);
-  r.Field("maxPlanes", &AirForceManager::maxPlanes);
+  r.Field("planeTemplate", &AirForceManager::planeTemplate).Required();
+  r.Field("minPlanes", &AirForceManager::minPlanes).Range(0, kMaxPlanes);
+  r.Field("maxPlanes", &AirForceManager::maxPlanes).Range(0, kMaxPlanes);
+  r.Validate([](const AirForceManager& m, std::string* why) {
+    if (m.minPlanes <= m.maxPlanes) return true;
+    *why = "minPlanes must not be above maxPlanes";
+    return false;
+  });
   r.Field("spawnAreaCenter", &AirForceManager::spawnAreaCenter);
   r.Field("spawnAreaSize", &AirForceManager::spawnAreaSize);
   r.Field("debug", &AirForceManager::debug);
@@ -27,7 +34,9 @@ Vector3 AirForceManager::GetRandomSpawnPoint() { return RandomPointInBox(spawnAr
 
 void AirForceManager::onStart() {
   planes.clear();
-  const int count = Random::Range(minPlanes, maxPlanes + 1);
+  // The end is exclusive; a count set from code must not overflow it.
+  const int end = maxPlanes < std::numeric_limits<int32_t>::max() ? maxPlanes + 1 : maxPlanes;
+  const int count = Random::Range(minPlanes, end);
   LaunchPlanes(count);
 }
 

@@ -20,6 +20,8 @@ class AirPlane;
 class AirForceManager : public Component {
  public:
   std::shared_ptr<ObjectTemplate> planeTemplate;
+  // Planes in the sky at once; a file may ask for at most this many.
+  static constexpr int32_t kMaxPlanes = 50;
   int32_t minPlanes = 0;
   int32_t maxPlanes = 0;
   Vector3 spawnAreaCenter{};

@@ -5,8 +5,9 @@
 namespace fl {
 
 void ObjectPooler::Reflect(Reflector<ObjectPooler>& r) {
-  r.Field("objectTemplate", &ObjectPooler::objectTemplate);
-  r.Field("poolSize", &ObjectPooler::poolSize);
+  r.Field("objectTemplate", &ObjectPooler::objectTemplate).Required();
+  // Members are made at once, and a growing pool adds one per miss.
+  r.Field("poolSize", &ObjectPooler::poolSize).Range(0, 1000);
   r.Field("shouldGrow", &ObjectPooler::shouldGrow);
 }
 

@@ -21,7 +21,8 @@ constexpr double kDebugLineSeconds = 3600.0;
 }  // namespace
 
 void WarExplosionsManager::Reflect(Reflector<WarExplosionsManager>& r) {
-  r.Field("totalLaunchers", &WarExplosionsManager::totalLaunchers);
+  // Each launcher is a routine of its own.
+  r.Field("totalLaunchers", &WarExplosionsManager::totalLaunchers).Range(0, 100);
   r.Field("explosionMinInterval", &WarExplosionsManager::explosionMinInterval);
   r.Field("explosionMaxInterval", &WarExplosionsManager::explosionMaxInterval);
   r.Field("minExplosionDistFromPlayer", &WarExplosionsManager::minExplosionDistFromPlayer);

@@ -22,8 +22,8 @@ class Level : public Asset {
 
   static void Reflect(Reflector<Level>& r) {
     r.Field("levelObjective", &Level::levelObjective);
-    r.Field("clearReward", &Level::clearReward);
-    r.Field("rewardPerHeadshot", &Level::rewardPerHeadshot);
+    r.Field("clearReward", &Level::clearReward).Range(0, 1000000000);
+    r.Field("rewardPerHeadshot", &Level::rewardPerHeadshot).Range(0, 1000000000);
     r.Field("recommendedWeapon", &Level::recommendedWeapon);
   }
 };

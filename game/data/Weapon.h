@@ -28,14 +28,17 @@ class Weapon : public Asset {
   bool isSecondary = false;
 
   static void Reflect(Reflector<Weapon>& r) {
-    r.Field("weaponName", &Weapon::weaponName);
+    // The name forms preference keys and names the weapon object.
+    r.Field("weaponName", &Weapon::weaponName)
+        .Check([](const std::string& n) { return !n.empty() && n.size() <= 64; }, "must be 1 to 64 characters");
     r.Field("weaponImage", &Weapon::weaponImage);
     r.Field("weaponModel", &Weapon::weaponModel);
-    r.Field("price", &Weapon::price);
-    r.Field("damage", &Weapon::damage);
-    r.Field("ammo", &Weapon::ammo);
-    r.Field("magazineSize", &Weapon::magazineSize);
-    r.Field("inaccuracy", &Weapon::inaccuracy);
+    // Limits well past any weapon of the game, so sums and bars stay in range.
+    r.Field("price", &Weapon::price).Range(0, 1000000000);
+    r.Field("damage", &Weapon::damage).Range(0, 1000000);
+    r.Field("ammo", &Weapon::ammo).Range(0, 1000000);
+    r.Field("magazineSize", &Weapon::magazineSize).Range(1, 1000000);
+    r.Field("inaccuracy", &Weapon::inaccuracy).Range(0, 1000);
     r.Field("availableInShop", &Weapon::availableInShop);
     r.Field("isSecondary", &Weapon::isSecondary);
   }

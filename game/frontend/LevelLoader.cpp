@@ -13,8 +13,16 @@ Prefs* ThePrefs() { return Prefs::Instance(); }
 }  // namespace
 
 void LevelLoader::Reflect(Reflector<LevelLoader>& r) {
-  r.Field("totalLevels", &LevelLoader::totalLevels);
-  r.Field("firstLevelIndex", &LevelLoader::firstLevelIndex);
+  r.Field("totalLevels", &LevelLoader::totalLevels).Range(1, 1000);
+  r.Field("firstLevelIndex", &LevelLoader::firstLevelIndex).Range(0, 1000);
+  r.Validate([](const LevelLoader& l, std::string* why) {
+    const size_t scenes = SceneManager::BuildList().size();
+    if (static_cast<size_t>(l.firstLevelIndex) + static_cast<size_t>(l.totalLevels) <= scenes) return true;
+    *why = std::to_string(l.totalLevels) + " levels from build index " + std::to_string(l.firstLevelIndex) +
+           " need " + std::to_string(l.firstLevelIndex + l.totalLevels) + " scenes in the build list, which has " +
+           std::to_string(scenes);
+    return false;
+  });
   r.Method("LoadLevel", &LevelLoader::LoadLevel);
   r.Method("LoadLevelDirect", &LevelLoader::LoadLevelDirect);
   r.Method("RestartLevel", &LevelLoader::RestartLevel);

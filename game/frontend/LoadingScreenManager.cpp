@@ -8,7 +8,7 @@
 namespace fl {
 
 void LoadingScreenManager::Reflect(Reflector<LoadingScreenManager>& r) {
-  r.Field("loadingScreenTemplate", &LoadingScreenManager::loadingScreenTemplate);
+  r.Field("loadingScreenTemplate", &LoadingScreenManager::loadingScreenTemplate).Required();
   r.Field("tips", &LoadingScreenManager::tips);
   r.Method("RandomizeTip", &LoadingScreenManager::RandomizeTip);
   r.Method("ShowLoadingScreen", &LoadingScreenManager::ShowLoadingScreen);

@@ -26,7 +26,7 @@ void QuitApplication() { OsServices::Get().QuitApplication(); }
 void MainMenu::Reflect(Reflector<MainMenu>& r) {
   r.Field("exitHeading", &MainMenu::exitHeading);
   r.Field("exitMsg", &MainMenu::exitMsg);
-  r.Field("settingsTemplate", &MainMenu::settingsTemplate);
+  r.Field("settingsTemplate", &MainMenu::settingsTemplate).Required();
   r.Method("PlayBtn_OnClick", &MainMenu::PlayBtn_OnClick);
   r.Method("SettingsBtn_OnClick", &MainMenu::SettingsBtn_OnClick);
   r.Method("ApplicationQuitBtn_OnClick", &MainMenu::ApplicationQuitBtn_OnClick);

@@ -113,8 +113,9 @@ WeaponSelection::Bars WeaponSelection::BarsFor(const Weapon& weapon, const Weapo
   }
   if (auto best = catalogue.BestAmmoWeapon()) {
     // The headroom is a whole number (a best of 10 gives 12, of 3 gives 3).
-    const int32_t b = best->ammo;
-    const int32_t withHeadroom = b + (b * 25) / 100;
+    // Worked in 64 bits: the catalogue's largest ammo must not overflow here.
+    const int64_t b = best->ammo;
+    const int64_t withHeadroom = b + (b * 25) / 100;
     bars.ammo = Finite(static_cast<float>(weapon.ammo) / static_cast<float>(withHeadroom));
   }
   if (auto best = catalogue.BestMagazineWeapon())

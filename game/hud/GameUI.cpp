@@ -16,7 +16,7 @@
 namespace fl {
 
 void GameUI::Reflect(Reflector<GameUI>& r) {
-  r.Field("pauseScreenTemplate", &GameUI::pauseScreenTemplate);
+  r.Field("pauseScreenTemplate", &GameUI::pauseScreenTemplate).Required();
   r.Field("playerHPTxt", &GameUI::playerHPTxt);
   r.Field("playerHPImg", &GameUI::playerHPImg);
   r.Field("ammoTxt", &GameUI::ammoTxt);

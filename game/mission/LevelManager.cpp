@@ -38,8 +38,8 @@ void LevelManager::Reflect(Reflector<LevelManager>& r) {
   r.Field("gameEndHeading", &LevelManager::gameEndHeading);
   r.Field("gameEndMsg", &LevelManager::gameEndMsg);
   r.Field("inGameBGMusicVolume", &LevelManager::inGameBGMusicVolume);
-  r.Field("levelClearScreenTemplate", &LevelManager::levelClearScreenTemplate);
-  r.Field("levelFailScreenTemplate", &LevelManager::levelFailScreenTemplate);
+  r.Field("levelClearScreenTemplate", &LevelManager::levelClearScreenTemplate).Required();
+  r.Field("levelFailScreenTemplate", &LevelManager::levelFailScreenTemplate).Required();
 }
 
 // ---- creation ----

@@ -118,8 +118,6 @@ class Checker {
       Report(&o, "the LevelManager's object has no PlayerAutoMovement: the player never moves and no stop is reported");
     if (!o.GetComponent<EnemySpawner>())
       Report(&o, "the LevelManager's object has no EnemySpawner: no wave ever comes and no kill completes one");
-    if (!m.levelClearScreenTemplate) Report(&o, "levelClearScreenTemplate is not set: a clear shows no result screen");
-    if (!m.levelFailScreenTemplate) Report(&o, "levelFailScreenTemplate is not set: a failure shows no result screen");
   }
 
   void CheckNamedObjects() {

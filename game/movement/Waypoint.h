@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "platform/engine/Reflection.h"
-#include "platform/render/NamedEnum.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl {
 

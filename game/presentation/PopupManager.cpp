@@ -5,7 +5,7 @@
 namespace fl {
 
 void PopupManager::Reflect(Reflector<PopupManager>& r) {
-  r.Field("popupTemplate", &PopupManager::popupTemplate);
+  r.Field("popupTemplate", &PopupManager::popupTemplate).Required();
   r.Method("HidePopup", &PopupManager::HidePopup);
 }
 

@@ -203,6 +203,38 @@ const char* JsonKindName(const Json& j) {
   }
 }
 
+bool ReadNamedEnum(const Json& j, std::initializer_list<const char*> names, int* out, LoadContext& ctx) {
+  const int64_t count = static_cast<int64_t>(names.size());
+  if (j.is_number_integer()) {
+    // Compared wide, so a huge number cannot wrap into range.
+    bool fits = j.is_number_unsigned() ? j.get<uint64_t>() < static_cast<uint64_t>(count)
+                                       : j.get<int64_t>() >= 0 && j.get<int64_t>() < count;
+    if (!fits) return ctx.Fail("expected a value from 0 to " + std::to_string(count - 1));
+    *out = static_cast<int>(j.get<int64_t>());
+    return true;
+  }
+  if (j.is_string()) {
+    const std::string& s = j.get_ref<const std::string&>();
+    int i = 0;
+    for (const char* n : names) {
+      if (s == n) {
+        *out = i;
+        return true;
+      }
+      ++i;
+    }
+  }
+  std::string words;
+  for (const char* n : names) words += (words.empty() ? "" : ", ") + std::string(n);
+  return ctx.Fail("expected one of " + words);
+}
+
+std::string FormatBound(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
 bool ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount, size_t* count, LoadContext& ctx) {
   auto expected = [&] {
     return minCount == maxCount ? "expected an array of " + std::to_string(minCount) + " numbers"
@@ -212,7 +244,8 @@ bool ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount, siz
   if (!j.is_array() || j.size() < minCount || j.size() > maxCount) return ctx.Fail(expected());
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) return ctx.Fail(expected());
-    out[i] = j[i].get<float>();
+    LoadContext::Scope si(ctx, std::to_string(i));
+    if (!Codec<float>::Read(out[i], j[i], ctx)) return false;
   }
   *count = j.size();
   return true;
@@ -310,14 +343,18 @@ bool Codec<HandlerList>::Read(HandlerList& out, const Json& j, LoadContext& ctx)
           if (!a.is_boolean()) return ctx.Fail("expected true or false");
           binding.arg = a.get<bool>();
           break;
-        case ArgKind::Int:
-          if (!a.is_number_integer()) return ctx.Fail("expected an integer");
-          binding.arg = a.get<int>();
+        case ArgKind::Int: {
+          int v = 0;
+          if (!Codec<int>::Read(v, a, ctx)) return false;
+          binding.arg = v;
           break;
-        case ArgKind::Float:
-          if (!a.is_number()) return ctx.Fail("expected a number");
-          binding.arg = a.get<float>();
+        }
+        case ArgKind::Float: {
+          float v = 0;
+          if (!Codec<float>::Read(v, a, ctx)) return false;
+          binding.arg = v;
           break;
+        }
         case ArgKind::String:
           if (!a.is_string()) return ctx.Fail("expected a string");
           binding.arg = a.get<std::string>();

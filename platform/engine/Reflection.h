@@ -9,8 +9,16 @@
 //   FL_REGISTER_COMPONENT(LevelManager)   // in the .cpp
 //
 // Fields start from the type's defaults; a file overrides them one by one.
+// A field may carry the rules its value must keep, checked as it is read, so
+// a value that would break the game is a load error at its place in the file:
+//
+//     r.Field("poolSize", &ObjectPooler::poolSize).Range(1, 500);
+//     r.Field("planeTemplate", &AirForceManager::planeTemplate).Required();
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -37,8 +45,11 @@ enum class ArgKind { None, Bool, Int, Float, String, Asset };
 
 struct FieldInfo {
   std::string name;
-  // Reads the JSON value into the field of `self` (the registered type).
+  // Reads the JSON value into the field of `self` (the registered type),
+  // then checks the field's rules.
   std::function<bool(void* self, const Json& value, LoadContext& ctx)> read;
+  // Every description that makes the object must give it a value (not null).
+  bool required = false;
 };
 
 struct MethodInfo {
@@ -64,6 +75,9 @@ struct TypeInfo {
 
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  // Rules over the whole object, run once all its fields are read: false
+  // with `why` set is a load error at the description that made it.
+  std::vector<std::function<bool(const void* self, std::string* why)>> validators;
   std::function<void(TypeInfo&)> reflect;  // run once, on first use
   bool reflected = false;
 
@@ -270,19 +284,32 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static bool Read(T& out, const Json& j, LoadContext& ctx) {
     if (!j.is_number()) return ctx.Fail("expected a number");
-    out = j.get<T>();
+    // A value past the type's range would read as infinity (or, for a float,
+    // be undefined to convert at all).
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+      return ctx.Fail("number out of range");
+    out = static_cast<T>(d);
     return true;
   }
 };
 
-template <class T>
-struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
-  static bool Read(T& out, const Json& j, LoadContext& ctx) {
-    if (!j.is_number_integer()) return ctx.Fail("expected an integer");
-    out = static_cast<T>(j.get<int>());
-    return true;
-  }
-};
+// Enums are named by word ("Sphere") or by number (1), and only the values
+// they have are accepted: declare each reflected enum with
+// FL_NAMED_ENUM_CODEC(Type, "First", "Second", ...) next to the type.
+// Reads the index of the word in `names`, or the number itself when in range.
+bool ReadNamedEnum(const Json& j, std::initializer_list<const char*> names, int* out, LoadContext& ctx);
+
+#define FL_NAMED_ENUM_CODEC(E, ...)                                 \
+  template <>                                                       \
+  struct Codec<E> {                                                 \
+    static bool Read(E& out, const Json& j, LoadContext& ctx) {     \
+      int v = 0;                                                    \
+      if (!::fl::ReadNamedEnum(j, {__VA_ARGS__}, &v, ctx)) return false; \
+      out = static_cast<E>(v);                                      \
+      return true;                                                  \
+    }                                                               \
+  };
 
 template <>
 struct Codec<std::string> {
@@ -372,6 +399,9 @@ struct Codec<Ref<T>> {
 
 // {"asset": "Data/Weapons/Rifle"} (or {"template": "Templates/X"}); null is none.
 std::shared_ptr<Asset> ReadAssetJson(const Json& j, std::type_index wanted, LoadContext& ctx);
+// A data file of another type than the reference wants: the file's own
+// fault, named at its "type" with the place that wanted it. Returns false.
+bool FailWrongAssetType(const Asset& asset, std::type_index wanted, LoadContext& ctx);
 
 template <class T>
 struct Codec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, T>>> {
@@ -381,7 +411,7 @@ struct Codec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, T>>> 
     auto a = ReadAssetJson(j, typeid(T), ctx);
     if (!a) return false;
     out = std::dynamic_pointer_cast<T>(a);
-    if (!out) return ctx.Fail("asset '" + a->assetPath() + "' has another type");
+    if (!out) return FailWrongAssetType(*a, typeid(T), ctx);
     return true;
   }
 };
@@ -462,16 +492,90 @@ std::decay_t<V> ValueAs(const Value& v) {
   }
 }
 
+// How a rule names a bound in its message: 0.5, 12, 1e+06.
+std::string FormatBound(double v);
+
+// The rules of one reflected field, declared right after it.
+template <class T, class F>
+class FieldRule {
+ public:
+  FieldRule(TypeInfo& info, size_t index, F T::*member) : info_(info), index_(index), member_(member) {}
+
+  // A number (or, for an array of numbers, each of them) from lo to hi.
+  FieldRule& Range(double lo, double hi) {
+    return Check(
+        [lo, hi](const F& v) { return InRange(v, lo, hi); },
+        "must be from " + FormatBound(lo) + " to " + FormatBound(hi));
+  }
+  FieldRule& Min(double lo) {
+    return Check([lo](const F& v) { return InRange(v, lo, std::numeric_limits<double>::infinity()); },
+                 "must be at least " + FormatBound(lo));
+  }
+  // An array (or string) of at most n elements.
+  FieldRule& MaxCount(size_t n) {
+    return Check([n](const F& v) { return v.size() <= n; }, "may hold at most " + std::to_string(n) + " entries");
+  }
+  // Any other rule: `ok` answers whether the value read is acceptable; the
+  // message says what an acceptable one is.
+  FieldRule& Check(std::function<bool(const F&)> ok, std::string message) {
+    FieldInfo& f = info_.fields[index_];
+    f.read = [prev = std::move(f.read), ok = std::move(ok), message = std::move(message), member = member_](
+                 void* self, const Json& j, LoadContext& ctx) {
+      if (!prev(self, j, ctx)) return false;
+      if (!ok(static_cast<T*>(self)->*member)) return ctx.Fail(message);
+      return true;
+    };
+    return *this;
+  }
+  // Every object or asset made from a file must be given a value, and not null.
+  FieldRule& Required() {
+    FieldInfo& f = info_.fields[index_];
+    f.required = true;
+    f.read = [prev = std::move(f.read)](void* self, const Json& j, LoadContext& ctx) {
+      if (j.is_null()) return ctx.Fail("must be set; null is not allowed here");
+      return prev(self, j, ctx);
+    };
+    return *this;
+  }
+
+ private:
+  template <class V>
+  static bool InRange(const V& v, double lo, double hi) {
+    if constexpr (std::is_arithmetic_v<V>) {
+      return static_cast<double>(v) >= lo && static_cast<double>(v) <= hi;
+    } else if constexpr (IsVector<V>::value) {
+      for (const auto& e : v)
+        if (!InRange(e, lo, hi)) return false;
+      return true;
+    } else {
+      static_assert(std::is_arithmetic_v<V>, "Range and Min take numbers or arrays of numbers");
+      return false;
+    }
+  }
+
+  TypeInfo& info_;
+  size_t index_;
+  F T::*member_;
+};
+
 template <class T>
 class Reflector {
  public:
   explicit Reflector(TypeInfo& info) : info_(info) {}
 
   template <class F>
-  Reflector& Field(const char* name, F T::*member) {
+  FieldRule<T, F> Field(const char* name, F T::*member) {
     info_.fields.push_back({name, [member](void* self, const Json& j, LoadContext& ctx) {
                               return Codec<F>::Read(static_cast<T*>(self)->*member, j, ctx);
                             }});
+    return FieldRule<T, F>(info_, info_.fields.size() - 1, member);
+  }
+
+  // A rule that looks at more than one field, or at the game around the
+  // object (the build list): checked once every field is read.
+  Reflector& Validate(std::function<bool(const T&, std::string* why)> check) {
+    info_.validators.push_back(
+        [check = std::move(check)](const void* self, std::string* why) { return check(*static_cast<const T*>(self), why); });
     return *this;
   }
 
@@ -502,9 +606,14 @@ class Reflector {
     if (!base) return *this;
     TypeRegistry::EnsureReflected(*base);
     for (const FieldInfo& f : base->fields)
-      info_.fields.push_back({f.name, [read = f.read](void* self, const Json& j, LoadContext& ctx) {
+      info_.fields.push_back({f.name,
+                              [read = f.read](void* self, const Json& j, LoadContext& ctx) {
                                 return read(static_cast<B*>(static_cast<T*>(self)), j, ctx);
-                              }});
+                              },
+                              f.required});
+    for (const auto& v : base->validators)
+      info_.validators.push_back(
+          [v](const void* self, std::string* why) { return v(static_cast<const B*>(static_cast<const T*>(self)), why); });
     for (const MethodInfo& m : base->methods)
       info_.methods.push_back({m.name, m.arg,
                                [call = m.call](void* self, const Value& v) {

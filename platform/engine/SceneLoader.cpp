@@ -24,7 +24,9 @@ struct AssetCache {
   std::map<std::string, CachedAsset> entries;
   std::map<std::string, std::shared_ptr<ObjectTemplate>> templates;  // parsed, maybe not yet checked
   std::map<std::string, bool> templateChecked;
-  std::set<std::string> templatesChecking;
+  // The templates whose check copies are being built, outermost first: a
+  // template field naming one of them would make copies without end.
+  std::vector<std::string> templatesChecking;
   std::set<std::string> loggedFailures;
 };
 
@@ -40,9 +42,34 @@ std::string DisplayPath(const std::filesystem::path& p) {
   return ec || rel.empty() ? p.string() : rel.string();
 }
 
+std::string DataAssetFile(const std::string& path) {
+  return DisplayPath(Cache().root / "Resources" / (path + ".json"));
+}
+
+// Never throws: a path too long for the system (a name from a file) is just
+// not a file.
+bool IsRegularFile(const std::string& file) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec);
+}
+
 bool IsObjectKey(const std::string& k) {
   static const char* keys[] = {"name", "active", "position", "rotation", "scale", "layer", "components", "children", "template"};
   return std::find_if(std::begin(keys), std::end(keys), [&](const char* x) { return k == x; }) != std::end(keys);
+}
+
+bool HasRulesOverFields(const TypeInfo& type) {
+  TypeRegistry::EnsureReflected(type);
+  return !type.validators.empty() ||
+         std::any_of(type.fields.begin(), type.fields.end(), [](const FieldInfo& f) { return f.required; });
+}
+
+bool RunValidators(const TypeInfo& type, const void* self, LoadContext& ctx) {
+  for (const auto& check : type.validators) {
+    std::string why;
+    if (!check(self, &why)) return ctx.Fail(why.empty() ? type.name + " is not valid" : why);
+  }
+  return true;
 }
 
 // One build (a scene, a template copy): the objects it made, and the field
@@ -65,6 +92,15 @@ struct Build {
   std::map<std::pair<const void*, const FieldInfo*>, size_t> fieldIndex;
   // The descriptions the pending values point into.
   std::vector<std::shared_ptr<ObjectTemplate>> templates;
+  // Components made by this build whose type has required fields or
+  // validators, with the place of the description that made them.
+  struct MadeComponent {
+    void* self;
+    const TypeInfo* type;
+    std::string file;
+    std::string pointer;
+  };
+  std::vector<MadeComponent> needingFields;
 
   void SetLater(void* self, const FieldInfo* f, const Json* value) {
     PendingField p{self, f, value, ctx.file(), ctx.Pointer(), ctx.relativeRoot()};
@@ -79,15 +115,27 @@ struct Build {
 
   // Reads every field value, then resolves the references among them.
   bool ReadFields() {
+    for (const MadeComponent& m : needingFields)
+      for (const FieldInfo& f : m.type->fields)
+        if (f.required && !fieldIndex.count({m.self, &f})) {
+          LoadContext::AtScope at(ctx, m.file, m.pointer, nullptr);
+          return ctx.Fail(m.type->name + " needs a value for '" + f.name + "'");
+        }
     for (const PendingField& p : fields) {
       LoadContext::AtScope at(ctx, p.file, p.pointer, p.relativeRoot);
       if (!p.field->read(p.self, *p.value, ctx)) return false;
     }
-    return ctx.RunFixups();
+    if (!ctx.RunFixups()) return false;
+    for (const MadeComponent& m : needingFields) {
+      LoadContext::AtScope at(ctx, m.file, m.pointer, nullptr);
+      if (!RunValidators(*m.type, m.self, ctx)) return false;
+    }
+    return true;
   }
 };
 
 bool BuildObject(const Json& d, Transform* parent, Build& b, SceneObject** out);
+
 
 bool ReadComponent(const Json& cd, SceneObject* obj, Build& b, bool overrideExisting) {
   LoadContext& ctx = b.ctx;
@@ -116,6 +164,7 @@ bool ReadComponent(const Json& cd, SceneObject* obj, Build& b, bool overrideExis
       return ctx.Fail("component type '" + typeName + "' cannot be created from a file");
     }
     comp = obj->Attach(type->makeComponent());
+    if (HasRulesOverFields(*type)) b.needingFields.push_back({type->castComponent(comp), type, ctx.file(), ctx.Pointer()});
   }
   void* self = type->castComponent(comp);
   for (auto it = cd.begin(); it != cd.end(); ++it) {
@@ -285,7 +334,7 @@ std::shared_ptr<ObjectTemplate> ParsedTemplate(const std::string& path, std::str
     return nullptr;
   }
   std::string file = TemplateFile(path);
-  if (!std::filesystem::is_regular_file(file)) {
+  if (!IsRegularFile(file)) {
     *error = "no template '" + path + "' (" + DisplayPath(file) + ")";
     return nullptr;
   }
@@ -322,16 +371,90 @@ bool SceneLoader::ReadJsonFile(const std::string& file, Json* out, std::string* 
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  try {
-    *out = Json::parse(ss.str());
-  } catch (const Json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
-    std::string what = e.what();
-    if (size_t close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-      what = what.substr(close + 2);
-    *error = DisplayPath(file) + ": not valid JSON (" + what + ")";
+  if (!in.good() && !in.eof()) {
+    *error = DisplayPath(file) + ": cannot be read";
     return false;
   }
+  std::string why;
+  if (!ParseJsonText(ss.str(), out, &why)) {
+    *error = DisplayPath(file) + ": not valid JSON (" + why + ")";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Builds the document as the library's own parser does, but reports every
+// fault with its place instead of throwing (a number too large for a double
+// otherwise escapes as an exception that names no line), and refuses nesting
+// deep enough to exhaust the stack of code that walks the document.
+class PlacedDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+  PlacedDomParser(Json& root, const std::string& text) : Base(root, false), text_(text) {}
+
+  bool start_object(std::size_t n) { return Deeper() && Base::start_object(n); }
+  bool start_array(std::size_t n) { return Deeper() && Base::start_array(n); }
+  bool end_object() {
+    --depth_;
+    return Base::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return Base::end_array();
+  }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
+    // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
+    std::string what = ex.what();
+    if (size_t close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+      what = what.substr(close + 2);
+    if (what.rfind("parse error", 0) != 0) {
+      // Other faults (a number out of range) carry no place of their own:
+      // the token ends at `position`.
+      size_t start = position >= token.size() ? position - token.size() : 0;
+      what = "at " + Place(start) + ": " + what;
+    }
+    if (error_.empty()) error_ = what;
+    Base::parse_error(position, token, ex);
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  static constexpr int kMaxDepth = 200;
+
+  bool Deeper() {
+    if (++depth_ <= kMaxDepth) return true;
+    if (error_.empty()) error_ = "objects and arrays nested more than " + std::to_string(kMaxDepth) + " deep";
+    return false;
+  }
+  std::string Place(size_t offset) const {
+    offset = std::min(offset, text_.size());
+    auto end = text_.begin() + static_cast<std::ptrdiff_t>(offset);
+    size_t line = 1 + static_cast<size_t>(std::count(text_.begin(), end, '\n'));
+    size_t newline = offset == 0 ? std::string::npos : text_.rfind('\n', offset - 1);
+    size_t lineStart = newline == std::string::npos ? 0 : newline + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+  }
+
+  const std::string& text_;
+  int depth_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
+bool SceneLoader::ParseJsonText(const std::string& text, Json* out, std::string* error) {
+  Json root;
+  PlacedDomParser sax(root, text);
+  bool ok = Json::sax_parse(text, &sax, Json::input_format_t::json, true);
+  if (!ok || sax.is_errored()) {
+    *error = sax.error().empty() ? "cannot be parsed" : sax.error();
+    return false;
+  }
+  *out = std::move(root);
   return true;
 }
 
@@ -348,16 +471,13 @@ std::shared_ptr<ObjectTemplate> SceneLoader::LoadTemplate(const std::string& pat
     return tmpl;
   }
   if (!Engine::Current()) return tmpl;  // nothing to build a check copy in
-  // Named again while its own check runs (templates that hold references to
-  // each other, or to themselves): the check under way covers it.
-  if (c.templatesChecking.count(path)) return tmpl;
   // Build a throwaway copy so a bad template is reported where it is loaded,
   // not when a player first opens the screen it makes.
   LoadContext ctx(tmpl->file());
   ctx.dryRun = true;
-  c.templatesChecking.insert(path);
+  c.templatesChecking.push_back(path);
   SceneObject* root = BuildCopy(*tmpl, nullptr, ctx);
-  c.templatesChecking.erase(path);
+  c.templatesChecking.pop_back();
   if (root) Discard({root});
   bool ok = root != nullptr;
   c.templateChecked[path] = ok;
@@ -435,7 +555,7 @@ std::shared_ptr<Asset> SceneLoader::LoadDataAsset(const std::string& path, const
     return nullptr;
   }
   std::string file = (c.root / "Resources" / (path + ".json")).string();
-  if (!std::filesystem::is_regular_file(file)) {
+  if (!IsRegularFile(file)) {
     *error = "no asset '" + path + "' (" + DisplayPath(file) + ")";
     return nullptr;
   }
@@ -477,7 +597,13 @@ std::shared_ptr<Asset> SceneLoader::LoadDataAsset(const std::string& path, const
     }
     if (!f->read(self, it.value(), ctx)) break;
   }
-  if (!ctx.failed()) ctx.RunFixups();
+  if (!ctx.failed())
+    for (const FieldInfo& f : type->fields)
+      if (f.required && !j.contains(f.name)) {
+        ctx.Fail(typeName + " needs a value for '" + f.name + "'");
+        break;
+      }
+  if (!ctx.failed() && ctx.RunFixups()) RunValidators(*type, self, ctx);
   if (ctx.failed()) {
     c.entries["data:" + path] = {nullptr, ctx.error()};
     *error = ctx.error();
@@ -577,8 +703,14 @@ std::shared_ptr<Asset> Assets::LoadRawLogged(std::type_index type, const std::st
 
 namespace {
 
+// A file that is there but does not load stops the game (a located load
+// error, as a broken scene is) instead of leaving it to run half-working; a
+// missing one is reported and answers none.
 void LogLoadFailureOnce(const std::string& key, const std::string& error) {
-  if (Cache().loggedFailures.insert(key).second) LogError(error);
+  if (!Cache().loggedFailures.insert(key).second) return;
+  Engine* engine = Engine::Current();
+  if (engine && error.rfind("no ", 0) != 0) engine->ReportFatal(error);
+  else LogError(error);
 }
 
 }  // namespace
@@ -598,10 +730,28 @@ std::shared_ptr<Asset> Resources::LoadLogged(const std::string& path, std::type_
     return t;
   }
   const TypeInfo* type = TypeRegistry::Get().Find(wanted);
-  if (!type || !type->loader) return LoadLogged(path);
+  if (!type || !type->loader) {
+    auto a = LoadLogged(path);
+    if (a && type && type->castAsset && !type->castAsset(a.get())) {
+      // Asked for by code: the file says it is something else.
+      const TypeInfo* is = a->Type();
+      LogLoadFailureOnce("type:" + path, DataAssetFile(path) + "#/type: a " + (is ? is->name : std::string("raw asset")) +
+                                             " where the game wants a " + type->name);
+      return nullptr;
+    }
+    return a;
+  }
   auto a = Assets::Load(*type, path, &error);
   if (!a) LogLoadFailureOnce(type->name + ":" + path, error);
   return a;
+}
+
+bool FailWrongAssetType(const Asset& asset, std::type_index wanted, LoadContext& ctx) {
+  const TypeInfo* is = asset.Type();
+  const TypeInfo* want = TypeRegistry::Get().Find(wanted);
+  return ctx.Propagate(DataAssetFile(asset.assetPath()) + "#/type: a " + (is ? is->name : std::string("raw asset")) +
+                       " where " + ctx.file() + "#" + ctx.Pointer() + " wants a " +
+                       (want ? want->name : std::string("different type")));
 }
 
 std::shared_ptr<Asset> ReadAssetJson(const Json& j, std::type_index wanted, LoadContext& ctx) {
@@ -616,13 +766,16 @@ std::shared_ptr<Asset> ReadAssetJson(const Json& j, std::type_index wanted, Load
   std::string error;
   std::shared_ptr<Asset> a;
   if (isTemplate || wanted == std::type_index(typeid(ObjectTemplate))) {
-    if (std::find(ctx.templateStack.begin(), ctx.templateStack.end(), path) != ctx.templateStack.end()) {
-      // A template that holds a reference to itself (to copy itself later) is fine.
-      error.clear();
-      a = ParsedTemplate(path, &error);
-    } else {
-      a = SceneLoader::LoadTemplate(path, &error);
+    // A template that holds itself, directly or through the templates it
+    // holds, could make copies of itself without end.
+    const auto& checking = Cache().templatesChecking;
+    if (auto at = std::find(checking.begin(), checking.end(), path); at != checking.end()) {
+      std::string chain;
+      for (auto it = at; it != checking.end(); ++it) chain += *it + " -> ";
+      ctx.Fail("template '" + path + "' would make copies of itself without end: " + chain + path);
+      return nullptr;
     }
+    a = SceneLoader::LoadTemplate(path, &error);
   } else if (const TypeInfo* t = TypeRegistry::Get().Find(wanted); t && t->loader) {
     a = Assets::Load(*t, path, &error);
   } else {
@@ -638,6 +791,16 @@ std::shared_ptr<Asset> ReadAssetJson(const Json& j, std::type_index wanted, Load
 
 // ---- Instantiate ----
 
+namespace {
+
+// A template that cannot be copied is a broken game file, found late.
+void ReportCopyFailure(const std::string& error) {
+  if (Engine* engine = Engine::Current()) engine->ReportFatal(error);
+  else LogError(error);
+}
+
+}  // namespace
+
 SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Transform* parent) {
   if (!tmpl) {
     LogError("instantiate: no template");
@@ -645,7 +808,7 @@ SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Transform*
   }
   std::string error;
   SceneObject* o = SceneLoader::Instantiate(*tmpl, parent, &error);
-  if (!o) LogError(error);
+  if (!o) ReportCopyFailure(error);
   return o;
 }
 
@@ -658,7 +821,7 @@ SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Vector3 po
   LoadContext ctx(tmpl->file());
   SceneObject* root = BuildCopy(*tmpl, parent, ctx);
   if (!root) {
-    LogError(ctx.error());
+    ReportCopyFailure(ctx.error());
     return nullptr;
   }
   // Placed before its hooks run, so onCreate sees where it stands.

@@ -8,7 +8,7 @@ namespace fl {
 
 void SoldierDamage::Reflect(Reflector<SoldierDamage>& r) {
   r.Field("hitPoints", &SoldierDamage::hitPoints);
-  r.Field("deadBodyTemplate", &SoldierDamage::deadBodyTemplate);
+  r.Field("deadBodyTemplate", &SoldierDamage::deadBodyTemplate).Required();
 }
 
 void SoldierDamage::ApplyDamage(float damage, bool headshot, Vector3 hitPoint, Vector3 direction) {

@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/render/NamedEnum.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl {
 

@@ -15,11 +15,11 @@ void ParticleEffect::Reflect(Reflector<ParticleEffect>& r) {
   r.Field("endSize", &ParticleEffect::endSize);
   r.Field("startSpeed", &ParticleEffect::startSpeed);
   r.Field("speedVariation", &ParticleEffect::speedVariation);
-  r.Field("emissionRate", &ParticleEffect::emissionRate);
-  r.Field("burstCount", &ParticleEffect::burstCount);
-  r.Field("lifetime", &ParticleEffect::lifetime);
+  r.Field("emissionRate", &ParticleEffect::emissionRate).Range(0, 100000);
+  r.Field("burstCount", &ParticleEffect::burstCount).Range(0, kHardParticleCap);
+  r.Field("lifetime", &ParticleEffect::lifetime).Min(0);
   r.Field("lifetimeVariation", &ParticleEffect::lifetimeVariation);
-  r.Field("duration", &ParticleEffect::duration);
+  r.Field("duration", &ParticleEffect::duration).Min(0);
   r.Field("looping", &ParticleEffect::looping);
   r.Field("playOnCreate", &ParticleEffect::playOnCreate);
   r.Field("gravity", &ParticleEffect::gravity);
@@ -29,7 +29,7 @@ void ParticleEffect::Reflect(Reflector<ParticleEffect>& r) {
   r.Field("coneAngle", &ParticleEffect::coneAngle);
   r.Field("worldSpace", &ParticleEffect::worldSpace);
   r.Field("additive", &ParticleEffect::additive);
-  r.Field("maxParticles", &ParticleEffect::maxParticles);
+  r.Field("maxParticles", &ParticleEffect::maxParticles).Range(0, kHardParticleCap);
   r.Method("Play", &ParticleEffect::Play);
 }
 
@@ -126,6 +126,9 @@ void ParticleEffect::Simulate(float dt) {
     playing_ = false;
   }
   emitCarry_ += std::max(0.0f, emitTime) * std::max(0.0f, emissionRate);
+  // Never more owed than the effect could hold: a huge rate must neither
+  // overflow the count below nor pile up a debt that outlives it.
+  emitCarry_ = std::min(emitCarry_, static_cast<float>(kHardParticleCap));
   // The small allowance keeps float steps that sum to a whole number from
   // falling just short of it.
   int n = static_cast<int>(emitCarry_ + 1e-4f);

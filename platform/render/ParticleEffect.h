@@ -4,7 +4,7 @@
 
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/render/NamedEnum.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl {
 

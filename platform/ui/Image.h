@@ -13,10 +13,7 @@ namespace fl {
 
 enum class FillMethod { None, Horizontal, Vertical, Radial };
 
-template <>
-struct Codec<FillMethod> {
-  static bool Read(FillMethod& out, const Json& j, LoadContext& ctx);
-};
+FL_NAMED_ENUM_CODEC(FillMethod, "None", "Horizontal", "Vertical", "Radial")
 
 class Image : public Component {
  public:

@@ -13,10 +13,8 @@ enum class TextAlignment {
   LowerLeft, LowerCenter, LowerRight,
 };
 
-template <>
-struct Codec<TextAlignment> {
-  static bool Read(TextAlignment& out, const Json& j, LoadContext& ctx);
-};
+FL_NAMED_ENUM_CODEC(TextAlignment, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
+                    "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight")
 
 class Text : public Component {
  public:

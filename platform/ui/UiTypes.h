@@ -39,8 +39,4 @@ struct UiRect {
   bool operator==(const UiRect&) const = default;
 };
 
-// Reads an enum written either as its member name ("MiddleCenter") or as
-// its integer value, so scene files can use the readable form.
-bool ReadNamedEnum(int* out, const Json& j, LoadContext& ctx, std::initializer_list<const char*> names);
-
 }  // namespace fl

@@ -4,47 +4,6 @@
 
 namespace fl {
 
-bool ReadNamedEnum(int* out, const Json& j, LoadContext& ctx, std::initializer_list<const char*> names) {
-  int count = static_cast<int>(names.size());
-  if (j.is_number_integer()) {
-    int v = j.get<int>();
-    if (v < 0 || v >= count) return ctx.Fail("expected a value from 0 to " + std::to_string(count - 1));
-    *out = v;
-    return true;
-  }
-  std::string list;
-  if (j.is_string()) {
-    std::string s = j.get<std::string>();
-    int i = 0;
-    for (const char* n : names) {
-      if (s == n) {
-        *out = i;
-        return true;
-      }
-      ++i;
-    }
-  }
-  for (const char* n : names) list += (list.empty() ? "" : ", ") + std::string(n);
-  return ctx.Fail("expected one of " + list);
-}
-
-bool Codec<TextAlignment>::Read(TextAlignment& out, const Json& j, LoadContext& ctx) {
-  int v = 0;
-  if (!ReadNamedEnum(&v, j, ctx,
-                     {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight",
-                      "LowerLeft", "LowerCenter", "LowerRight"}))
-    return false;
-  out = static_cast<TextAlignment>(v);
-  return true;
-}
-
-bool Codec<FillMethod>::Read(FillMethod& out, const Json& j, LoadContext& ctx) {
-  int v = 0;
-  if (!ReadNamedEnum(&v, j, ctx, {"None", "Horizontal", "Vertical", "Radial"})) return false;
-  out = static_cast<FillMethod>(v);
-  return true;
-}
-
 void Text::Reflect(Reflector<Text>& r) {
   r.Field("text", &Text::text);
   r.Field("color", &Text::color);

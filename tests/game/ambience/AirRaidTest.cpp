@@ -42,7 +42,7 @@ class AirRaid : public ::testing::Test {
   // Builds the manager and its template; nothing has run yet.
   void Build(int minPlanes, int maxPlanes, Vector3 center, Vector3 size, const PlaneSettings& plane = {},
              const std::string& templateJson = "") {
-    scene_.Build(R"({"objects": [{"name": "AirForce", "components": [{"type": "AirForceManager",
+    scene_.Build(R"({"objects": [{"name": "AirForce", "components": [{"type": "AirForceManager", "planeTemplate": {"template": "Templates/AirPlane"},
         "minPlanes": )" + std::to_string(minPlanes) +
                  R"(, "maxPlanes": )" + std::to_string(maxPlanes) + R"(, "spawnAreaCenter": )" + Vec(center) +
                  R"(, "spawnAreaSize": )" + Vec(size) + "}]}]}");
@@ -62,7 +62,7 @@ TEST(AirRaidLaunch, LaunchesACountDrawnBetweenTheBoundsInclusive) {
   };
   for (Case c : std::vector<Case>{{3, 3}, {0, 0}, {1, 4}}) {
     AmbienceScene scene(c.max * 7 + 1);
-    scene.Build(R"({"objects": [{"name": "AirForce", "components": [{"type": "AirForceManager", "minPlanes": )" +
+    scene.Build(R"({"objects": [{"name": "AirForce", "components": [{"type": "AirForceManager", "planeTemplate": {"template": "Templates/AirPlane"}, "minPlanes": )" +
                 std::to_string(c.min) + R"(, "maxPlanes": )" + std::to_string(c.max) +
                 R"(, "spawnAreaCenter": [0, 100, 0], "spawnAreaSize": [200, 20, 200]}]}]})");
     scene.Awaken();

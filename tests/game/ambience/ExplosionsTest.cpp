@@ -52,7 +52,7 @@ std::string Battlefield(const std::vector<Field>& manager, const std::vector<Fie
     {"name": "Explosions", "components": [{"type": "WarExplosionsManager",
       "explosionsPooler": {"ref": "/Pool", "component": "ObjectPooler"})" +
          Fields(manager) + R"(}]},
-    {"name": "Pool", "components": [{"type": "ObjectPooler")" +
+    {"name": "Pool", "components": [{"type": "ObjectPooler", "objectTemplate": {"template": "Templates/ExplosionEffect"})" +
          Fields(pool) + "}]}" + player + extra + "]}";
 }
 
@@ -86,7 +86,7 @@ TEST(ExplosionPool, MakesItsMembersInactiveAndGrowsOnlyWhenAllAreTaken) {
   };
   for (Case c : std::vector<Case>{{0, true}, {2, true}, {2, false}}) {
     AmbienceScene scene;
-    scene.Build(R"({"objects": [{"name": "Pool", "components": [{"type": "ObjectPooler", "poolSize": )" +
+    scene.Build(R"({"objects": [{"name": "Pool", "components": [{"type": "ObjectPooler", "objectTemplate": {"template": "Templates/ExplosionEffect"}, "poolSize": )" +
                 std::to_string(c.size) + R"(, "shouldGrow": )" + (c.grow ? "true" : "false") + "}]}]}");
     scene.Awaken();
     auto& pool = AmbienceScene::Get<ObjectPooler>("Pool");

@@ -100,8 +100,6 @@ TEST_F(LevelValidatorTest, ReportsWhatWouldOtherwiseFailSilently) {
        {{"", "no active object named \"GameUI\""}}},
       {"a GameUI object without its component", [](Json& d) { Named(d, "GameUI")["components"].erase(1); },
        {{"/GameUI", "\"GameUI\" carries no GameUI"}}},
-      {"no result screen", [](Json& d) { Component(Named(d, "LevelManager"), "LevelManager").erase("levelFailScreenTemplate"); },
-       {{"/LevelManager", "levelFailScreenTemplate is not set"}}},
   };
   test::LevelPlan plan;
   plan.waves = {2, 1};
@@ -116,6 +114,15 @@ TEST_F(LevelValidatorTest, ReportsWhatWouldOtherwiseFailSilently) {
       EXPECT_NE(problems[i].what.find(c.expected[i].second), std::string::npos) << problems[i].what;
     }
   }
+}
+
+TEST_F(LevelValidatorTest, ALevelWithoutAResultScreenDoesNotLoadAtAll) {
+  Json doc = Json::parse(test::LevelJson({}));
+  Component(Named(doc, "LevelManager"), "LevelManager").erase("levelFailScreenTemplate");
+  std::vector<SceneObject*> roots;
+  std::string error;
+  EXPECT_FALSE(SceneLoader::BuildSceneJson(doc, "level.json", &roots, &error));
+  EXPECT_NE(error.find("LevelManager needs a value for 'levelFailScreenTemplate'"), std::string::npos) << error;
 }
 
 TEST_F(LevelValidatorTest, WithoutTheRouteNoWaveIsFoundAndEveryEnemyIsLoose) {

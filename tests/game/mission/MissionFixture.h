@@ -63,7 +63,7 @@ inline std::string LevelJson(const LevelPlan& plan) {
       {"type": "EnemySpawner"}]})");
   add(R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [400, 1, 400]}]})");
   add(R"({"template": "Templates/Player", "position": [0, 0, 0]})");
-  add(R"({"name": "GameUI", "components": [{"type": "Canvas"}, {"type": "GameUI"}]})");
+  add(R"({"name": "GameUI", "components": [{"type": "Canvas"}, {"type": "GameUI", "pauseScreenTemplate": {"template": "Templates/PausePanel"}}]})");
 
   std::string points;
   for (size_t w = 0; w < plan.waves.size(); ++w) {

@@ -164,7 +164,8 @@ const BadCase kBadScenes[] = {
      R"({"objects": [{"components": [{"type": "HookRecorder", "popup": {"template": "Templates/Broken"}}]}]})",
      "engine/Templates/Broken.json#/components/0/nope: unknown field 'nope' of HookRecorder"},
     {"an asset of another type", R"({"objects": [{"components": [{"type": "HookRecorder", "item": {"asset": "Data/Other"}}]}]})",
-     "test.json#/objects/0/components/0/item: asset 'Data/Other' has another type"},
+     "engine/Resources/Data/Other.json#/type: a TestOtherAsset where test.json#/objects/0/components/0/item wants a "
+     "TestItem"},
     {"a missing asset", R"({"objects": [{"components": [{"type": "HookRecorder", "item": {"asset": "Data/Gone"}}]}]})",
      "test.json#/objects/0/components/0/item: no asset 'Data/Gone' (engine/Resources/Data/Gone.json)"},
     {"an asset with a fault of its own",
@@ -201,6 +202,48 @@ const BadCase kBadScenes[] = {
      R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder",
          "onClick": [{"target": "/A", "component": "HookRecorder", "method": "Pick", "arg": {"asset": "Data/Other"}}]}]}]})",
      "test.json#/objects/0/components/0/onClick/0/arg: asset 'Data/Other' is not of the type Pick takes"},
+    {"a number too large for a float", R"({"objects": [{"components": [{"type": "HookRecorder", "speed": 1e300}]}]})",
+     "test.json#/objects/0/components/0/speed: number out of range"},
+    {"a position too large for a float", R"({"objects": [{"position": [0, -1e39, 0]}]})",
+     "test.json#/objects/0/position/1: number out of range"},
+    {"an enum word it does not have", R"({"objects": [{"components": [{"type": "HookRecorder", "mode": "Flee"}]}]})",
+     "test.json#/objects/0/components/0/mode: expected one of Idle, Patrol, Attack"},
+    {"an enum number it does not have", R"({"objects": [{"components": [{"type": "HookRecorder", "mode": 3}]}]})",
+     "test.json#/objects/0/components/0/mode: expected a value from 0 to 2"},
+    {"an enum number that would wrap", R"({"objects": [{"components": [{"type": "HookRecorder", "mode": 4294967297}]}]})",
+     "test.json#/objects/0/components/0/mode: expected a value from 0 to 2"},
+    {"a count past its range",
+     R"({"objects": [{"components": [{"type": "RuledHolder", "spawn": {"template": "Templates/Button"}, "count": 101}]}]})",
+     "test.json#/objects/0/components/0/count: must be from 1 to 100"},
+    {"a count below its range",
+     R"({"objects": [{"components": [{"type": "RuledHolder", "spawn": {"template": "Templates/Button"}, "count": 0}]}]})",
+     "test.json#/objects/0/components/0/count: must be from 1 to 100"},
+    {"a negative duration",
+     R"({"objects": [{"components": [{"type": "RuledHolder", "spawn": {"template": "Templates/Button"}, "delay": -0.5}]}]})",
+     "test.json#/objects/0/components/0/delay: must be at least 0"},
+    {"one entry of a list past its range",
+     R"({"objects": [{"components": [{"type": "RuledHolder", "spawn": {"template": "Templates/Button"},
+         "weights": [0, 1.5]}]}]})",
+     "test.json#/objects/0/components/0/weights: must be from 0 to 1"},
+    {"a list too long",
+     R"({"objects": [{"components": [{"type": "RuledHolder", "spawn": {"template": "Templates/Button"},
+         "weights": [0, 0, 0, 0]}]}]})",
+     "test.json#/objects/0/components/0/weights: may hold at most 3 entries"},
+    {"a value its check refuses",
+     R"({"objects": [{"components": [{"type": "RuledHolder", "spawn": {"template": "Templates/Button"}, "tag": ""}]}]})",
+     "test.json#/objects/0/components/0/tag: must not be empty"},
+    {"a required field left out", R"({"objects": [{"children": [{"components": [{"type": "RuledHolder"}]}]}]})",
+     "test.json#/objects/0/children/0/components/0: RuledHolder needs a value for 'spawn'"},
+    {"a required field set to null", R"({"objects": [{"components": [{"type": "RuledHolder", "spawn": null}]}]})",
+     "test.json#/objects/0/components/0/spawn: must be set; null is not allowed here"},
+    {"a rule over two fields",
+     R"({"objects": [{"components": [{"type": "RuledHolder", "spawn": {"template": "Templates/Button"},
+         "low": 3, "high": 2}]}]})",
+     "test.json#/objects/0/components/0: low must not be above high"},
+    {"a handler argument too large for a float",
+     R"({"objects": [{"name": "A", "components": [{"type": "HookRecorder",
+         "onClick": [{"target": "/A", "component": "HookRecorder", "method": "Take", "arg": 1e40}]}]}]})",
+     "test.json#/objects/0/components/0/onClick/0/arg: number out of range"},
     {"handler bindings that are not a list",
      R"({"objects": [{"components": [{"type": "HookRecorder", "onClick": {"target": "/A"}}]}]})",
      "test.json#/objects/0/components/0/onClick: expected an array of handler bindings"},
@@ -296,6 +339,46 @@ TEST_F(SceneFileTest, ABadDataAssetIsReportedOnceAndLoadsAsNone) {
     EXPECT_EQ(Resources::Load<Asset>(c.path), nullptr) << c.path;
     EXPECT_EQ(log.Lines(), std::vector<std::string>{c.error}) << c.path;
   }
+}
+
+TEST_F(SceneFileTest, RulesHoldForGoodValuesAndARequiredFieldMayComeFromTheTemplateOrItsUse) {
+  auto roots = LoadJson(R"({"objects": [
+    {"name": "A", "components": [{"type": "RuledHolder", "spawn": {"template": "Templates/Button"}, "count": 100,
+                                  "delay": 0, "weights": [0, 0.5, 1], "low": 2, "high": 2}]},
+    {"template": "Templates/Popup", "components": [{"type": "RuledHolder", "spawn": {"template": "Templates/Button"}}]}
+  ]})");
+  ASSERT_EQ(roots.size(), 2u);
+  auto* a = roots[0]->GetComponent<RuledHolder>();
+  EXPECT_EQ(a->count, 100) << "the bounds themselves are in range";
+  EXPECT_EQ(a->weights, (std::vector<float>{0, 0.5f, 1}));
+  EXPECT_NE(roots[1]->GetComponent<RuledHolder>()->spawn, nullptr) << "given by the use of a template";
+}
+
+TEST_F(SceneFileTest, TextThatIsNoJsonNamesItsLineAndColumn) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"a number too large for any number type", "{\"objects\": [\n  {\"x\": 1e400}]}",
+       "at line 2, column 9: number overflow parsing '1e400'"},
+      {"a syntax error", "{\"objects\": [}", "parse error at line 1, column 14"},
+      {"nesting deeper than any file of the game", std::string(300, '[') + std::string(300, ']'),
+       "objects and arrays nested more than 200 deep"},
+  };
+  for (const auto& c : cases) {
+    Json out;
+    std::string error;
+    EXPECT_FALSE(SceneLoader::ParseJsonText(c.text, &out, &error)) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+  }
+  Json out;
+  std::string error;
+  EXPECT_TRUE(SceneLoader::ParseJsonText(std::string(200, '[') + std::string(200, ']'), &out, &error)) << error;
+
+  // A scene file holding such a number: a load error naming the file.
+  EXPECT_FALSE(SceneManager::LoadSceneNow("HugeNumber", &error));
+  EXPECT_EQ(error, "engine/scenes/HugeNumber.json: not valid JSON (at line 3, column 51: number overflow parsing '1e400')");
 }
 
 }  // namespace

@@ -123,14 +123,30 @@ TEST_F(TemplateTest, ATemplateMayHoldCopiesOfOtherTemplates) {
   EXPECT_EQ(Journal(), (Lines{"Play.ClickWith 7", "Quit.ClickWith 7"}));
 }
 
-TEST_F(TemplateTest, ATemplateMayHoldItself) {
-  SceneObject* bullet = Instantiate(Template("Templates/SelfRef"));
-  ASSERT_NE(bullet, nullptr);
-  auto* r = bullet->GetComponent<HookRecorder>();
-  ASSERT_NE(r->popup, nullptr);
-  SceneObject* next = Instantiate(r->popup);
-  ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->name(), "Bullet");
+TEST_F(TemplateTest, ATemplateThatHoldsItselfIsRefusedAsUnboundedWork) {
+  // Held is as good as copied: a copy could make another copy, each making
+  // more, without end.
+  const struct {
+    const char* path;
+    const char* error;
+  } cases[] = {
+      {"Templates/SelfRef", "engine/Templates/SelfRef.json#/components/0/popup: template 'Templates/SelfRef' would "
+                            "make copies of itself without end: Templates/SelfRef -> Templates/SelfRef"},
+      {"Templates/HoldsB", "engine/Templates/HoldsA.json#/components/0/popup: template 'Templates/HoldsB' would "
+                           "make copies of itself without end: Templates/HoldsB -> Templates/HoldsA -> Templates/HoldsB"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    std::string error;
+    EXPECT_EQ(SceneLoader::LoadTemplate(c.path, &error), nullptr) << c.path;
+    EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(engine.world().objects.empty());
+  }
+  // A scene that holds one such template does not load.
+  std::string error;
+  LoadJson(R"({"objects": [{"components": [{"type": "HookRecorder", "popup": {"template": "Templates/HoldsA"}}]}]})",
+           &error);
+  EXPECT_NE(error.find("would make copies of itself without end"), std::string::npos) << error;
 }
 
 TEST_F(TemplateTest, ACopyThatFailsLeavesNothingBehind) {

@@ -52,6 +52,11 @@ std::vector<SceneObject*> LoadJson(const std::string& json, std::string* error =
 class TestItem;
 
 enum class TestMode { Idle = 0, Patrol = 1, Attack = 2 };
+}  // namespace fl::test
+namespace fl {
+FL_NAMED_ENUM_CODEC(test::TestMode, "Idle", "Patrol", "Attack")
+}  // namespace fl
+namespace fl::test {
 
 // A plain struct a component holds by value (and in lists).
 struct TestSpot {
@@ -123,6 +128,32 @@ class TestHolder : public Component {
  public:
   int number = 0;
   static void Reflect(Reflector<TestHolder>& r) { r.Field("number", &TestHolder::number); }
+};
+
+// Fields that carry rules on their values, and a rule over two of them.
+class RuledHolder : public Component {
+ public:
+  int count = 1;
+  float delay = 0;
+  std::vector<float> weights;
+  std::string tag = "t";
+  int low = 0;
+  int high = 0;
+  std::shared_ptr<ObjectTemplate> spawn;
+  static void Reflect(Reflector<RuledHolder>& r) {
+    r.Field("count", &RuledHolder::count).Range(1, 100);
+    r.Field("delay", &RuledHolder::delay).Min(0);
+    r.Field("weights", &RuledHolder::weights).Range(0, 1).MaxCount(3);
+    r.Field("tag", &RuledHolder::tag).Check([](const std::string& t) { return !t.empty(); }, "must not be empty");
+    r.Field("low", &RuledHolder::low);
+    r.Field("high", &RuledHolder::high);
+    r.Field("spawn", &RuledHolder::spawn).Required();
+    r.Validate([](const RuledHolder& h, std::string* why) {
+      if (h.low <= h.high) return true;
+      *why = "low must not be above high";
+      return false;
+    });
+  }
 };
 
 // Builds on the recorder's fields with one of its own.

@@ -252,7 +252,7 @@ TEST(RenderComponents, AWordThatNamesNoValueIsAnErrorAtItsPlace) {
   };
   const Case cases[] = {
       {R"({"type": "MeshRenderer", "mesh": "Cone"})", "expected one of Box, Sphere, Capsule"},
-      {R"({"type": "MeshRenderer", "mesh": 9})", "out of range"},
+      {R"({"type": "MeshRenderer", "mesh": 9})", "expected a value from 0 to 5"},
       {R"({"type": "Light", "lightType": "Spot"})", "expected one of Directional, Point"},
   };
   for (const Case& c : cases) {
