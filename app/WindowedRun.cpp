@@ -3,18 +3,47 @@
 #include "platform/os/DataFolder.h"
 
 #ifdef FL_HAVE_WINDOW
-#include "platform/sdl/WindowedSession.h"
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/sdl/WindowModule.h"
 #endif
 
 namespace fl {
 
 #ifdef FL_HAVE_WINDOW
 
+namespace {
+
+// The backends' module sits beside the executable, wherever that was run from.
+OpenWindowedSessionFn LoadWindowModule(std::string* error) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::filesystem::path file = ec ? std::filesystem::path(kWindowModuleFile) : exe.parent_path() / kWindowModuleFile;
+  // Kept loaded for the rest of the process: the engine's systems made by
+  // the module are torn down after this run has gone.
+  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    const char* why = dlerror();
+    *error = "cannot load the window module " + file.string() + ": " + (why ? why : "unknown reason");
+    return nullptr;
+  }
+  auto open = reinterpret_cast<OpenWindowedSessionFn>(dlsym(module, kOpenWindowedSessionSymbol));
+  if (!open) *error = "the window module " + file.string() + " has no " + kOpenWindowedSessionSymbol;
+  return open;
+}
+
+}  // namespace
+
 WindowedRun::WindowedRun() = default;
 WindowedRun::~WindowedRun() = default;
 
 std::unique_ptr<WindowedRun> WindowedRun::Start(const AppOptions& options, EngineOptions& engineOptions,
                                                 std::string* error) {
+  OpenWindowedSessionFn open = LoadWindowModule(error);
+  if (!open) return nullptr;
   WindowOptions w;
   if (options.windowSize) {
     w.width = options.windowSize->first;
@@ -24,7 +53,7 @@ std::unique_ptr<WindowedRun> WindowedRun::Start(const AppOptions& options, Engin
   if (options.screenshot) w.lastFrameFile = *options.screenshot;
   w.screenshotFolder = ResolveDataFolder(options.dataDir);
   std::unique_ptr<WindowedRun> run(new WindowedRun());
-  run->session_ = WindowedSession::Open(w, error);
+  run->session_.reset(open(w, error));
   if (!run->session_) return nullptr;
   engineOptions.screenWidth = run->session_->width();
   engineOptions.screenHeight = run->session_->height();

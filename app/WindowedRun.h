@@ -1,8 +1,10 @@
 #pragma once
 // The window of a run that is not headless: opened before the engine (the
 // engine starts at the window's size) and attached once the engine exists.
-// Built only with the desktop backends (FL_HAVE_WINDOW); without them Start
-// says so and the run goes on headless.
+// The desktop backends are a module loaded here, when the window opens (see
+// platform/sdl/WindowModule.h). Built only with them (FL_HAVE_WINDOW);
+// without them, or when the module does not load, Start says so and the run
+// goes on headless.
 #include <memory>
 #include <string>
 

@@ -7,10 +7,13 @@
 # that runs scenes links modules whole (fl_link_modules) or the linker would
 # drop the registrations of types nothing names directly.
 #
-# BACKEND marks a module that a program links on purpose (the SDL window);
-# fl_link_modules leaves it out.
+# BACKEND marks a module that a program links on purpose; fl_link_modules
+# leaves it out. LOADABLE makes a module a shared object that a program loads
+# while it runs (the desktop window): it takes the headers of the modules it
+# names, not their code, which it finds in the executable that loads it, so
+# both share one copy of the engine. fl_link_modules leaves it out too.
 function(fl_module name)
-  cmake_parse_arguments(M "BACKEND" "FOLDER" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "BACKEND;LOADABLE" "FOLDER" "DEPS" ${ARGN})
   set(dir ${CMAKE_SOURCE_DIR}/${M_FOLDER})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
@@ -19,21 +22,37 @@ function(fl_module name)
     file(WRITE ${stub} "")
     list(APPEND srcs ${stub})
   endif()
-  add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(${name} PUBLIC FL_ASSETS_DIR="${FL_ASSETS_DIR}")
-  if(M_DEPS)
-    target_link_libraries(${name} PUBLIC ${M_DEPS})
-  endif()
   set(modules "")
+  set(others "")
   foreach(d ${M_DEPS})
     if(d MATCHES "^fl_")
       list(APPEND modules ${d})
+    else()
+      list(APPEND others ${d})
     endif()
   endforeach()
+  if(M_LOADABLE)
+    add_library(${name} MODULE ${srcs})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(${name} PRIVATE FL_ASSETS_DIR="${FL_ASSETS_DIR}")
+    # What the named modules need of others (header-only libraries) comes along.
+    foreach(d ${modules})
+      target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${d},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    if(others)
+      target_link_libraries(${name} PRIVATE ${others})
+    endif()
+  else()
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(${name} PUBLIC FL_ASSETS_DIR="${FL_ASSETS_DIR}")
+    if(M_DEPS)
+      target_link_libraries(${name} PUBLIC ${M_DEPS})
+    endif()
+  endif()
   list(JOIN modules "," modules)
   set_property(GLOBAL APPEND PROPERTY FL_MODULE_GRAPH "${name}:${M_FOLDER}:${modules}")
-  if(NOT M_BACKEND)
+  if(NOT M_BACKEND AND NOT M_LOADABLE)
     set_property(GLOBAL APPEND PROPERTY FL_MODULES ${name})
   endif()
 endfunction()

@@ -9,25 +9,13 @@
 
 #include "platform/engine/EngineSystem.h"
 #include "platform/engine/Math.h"
+#include "platform/sdl/WindowModule.h"
 
 struct SDL_Window;
 typedef struct _SDL_GameController SDL_GameController;
 union SDL_Event;
 
 namespace fl {
-
-struct WindowOptions {
-  int width = 1280;
-  int height = 720;
-  bool fullscreen = false;
-  bool vsync = true;
-  std::string title = "Forward Line";
-  // Where the last frame goes as a PNG when the run ends, however it ends
-  // (frames counted out, a script's end, the game quitting); empty for none.
-  std::string lastFrameFile;
-  // Where F12 writes its screenshots.
-  std::filesystem::path screenshotFolder;
-};
 
 class SdlWindow {
  public:

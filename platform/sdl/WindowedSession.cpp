@@ -1,53 +1,69 @@
-#include "platform/sdl/WindowedSession.h"
-
+// The module's entry point and the session it opens.
 #include "platform/engine/Asset.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/os/OsServices.h"
 #include "platform/sdl/GlRenderer.h"
 #include "platform/sdl/SdlMixerAudio.h"
+#include "platform/sdl/SdlWindow.h"
+#include "platform/sdl/WindowModule.h"
+
+#include <SDL2/SDL_clipboard.h>
+
+#include <type_traits>
 
 namespace fl {
+namespace {
 
-std::unique_ptr<WindowedSession> WindowedSession::Open(const WindowOptions& options, std::string* error) {
-  std::unique_ptr<WindowedSession> s(new WindowedSession());
-  s->window_ = SdlWindow::Open(options, error);
-  if (!s->window_) return nullptr;
-  return s;
-}
+class SdlWindowedSession final : public WindowedSession {
+ public:
+  explicit SdlWindowedSession(std::unique_ptr<SdlWindow> window) : window_(std::move(window)) {}
 
-WindowedSession::~WindowedSession() = default;
+  int width() const override {
+    int w = 0, h = 0;
+    window_->DrawableSize(&w, &h);
+    return w;
+  }
 
-int WindowedSession::width() const {
-  int w = 0, h = 0;
-  window_->DrawableSize(&w, &h);
-  return w;
-}
+  int height() const override {
+    int w = 0, h = 0;
+    window_->DrawableSize(&w, &h);
+    return h;
+  }
 
-int WindowedSession::height() const {
-  int w = 0, h = 0;
-  window_->DrawableSize(&w, &h);
-  return h;
-}
+  bool Install(Engine& engine, std::string* error) override {
+    auto renderer = std::make_unique<GlRenderer>(window_->handle(), window_->options().lastFrameFile);
+    if (!renderer->Init(Assets::Root() / "fonts", error)) return false;
+    renderer_ = renderer.get();
+    engine.InstallSystem<RendererBackend>(std::move(renderer));
+    engine.InstallSystem<SdlInputSystem>(std::make_unique<SdlInputSystem>(*window_));
+    // A machine without a sound device plays the game silent.
+    std::string why;
+    if (auto audio = SdlMixerAudio::Open(&why)) engine.InstallSystem<AudioBackend>(std::move(audio));
+    else LogInfo(why + "; the game plays without sound");
+    engine.System<OsServices>().SetClipboardHook([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+    return true;
+  }
 
-bool WindowedSession::Install(Engine& engine, std::string* error) {
-  auto renderer = std::make_unique<GlRenderer>(window_->handle(), window_->options().lastFrameFile);
-  if (!renderer->Init(Assets::Root() / "fonts", error)) return false;
-  renderer_ = renderer.get();
-  engine.InstallSystem<RendererBackend>(std::move(renderer));
-  engine.InstallSystem<SdlInputSystem>(std::make_unique<SdlInputSystem>(*window_));
-  // A machine without a sound device plays the game silent.
-  std::string why;
-  if (auto audio = SdlMixerAudio::Open(&why)) engine.InstallSystem<AudioBackend>(std::move(audio));
-  else LogInfo(why + "; the game plays without sound");
-  return true;
-}
+  bool SaveScreenshot(const std::string& path) override { return renderer_ && renderer_->SaveScreenshot(path); }
 
-bool WindowedSession::SaveScreenshot(const std::string& path) {
-  return renderer_ && renderer_->SaveScreenshot(path);
-}
+  std::string Describe() const override {
+    return window_->rendererName() + ", " + std::to_string(width()) + "x" + std::to_string(height());
+  }
 
-std::string WindowedSession::Describe() const {
-  return window_->rendererName() + ", " + std::to_string(width()) + "x" + std::to_string(height());
-}
+ private:
+  std::unique_ptr<SdlWindow> window_;
+  GlRenderer* renderer_ = nullptr;  // owned by the engine
+};
 
+}  // namespace
 }  // namespace fl
+
+extern "C" __attribute__((visibility("default"))) fl::WindowedSession* fl_OpenWindowedSession(
+    const fl::WindowOptions& options, std::string* error) {
+  std::unique_ptr<fl::SdlWindow> window = fl::SdlWindow::Open(options, error);
+  if (!window) return nullptr;
+  return new fl::SdlWindowedSession(std::move(window));
+}
+
+static_assert(std::is_same_v<decltype(&fl_OpenWindowedSession), fl::OpenWindowedSessionFn>);

@@ -39,34 +39,39 @@ inline std::vector<std::string> TextLines(const std::string& text) {
   return out;
 }
 
-inline AppRun RunForwardline(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+inline AppRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& scratch) {
   const std::filesystem::path outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> all = {FL_APP_PATH};
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   AppRun r;
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, FL_APP_PATH, &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << FL_APP_PATH;
+    ADD_FAILURE() << "cannot start " << program;
     return r;
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFSIGNALED(status)) ADD_FAILURE() << "the app died of signal " << WTERMSIG(status);
+  if (WIFSIGNALED(status)) ADD_FAILURE() << program << " died of signal " << WTERMSIG(status);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadWholeFile(outFile);
   r.err = ReadWholeFile(errFile);
   return r;
+}
+
+inline AppRun RunForwardline(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+  return RunProgram(FL_APP_PATH, args, scratch);
 }
 
 }  // namespace fl::test

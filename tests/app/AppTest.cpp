@@ -135,6 +135,22 @@ TEST_F(AppTest, ARunWithoutHeadlessStillEndsCleanly) {
   EXPECT_EQ(LaunchCount(r), "int\t1");
 }
 
+// The window's backends are a module the game loads only when it opens a
+// window: neither the game's executable nor a test program needs a window,
+// GL or sound library to start (a headless run maps none of them).
+TEST_F(AppTest, NeitherTheGameNorTheTestProgramsNeedAWindowGlOrSoundLibrary) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  for (const std::string& program : {std::string(FL_APP_PATH), self.string()}) {
+    RunResult r = test::RunProgram("/usr/bin/ldd", {program}, dir_.Path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.out.find("libc.so"), std::string::npos) << r.out;
+    for (const char* lib : {"libSDL2", "libGLESv2", "libEGL", "libGLX", "libGL.", "libasound", "libpulse"})
+      EXPECT_EQ(r.out.find(lib), std::string::npos) << program << " needs " << lib << ":\n" << r.out;
+  }
+}
+
 // A fixture assets folder: a build list and scenes written by the test.
 class AppAssetsTest : public AppTest {
  protected:
