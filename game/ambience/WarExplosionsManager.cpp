@@ -69,20 +69,23 @@ Routine WarExplosionsManager::RandomExplosionsCo() {
     co_await WaitSeconds(Random::Range(explosionMinInterval, explosionMaxInterval));
     Transform* target = Target();
     if (!target) continue;
-    const Vector3 point = GetExplosionPoint(*target);
-    ObjectPooler* pool = explosionsPooler.get();
-    SceneObject* effect = pool ? pool->GetObject() : nullptr;
-    if (!effect) continue;
-
-    Transform& t = effect->transform();
-    t.SetPositionAndRotation(point, Random::Rotation());
-    const float scale = Random::Range(minExplosionScale, maxExplosionScale);
-    t.SetLocalScale({scale, scale, scale});
-    effect->SetActive(true);
-    PlayExplosionSoundAt(point);
-    // The effect's own hooks ran on activation; ask afresh where things stand.
-    if (Transform* now = Target()) ShakeCamera(Vector3::Distance(effect->transform().position(), now->position()));
+    ExplodeAt(GetExplosionPoint(*target));
   }
+}
+
+void WarExplosionsManager::ExplodeAt(Vector3 point) {
+  ObjectPooler* pool = explosionsPooler.get();
+  SceneObject* effect = pool ? pool->GetObject() : nullptr;
+  if (!effect) return;
+
+  Transform& t = effect->transform();
+  t.SetPositionAndRotation(point, Random::Rotation());
+  const float scale = Random::Range(minExplosionScale, maxExplosionScale);
+  t.SetLocalScale({scale, scale, scale});
+  effect->SetActive(true);
+  PlayExplosionSoundAt(point);
+  // The effect's own hooks ran on activation; ask afresh where things stand.
+  if (Transform* now = Target()) ShakeCamera(Vector3::Distance(effect->transform().position(), now->position()));
 }
 
 Vector3 WarExplosionsManager::GetExplosionPoint(Transform& target) {

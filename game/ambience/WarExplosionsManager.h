@@ -58,6 +58,10 @@ class WarExplosionsManager : public Component {
   void PlayExplosionSoundAt(Vector3 position);
   void ShakeCamera(float distanceFromTarget);
   Routine RandomExplosionsCo();
+  // One blast at `point`: a pooled effect, a random sound and the shake the
+  // distance to the player calls for. The random explosions use it, and so
+  // do grenades, whose damage is their own.
+  void ExplodeAt(Vector3 point);
 
  protected:
   void onCreate() override;
