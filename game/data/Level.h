@@ -12,6 +12,8 @@ namespace fl {
 
 class Level : public Asset {
  public:
+  // Shown with the objective on the level selection.
+  std::string levelName;
   std::string levelObjective = "Kill all the enemies.";
   // Display values of the level selection; the cash actually paid for a
   // clear does not come from here.
@@ -21,6 +23,7 @@ class Level : public Asset {
   std::shared_ptr<Weapon> recommendedWeapon;
 
   static void Reflect(Reflector<Level>& r) {
+    r.Field("levelName", &Level::levelName);
     r.Field("levelObjective", &Level::levelObjective);
     r.Field("clearReward", &Level::clearReward).Range(0, 1000000000);
     r.Field("rewardPerHeadshot", &Level::rewardPerHeadshot).Range(0, 1000000000);

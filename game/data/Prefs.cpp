@@ -114,4 +114,12 @@ bool Prefs::IsLevelCleared(int levelIdx) const { return ReadBool(k_levelCleared 
 
 void Prefs::MarkLevelClear(int levelIdx) { WriteBool(k_levelCleared + std::to_string(levelIdx), true); }
 
+int32_t Prefs::LevelStars(int levelIdx) const { return ReadInt(k_levelStars + std::to_string(levelIdx), 0); }
+
+bool Prefs::RecordLevelStars(int levelIdx, int32_t stars) {
+  if (stars <= LevelStars(levelIdx)) return false;
+  WriteInt(k_levelStars + std::to_string(levelIdx), stars);
+  return true;
+}
+
 }  // namespace fl

@@ -40,6 +40,8 @@ class Prefs : public Component, public Singleton<Prefs> {
   const std::string k_bestKills = "BestKills";
   const std::string k_totalHeadshots = "TotalHeadshots";
   const std::string k_bestHeadshots = "BestHeadshots";
+  // The best result of a level: 1 to 3 stars, 0 while it has none.
+  const std::string k_levelStars = "LevelStars";
 
   static void Reflect(Reflector<Prefs>& r) {
     r.Field("defaultWeapon", &Prefs::defaultWeapon);
@@ -88,6 +90,9 @@ class Prefs : public Component, public Singleton<Prefs> {
   bool IsLevelUnlocked(int levelIdx) const;
   bool IsLevelCleared(int levelIdx) const;
   void MarkLevelClear(int levelIdx);
+  int32_t LevelStars(int levelIdx) const;
+  // Keeps the stored result unless `stars` beats it; true when it was stored.
+  bool RecordLevelStars(int levelIdx, int32_t stars);
 
  protected:
   void onCreate() override;

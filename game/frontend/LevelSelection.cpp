@@ -43,6 +43,9 @@ void LevelSelection::Reflect(Reflector<LevelSelection>& r) {
   r.Field("levelsScrollRect", &LevelSelection::levelsScrollRect);
   r.Field("levelBGImgs", &LevelSelection::levelBGImgs);
   r.Field("levelNumberTxts", &LevelSelection::levelNumberTxts);
+  r.Field("levelStarsTxts", &LevelSelection::levelStarsTxts);
+  r.Field("levelNameTxt", &LevelSelection::levelNameTxt);
+  r.Field("levelObjectiveTxt", &LevelSelection::levelObjectiveTxt);
   r.Field("normalLvlBG", &LevelSelection::normalLvlBG);
   r.Field("selectedLvlBG", &LevelSelection::selectedLvlBG);
   r.Field("lockedLvlBG", &LevelSelection::lockedLvlBG);
@@ -101,6 +104,10 @@ void LevelSelection::SelectLevel(int levelIdx) {
     if (Image* bg = At(levelBGImgs, i))
       bg->sprite = i == selectedLvlIdx ? selectedLvlBG : (unlocked ? normalLvlBG : lockedLvlBG);
     if (Text* number = At(levelNumberTxts, i)) number->sceneObject().SetActive(unlocked);
+    if (Text* stars = At(levelStarsTxts, i)) {
+      Prefs* prefs = Prefs::Instance();
+      stars->text = StarsText(prefs && unlocked ? prefs->LevelStars(i) : 0);
+    }
   }
   UpdateLvlInfo(selectedLvlIdx);
 }
@@ -110,6 +117,17 @@ void LevelSelection::UpdateLvlInfo(int levelNumber) {
   if (!level) return;
   if (completionRewardTxt) completionRewardTxt->text = std::to_string(level->clearReward);
   if (headshotRewardTxt) headshotRewardTxt->text = std::to_string(level->rewardPerHeadshot);
+  if (levelNameTxt)
+    levelNameTxt->text = std::to_string(levelNumber + 1) + ". " + (level->levelName.empty() ? "MISSION" : level->levelName);
+  if (levelObjectiveTxt) levelObjectiveTxt->text = level->levelObjective;
+}
+
+std::string LevelSelection::StarsText(int stars) {
+  if (stars <= 0) return "";
+  constexpr int kMaxStars = 3;
+  std::string text;
+  for (int i = 0; i < kMaxStars; ++i) text += i < stars ? "\u2605" : "\u2606";
+  return text;
 }
 
 void LevelSelection::ScrollToCurrentLevel() {

@@ -33,6 +33,11 @@ class LevelSelection : public Component {
   // By level index; at least as many as the game has levels.
   std::vector<Ref<Image>> levelBGImgs;
   std::vector<Ref<Text>> levelNumberTxts;
+  // Optional: each level's best result as stars, the selected level's name
+  // and objective.
+  std::vector<Ref<Text>> levelStarsTxts;
+  Ref<Text> levelNameTxt;
+  Ref<Text> levelObjectiveTxt;
   std::shared_ptr<Sprite> normalLvlBG;
   std::shared_ptr<Sprite> selectedLvlBG;
   std::shared_ptr<Sprite> lockedLvlBG;
@@ -63,6 +68,8 @@ class LevelSelection : public Component {
   void ScrollToCurrentLevel();
   void ScrollTo(ScrollView* view, float value);
   void SetCashTxt(const std::string& txt);
+  // "★★☆" for two stars of three; empty for none.
+  static std::string StarsText(int stars);
 
  protected:
   void onStart() override;

@@ -112,6 +112,9 @@ class LevelManager : public Component {
 
   // The failed screen's line for a conclusion (empty for any other value).
   static std::string FailReason(LevelConclusion conclusion);
+  // A clear's result: one star, one more for ending with at least half of
+  // the health, one more for a headshot on at least a quarter of the enemies.
+  static int32_t MissionStars(float healthLeft, float maxHealth, int32_t headshots, int32_t enemies);
 
   // The kit's parts of the player, however far the player's own set-up has got.
   InputLocks* PlayerInput() const;

@@ -9,6 +9,8 @@
 #include "game/frontend/LevelLoader.h"
 #include "game/hud/GameUI.h"
 #include "game/mission/LevelClearScreen.h"
+#include "game/mission/EnemySpawner.h"
+#include "game/mission/EnemyWave.h"
 #include "game/mission/LevelFailScreen.h"
 #include "game/mission/LevelManager.h"
 #include "game/presentation/AudioManager.h"
@@ -16,6 +18,7 @@
 #include "game/services/AppStoreManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
+#include "platform/kit/PlayerCharacter.h"
 
 namespace fl {
 
@@ -42,10 +45,31 @@ std::string LevelManager::FailReason(LevelConclusion conclusion) {
   }
 }
 
+int32_t LevelManager::MissionStars(float healthLeft, float maxHealth, int32_t headshots, int32_t enemies) {
+  int32_t stars = 1;
+  if (maxHealth > 0 && healthLeft * 2.0f >= maxHealth) ++stars;
+  if (enemies > 0 && headshots * 4 >= enemies) ++stars;
+  return stars;
+}
+
 void LevelManager::OnMissionCleared(LevelConclusion, const EventArgs&) {
   levelClearCash += kLevelClearReward;
   // Credited at the moment of the last kill, before the screen shows it.
-  if (Prefs* prefs = Prefs::Instance()) prefs->SetCurrentCash(prefs->CurrentCash() + levelClearCash + headshotCash);
+  Prefs* prefs = Prefs::Instance();
+  if (prefs) prefs->SetCurrentCash(prefs->CurrentCash() + levelClearCash + headshotCash);
+  // The result is judged at the last kill too: what happens during the
+  // delay before the screen does not change it.
+  LevelLoader* loader = LevelLoader::Instance();
+  if (prefs && loader) {
+    int32_t enemies = 0;
+    if (EnemySpawner* spawner = enemySpawner.get())
+      for (const Ref<EnemyWave>& wave : spawner->enemyWaves)
+        if (EnemyWave* w = wave.get()) enemies += static_cast<int32_t>(w->enemies.size());
+    PlayerCharacter* body = player.get();
+    const float health = body ? body->hitPoints() : 0.0f;
+    const float maxHealth = body ? body->maxHitPoints : 0.0f;
+    prefs->RecordLevelStars(loader->GetLevelIdx(), MissionStars(health, maxHealth, headshotCash / kHeadshotReward, enemies));
+  }
   StartRoutine(LevelClearScreenCo(2.0f));
 }
 

@@ -98,8 +98,11 @@ TEST_F(ShippedCatalogues, LevelsRecommendCatalogueWeaponsInRisingPrice) {
     EXPECT_TRUE(inCatalogue) << "level " << i;
     EXPECT_TRUE(level->recommendedWeapon->availableInShop) << "level " << i;
     EXPECT_GE(level->recommendedWeapon->price, previousPrice) << "level " << i;
+    // Affordable with the pay of the levels before it alone: 1000 a clear.
+    EXPECT_LE(level->recommendedWeapon->price, 1000 * static_cast<int>(i)) << "level " << i;
     previousPrice = level->recommendedWeapon->price;
     EXPECT_FALSE(level->levelObjective.empty());
+    EXPECT_FALSE(level->levelName.empty()) << "level " << i;
   }
   // The last level asks for more than the free weapon.
   EXPECT_GT(previousPrice, 0);

@@ -169,6 +169,18 @@ TEST_F(PrefsTest, WritesStoreOneOrZeroUnderComposedKeys) {
   EXPECT_FALSE(prefs->IsLevelCleared(30));
 }
 
+TEST_F(PrefsTest, ALevelsStarsAreStoredOnlyWhenTheyBeatTheBestSoFar) {
+  Prefs* prefs = StartPrefs("Carbine");
+  EXPECT_EQ(prefs->LevelStars(4), 0);
+  EXPECT_TRUE(prefs->RecordLevelStars(4, 2));
+  EXPECT_FALSE(prefs->RecordLevelStars(4, 1));
+  EXPECT_FALSE(prefs->RecordLevelStars(4, 2));
+  EXPECT_EQ(prefs->LevelStars(4), 2);
+  EXPECT_TRUE(prefs->RecordLevelStars(4, 3));
+  EXPECT_EQ(Stored().at("LevelStars4"), "int:3");
+  EXPECT_EQ(prefs->LevelStars(14), 0) << "per level";
+}
+
 TEST_F(PrefsTest, AStoredValueAlwaysBeatsTheDefault) {
   Prefs* prefs = StartPrefs("Carbine", 0.75f);
   prefs->SetHasWeaponStatus("Carbine", false);

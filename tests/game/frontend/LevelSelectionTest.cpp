@@ -24,12 +24,12 @@ class LevelSelectionTest : public test::MenuTest {
   static LevelSelection& Screen() { return *FindFirst<LevelSelection>(); }
   static PopupManager& Popups() { return *PopupManager::Instance(); }
 
-  // What each level button shows: 'S' selected, 'N' normal, 'L' locked
-  // (and only the unlocked ones show their number).
+  // What each button of the first row shows: 'S' selected, 'N' normal, 'L'
+  // locked (and only the unlocked ones show their number).
   static std::string Tiles() {
     LevelSelection& s = Screen();
     std::string out;
-    for (size_t i = 0; i < s.levelBGImgs.size(); ++i) {
+    for (size_t i = 0; i < s.levelBGImgs.size() && i < LevelSelection::kLevelsPerRow; ++i) {
       const auto& sprite = s.levelBGImgs[i]->sprite;
       char c = sprite == s.selectedLvlBG ? 'S' : sprite == s.normalLvlBG ? 'N' : sprite == s.lockedLvlBG ? 'L' : '?';
       const bool numberShown = s.levelNumberTxts[i]->sceneObject().activeSelf();
