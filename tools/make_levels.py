@@ -1,28 +1,29 @@
 #!/usr/bin/env python3
-"""Writes the battlefield level scenes assets/scenes/Level01.json ... from the
-compact descriptions in LEVELS below, so that every level is built the same
-way: the mission controller, the player and the squad, the player's route with
-its waves, the allies' routes, the interface, the ambience and the battlefield
-itself.
+"""Writes every level of the campaign from the plans in LEVELS below: the
+battlefield scenes assets/scenes/LevelNN.json, their catalogue entries
+(assets/Resources/Data/Levels), the build list's level entries, the level
+count of the boot scene, the level selection's grid of buttons and the
+enemy-type templates the waves name. Nothing it writes is edited by hand.
 
-    python3 tools/make_levels.py            # writes the scenes
-    python3 tools/make_levels.py --check    # exits 1 if a written scene differs
+    python3 tools/make_levels.py            # writes everything
+    python3 tools/make_levels.py --check    # exits 1 if a written file differs
 
 Layout rules the generator keeps, because the mission depends on them:
 - The player sprints in a straight line from point to point and only stops by
   entering a point's trigger, so nothing solid may stand on or near a leg.
   Every solid piece of scenery keeps CORRIDOR metres clear of the player's
   route (the allies' formation paths lie inside that corridor too).
-- A wave's soldiers wait in two groups beside the road ahead of their stop
-  point, behind cover, and are listed by that stop's EnemyWave. Every enemy
-  of the scene is in exactly one wave; all are active in the file (the waves
-  hide them before the first frame).
+- A wave's soldiers wait beside the road ahead of their stop point (or on a
+  flank, or on the height), behind cover, and are listed by that stop's
+  EnemyWave. Every enemy of the scene is in exactly one wave; all are active
+  in the file (the waves hide them before the first frame).
 - Cover stays below 0.9 m: soldiers on both sides see and shoot each other
   over it, so no soldier can hold out unseen behind it while it fires.
+- Snipers stand on height (a ridge or a watchtower) and machine gunners in a
+  nest of sandbags; both keep their post (SoldierPost) instead of charging.
 - Each ally has a route of its own with one stop per wave: the player's
   points, oriented the way the route movers expect (an intermediate point
-  looks at the next one, a stop copies the direction of arrival), with the
-  stops moved a little forward so the squad leads.
+  looks at the next one, a stop copies the direction of arrival).
 
 Only the Python standard library is used; the output is deterministic.
 """
@@ -31,160 +32,303 @@ import json
 import math
 import os
 import random
+import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SCENES = os.path.join(ROOT, "assets", "scenes")
+ASSETS = os.path.join(ROOT, "assets")
+SCENES = os.path.join(ASSETS, "scenes")
+LEVEL_DATA = os.path.join(ASSETS, "Resources", "Data", "Levels")
+TEMPLATES = os.path.join(ASSETS, "Templates")
 
 # Half-width of the strip round the player's route kept free of solid scenery.
 CORRIDOR = 7.5
 
 # ---------------------------------------------------------------------------
-# Enemy kinds: overrides of the enemy soldier template.
-ENEMY_KINDS = {
-    "rifleman": {
-        "label": "Rifleman",
-        "brain": {},
-        "hp": 100,
-        "uniform": None,
+# Enemy types: a template each, built on the enemy soldier, with the numbers
+# and the behaviour of the type. A wave names its soldiers by the letters.
+ENEMY_TYPES = {
+    "r": {
+        "template": "EnemyRifleman", "label": "Rifleman",
+        "components": [],
     },
-    "veteran": {
-        "label": "Veteran",
-        "brain": {"shotDamage": 6, "hitChanceNear": 0.6, "hitChanceFar": 0.16, "reactionTime": 0.5,
-                  "fireInterval": 0.9},
-        "hp": 130,
-        "uniform": "#4f4a3c",
+    "v": {
+        # A rifleman who has seen more: quicker to fire and a better shot.
+        "template": "EnemyVeteran", "label": "Veteran",
+        "components": [
+            {"type": "SoldierBrain", "shotDamage": 5, "hitChanceNear": 0.6, "hitChanceFar": 0.15,
+             "reactionTime": 0.45, "fireInterval": 0.85},
+            {"type": "MeshRenderer", "color": "#4f4a3c"},
+        ],
     },
-    "heavy": {
-        "label": "Gunner",
-        "brain": {"shotDamage": 8, "hitChanceNear": 0.62, "hitChanceFar": 0.18, "reactionTime": 0.55,
-                  "fireInterval": 0.7, "runSpeed": 3.8, "walkSpeed": 1.5},
-        "hp": 190,
-        "uniform": "#3e3f3a",
+    "s": {
+        # Long range, slow, hard-hitting; stays on its height.
+        "template": "EnemySniper", "label": "Sniper",
+        "components": [
+            {"type": "SoldierBrain", "shotDamage": 16, "hitChanceNear": 0.6, "hitChanceFar": 0.3,
+             "reactionTime": 1.6, "fireInterval": 3.4, "walkSpeed": 1.2, "runSpeed": 2.5},
+            {"type": "SoldierDamage", "hitPoints": 80},
+            {"type": "SoldierPost", "attackRange": 70, "shootRange": 95},
+            {"type": "MeshRenderer", "color": "#5d5a3e"},
+        ],
+    },
+    "m": {
+        # Suppressing bursts from a fixed nest.
+        "template": "EnemyMachineGunner", "label": "Gunner",
+        "components": [
+            {"type": "SoldierBrain", "shotDamage": 3, "hitChanceNear": 0.3, "hitChanceFar": 0.07,
+             "reactionTime": 0.9},
+            {"type": "SoldierDamage", "hitPoints": 120},
+            {"type": "SoldierPost", "attackRange": 55},
+            {"type": "BurstFire", "burstLength": 7, "burstShotInterval": 0.11, "burstPause": 2.6},
+            {"type": "MeshRenderer", "color": "#3e3f3a"},
+        ],
+    },
+    "g": {
+        # Throws grenades at the player's cover; a poor shot otherwise.
+        "template": "EnemyGrenadier", "label": "Grenadier",
+        "components": [
+            {"type": "SoldierBrain", "shotDamage": 3, "fireInterval": 1.4, "hitChanceNear": 0.45,
+             "hitChanceFar": 0.1},
+            {"type": "GrenadeThrower", "grenadeTemplate": {"template": "Templates/Grenade"},
+             "throwInterval": 8.0, "firstThrowDelay": 3.5, "minRange": 8, "maxRange": 32, "flightTime": 1.5,
+             "spread": 3.5},
+            {"type": "MeshRenderer", "color": "#5a4632"},
+        ],
     },
 }
+
+GRENADE_TEMPLATE = {
+    "name": "Grenade",
+    "components": [
+        {"type": "MeshRenderer", "mesh": "Sphere", "color": "#2f3a24", "size": [0.12, 0.15, 0.12]},
+        {"type": "Grenade", "blastRadius": 5.0, "blastDamage": 30.0, "arcHeight": 4.0},
+    ],
+}
+
+# The squad's soldiers fight beside the player but do not carry the fight:
+# a player who does nothing loses. Overrides of the ally template.
+ALLY_BRAIN = {"shotDamage": 5, "hitChanceNear": 0.5, "hitChanceFar": 0.12, "fireInterval": 0.8}
 
 # Formation offsets (x to the right, y forward) of up to four allies. They
 # keep a few steps behind the player, who leads: the enemies find the player
 # first, so the player's own fight matters.
 SQUAD = [
-    {"name": "Sgt. Miller", "offset": [-3.5, -2.5], "lead": 0.0},
-    {"name": "Pvt. Kowalski", "offset": [3.5, -3.0], "lead": 0.0},
-    {"name": "Cpl. Reyes", "offset": [-6.0, -5.0], "lead": 0.0},
-    {"name": "Pvt. Okafor", "offset": [6.0, -5.5], "lead": 0.0},
+    {"name": "Sgt. Miller", "offset": [-3.5, -2.5]},
+    {"name": "Pvt. Kowalski", "offset": [3.5, -3.0]},
+    {"name": "Cpl. Reyes", "offset": [-6.0, -5.0]},
+    {"name": "Pvt. Okafor", "offset": [6.0, -5.5]},
 ]
 
 # ---------------------------------------------------------------------------
-# The levels. A route is a list of points (x, z, kind) from the start, where
-# kind is "I" (the player runs on) or "S" (the player stops and fights); the
-# last point is always a stop. waves[k] is fought at the k-th stop: a list of
-# enemy kinds. Distances are metres; the player starts at the origin.
+# Settings: the look of a place (sky, light, fog, ground) and what stands on
+# it. Each level picks a setting and one of its skies.
+SETTINGS = {
+    "village": {
+        "skies": {
+            "day": {"sun": [52, -35, 0], "sunColor": "#fff2d8", "sunIntensity": 1.15, "fogColor": "#b9bdb4",
+                    "fogDensity": 0.0065, "skyTop": "#4d79ad", "skyHorizon": "#c3c8c2", "ground": "#5b5440",
+                    "ambient": "#76787c", "grass": "#6b6a45", "dirt": "#7d6a4c"},
+            "overcast": {"sun": [60, 20, 0], "sunColor": "#e6e6e0", "sunIntensity": 0.9, "fogColor": "#9fa3a2",
+                         "fogDensity": 0.009, "skyTop": "#6d7680", "skyHorizon": "#a9adab", "ground": "#4f4c3f",
+                         "ambient": "#7c7f82", "grass": "#5e6141", "dirt": "#6f6248"},
+            "dusk": {"sun": [18, -60, 0], "sunColor": "#ffc98f", "sunIntensity": 1.05, "fogColor": "#b4977a",
+                     "fogDensity": 0.0085, "skyTop": "#4a4f78", "skyHorizon": "#d79a6a", "ground": "#4d4034",
+                     "ambient": "#6e6266", "grass": "#5c5638", "dirt": "#735d44"},
+        },
+        "buildings": 0.85, "ruined": 0.35, "trees": 20, "scatter": 30, "craters": 14, "rocks": 0,
+        "walls": ["#8a7f6d", "#7a6e5c", "#9a8f7a", "#857565", "#6f6a60", "#948773"],
+        "roofs": ["#5a4a3a", "#4d3f35", "#6a4b3a", "#3f3b36"], "flatRoofs": False,
+        "leaves": ["#3d5a2a", "#4a6330", "#35502a"], "pines": 0.0, "ridge": "#6a6246",
+    },
+    "forest": {
+        "skies": {
+            "morning": {"sun": [35, 40, 0], "sunColor": "#f4f0d8", "sunIntensity": 1.0, "fogColor": "#8f9d8a",
+                        "fogDensity": 0.014, "skyTop": "#5f7f8f", "skyHorizon": "#a5b3a0", "ground": "#3c4a30",
+                        "ambient": "#6d7a6a", "grass": "#3f5a2e", "dirt": "#5a4a35"},
+            "rain": {"sun": [55, 150, 0], "sunColor": "#d0d6d2", "sunIntensity": 0.75, "fogColor": "#7b8682",
+                     "fogDensity": 0.017, "skyTop": "#4f5a60", "skyHorizon": "#86918c", "ground": "#354030",
+                     "ambient": "#6a7470", "grass": "#37502b", "dirt": "#4f4232"},
+        },
+        "buildings": 0.2, "ruined": 0.2, "trees": 70, "scatter": 18, "craters": 8, "rocks": 10,
+        "walls": ["#6b5a45", "#5e4e3b", "#7a6a52"], "roofs": ["#3a3128", "#463a2e"], "flatRoofs": False,
+        "leaves": ["#2f4a24", "#3a5a2a", "#2a4220"], "pines": 0.6, "ridge": "#4d5238",
+    },
+    "desert": {
+        "skies": {
+            "noon": {"sun": [68, -20, 0], "sunColor": "#fff6e0", "sunIntensity": 1.3, "fogColor": "#d8c8a8",
+                     "fogDensity": 0.005, "skyTop": "#5d8ac0", "skyHorizon": "#e2d6bc", "ground": "#b09a70",
+                     "ambient": "#8a8478", "grass": "#c2a874", "dirt": "#a88e62"},
+            "haze": {"sun": [30, 70, 0], "sunColor": "#ffd9a0", "sunIntensity": 1.15, "fogColor": "#cdb48c",
+                     "fogDensity": 0.008, "skyTop": "#8a8f9a", "skyHorizon": "#d8c09a", "ground": "#a08a64",
+                     "ambient": "#857c70", "grass": "#b39868", "dirt": "#9a8058"},
+        },
+        "buildings": 0.55, "ruined": 0.3, "trees": 5, "scatter": 26, "craters": 12, "rocks": 16,
+        "walls": ["#c8b08a", "#bca27a", "#d4bf98", "#b09672"], "roofs": ["#a48c68"], "flatRoofs": True,
+        "leaves": ["#6a7a3a", "#5f6e34"], "pines": 0.0, "ridge": "#b8a07a",
+    },
+    "winter": {
+        "skies": {
+            "snow": {"sun": [28, 30, 0], "sunColor": "#eef2ff", "sunIntensity": 0.95, "fogColor": "#c8ced6",
+                     "fogDensity": 0.013, "skyTop": "#8593a6", "skyHorizon": "#d0d6de", "ground": "#d8dde2",
+                     "ambient": "#8e96a2", "grass": "#dfe4ea", "dirt": "#a59c90"},
+            "clear": {"sun": [20, -80, 0], "sunColor": "#ffe8cc", "sunIntensity": 1.1, "fogColor": "#d2d8e2",
+                      "fogDensity": 0.007, "skyTop": "#4f76a8", "skyHorizon": "#d8dce6", "ground": "#dde2e8",
+                      "ambient": "#8a94a4", "grass": "#e6eaef", "dirt": "#aaa196"},
+        },
+        "buildings": 0.45, "ruined": 0.3, "trees": 40, "scatter": 22, "craters": 10, "rocks": 8,
+        "walls": ["#7d6e5e", "#6e6254", "#8a7b68"], "roofs": ["#e4e8ee", "#d6dbe2"], "flatRoofs": False,
+        "leaves": ["#2e4634", "#344d3a", "#28402e"], "pines": 1.0, "ridge": "#cfd5dc",
+    },
+    "ruins": {
+        "skies": {
+            "smoke": {"sun": [40, 75, 0], "sunColor": "#f2d8b0", "sunIntensity": 0.85, "fogColor": "#8a8378",
+                      "fogDensity": 0.011, "skyTop": "#5f5e5c", "skyHorizon": "#958c7f", "ground": "#48423a",
+                      "ambient": "#6d6963", "grass": "#57534a", "dirt": "#675a46"},
+            "evening": {"sun": [12, 110, 0], "sunColor": "#ffb070", "sunIntensity": 1.0, "fogColor": "#a07a62",
+                        "fogDensity": 0.0095, "skyTop": "#2f3558", "skyHorizon": "#c77f55", "ground": "#433a30",
+                        "ambient": "#625a60", "grass": "#4f4a40", "dirt": "#6a5440"},
+        },
+        "buildings": 1.3, "ruined": 0.85, "trees": 6, "scatter": 40, "craters": 22, "rocks": 0,
+        "walls": ["#7a746a", "#6a655c", "#8a8478", "#5f5a52"], "roofs": ["#3f3b36", "#4a4540"], "flatRoofs": True,
+        "leaves": ["#4a5a30"], "pines": 0.0, "ridge": "#6a645a",
+    },
+}
+
+WEAPONS = ["Carbine", "SMG", "Shotgun", "AssaultRifle", "Sniper", "LMG"]
+
+# Heights: the long ridges beside the road and the snipers' watchtowers.
+RIDGE_HEIGHT = 4.0
+RIDGE_WIDTH = 10.0
+RIDGE_CENTRE = 26.0  # from the road to the middle of the ridge
+TOWER_TOP = 5.0
+
+# ---------------------------------------------------------------------------
+# The campaign. A level's route is made from its seed: `stops` stop points
+# (one per wave), each reached through an intermediate point where `turns`
+# says so, drifting sideways by up to `bend` metres. Each wave is
+# "where:soldiers": where its riflemen, veterans and grenadiers wait
+# ("front": both sides of the road ahead; "left"/"right": one side;
+# "flank": close on both sides of the stop; "far": well down the road), and
+# one letter per soldier (ENEMY_TYPES). Snipers always take the height (the
+# level's ridge on their side, else a watchtower), gunners a nest.
+# `ridge`: "left", "right" or "both" — a long height along the road.
 LEVELS = [
-    {
-        "file": "Level01",
-        "seed": 101,
-        "heading": "OPERATION FIRST LIGHT",
-        "briefing": "Advance with your squad through the village and clear every enemy position.\n"
-                    "Hold FIRE to shoot, ZOOM to aim down the sights, RELOAD when the magazine runs low.",
-        "route": [(0, 22, "S"), (4, 40, "I"), (4, 58, "S"), (-2, 78, "I"), (-2, 96, "S")],
-        "waves": [["rifleman"] * 3, ["rifleman"] * 4, ["rifleman"] * 3 + ["veteran"]],
-        "allies": 2,
-        "ranges": (26, 42, 52),
-        "sky": "day",
-        "planes": (2, 3),
-        "explosions": (2, 3.0, 7.0),
-        "buildings": 0.75,
-    },
-    {
-        "file": "Level02",
-        "seed": 202,
-        "heading": "OPERATION IRON ROAD",
-        "briefing": "The enemy holds the road to the river. Push through the checkpoints.",
-        "route": [(0, 20, "S"), (8, 36, "I"), (12, 52, "S"), (12, 72, "S"), (4, 88, "I"), (0, 106, "S")],
-        "waves": [["rifleman"] * 3, ["rifleman"] * 3 + ["veteran"], ["rifleman"] * 3 + ["veteran"] * 2,
-                  ["rifleman"] * 3 + ["veteran"] * 2],
-        "allies": 3,
-        "ranges": (28, 44, 55),
-        "sky": "overcast",
-        "planes": (2, 4),
-        "explosions": (3, 2.5, 6.5),
-        "buildings": 0.85,
-    },
-    {
-        "file": "Level03",
-        "seed": 303,
-        "heading": "OPERATION BROKEN BRIDGE",
-        "briefing": "Veterans guard the ruins by the bridge. Stay with the squad and watch your ammunition.",
-        "route": [(0, 22, "S"), (-6, 38, "I"), (-10, 56, "S"), (-4, 74, "I"), (4, 90, "S"), (8, 110, "S")],
-        "waves": [["rifleman"] * 3 + ["veteran"], ["rifleman"] * 3 + ["veteran"] * 2,
-                  ["rifleman"] * 2 + ["veteran"] * 3, ["rifleman"] * 2 + ["veteran"] * 3 + ["heavy"]],
-        "allies": 3,
-        "ranges": (30, 46, 58),
-        "sky": "dusk",
-        "planes": (3, 4),
-        "explosions": (3, 2.5, 6.0),
-        "buildings": 0.9,
-    },
-    {
-        "file": "Level04",
-        "seed": 404,
-        "heading": "OPERATION STEEL RAIN",
-        "briefing": "Gunners dig in along the rail yard. Take them down before they pin the squad.",
-        "route": [(0, 20, "S"), (6, 36, "I"), (6, 54, "S"), (0, 72, "S"), (-8, 88, "I"), (-8, 106, "S"),
-                  (0, 124, "I"), (2, 140, "S")],
-        "waves": [["rifleman"] * 3 + ["veteran"], ["rifleman"] * 2 + ["veteran"] * 3,
-                  ["rifleman"] * 2 + ["veteran"] * 3 + ["heavy"], ["veteran"] * 4 + ["heavy"] * 2,
-                  ["rifleman"] * 2 + ["veteran"] * 3 + ["heavy"] * 2],
-        "allies": 4,
-        "ranges": (32, 48, 60),
-        "sky": "smoke",
-        "planes": (3, 5),
-        "explosions": (4, 2.0, 5.5),
-        "buildings": 1.0,
-    },
-    {
-        "file": "Level05",
-        "seed": 505,
-        "heading": "OPERATION LAST LINE",
-        "briefing": "This is the enemy's last line. Break it and the war is won.",
-        "route": [(0, 20, "S"), (-6, 36, "I"), (-6, 52, "S"), (2, 70, "S"), (10, 86, "I"), (10, 102, "S"),
-                  (4, 120, "S"), (-2, 136, "I"), (-2, 152, "S")],
-        "waves": [["rifleman"] * 3 + ["veteran"] * 2, ["rifleman"] * 2 + ["veteran"] * 3 + ["heavy"],
-                  ["rifleman"] * 2 + ["veteran"] * 3 + ["heavy"], ["veteran"] * 4 + ["heavy"] * 2,
-                  ["rifleman"] * 2 + ["veteran"] * 3 + ["heavy"] * 2, ["veteran"] * 4 + ["heavy"] * 3],
-        "allies": 4,
-        "ranges": (34, 50, 64),
-        "sky": "evening",
-        "planes": (4, 6),
-        "explosions": (5, 2.0, 5.0),
-        "buildings": 1.0,
-    },
+    {"name": "First Light", "objective": "Take the village road with your squad.",
+     "setting": "village", "sky": "day", "seed": 101, "bend": 4, "turns": [1],
+     "waves": ["front:rrr", "front:rrrr", "front:rrrr"],
+     "allies": 2, "ranges": (26, 42, 52), "planes": (2, 3), "explosions": (2, 3.0, 7.0), "weapon": "Carbine"},
+    {"name": "Orchard Road", "objective": "Push through the orchards to the crossroads.",
+     "setting": "village", "sky": "overcast", "seed": 202, "bend": 8, "turns": [1, 3],
+     "waves": ["front:rrr", "left:rrrr", "front:rrrv", "front:rrrv"],
+     "allies": 3, "ranges": (28, 44, 55), "planes": (2, 4), "explosions": (3, 2.5, 6.5), "weapon": "SMG"},
+    {"name": "Church Square", "objective": "Clear the square in front of the old church.",
+     "setting": "village", "sky": "dusk", "seed": 303, "bend": 6, "turns": [1, 2],
+     "waves": ["front:rrrv", "flank:rrrg", "front:rrvv", "front:rrrvg"],
+     "allies": 3, "ranges": (28, 44, 56), "planes": (3, 4), "explosions": (3, 2.5, 6.0), "weapon": "SMG"},
+    {"name": "The Mill", "objective": "Silence the machine gun nests around the mill.",
+     "setting": "village", "sky": "day", "seed": 404, "bend": 9, "turns": [1, 3],
+     "waves": ["front:rrrv", "front:rrvm", "right:rrrvg", "front:rrvvm"],
+     "allies": 3, "ranges": (30, 46, 58), "planes": (3, 4), "explosions": (3, 2.5, 6.0), "weapon": "SMG"},
+    {"name": "Pine Trail", "objective": "Follow the trail through the woods and break the ambush.",
+     "setting": "forest", "sky": "morning", "seed": 505, "bend": 10, "turns": [1, 2, 4],
+     "waves": ["front:rrrv", "flank:rrvg", "front:rrvvm", "left:rrvvg", "front:rrrvv"],
+     "allies": 3, "ranges": (26, 40, 52), "planes": (2, 3), "explosions": (2, 3.0, 7.0), "weapon": "SMG"},
+    {"name": "Logging Camp", "objective": "Take the logging camp and its watchtowers.",
+     "setting": "forest", "sky": "rain", "seed": 606, "bend": 7, "turns": [2, 4],
+     "waves": ["front:rrrs", "front:rrvvg", "right:rrvvs", "front:rrvvm", "front:rvvgs"],
+     "allies": 3, "ranges": (28, 42, 54), "planes": (2, 4), "explosions": (3, 2.5, 6.5), "weapon": "AssaultRifle"},
+    {"name": "The Ridge", "objective": "Clear the ridge of snipers.",
+     "setting": "forest", "sky": "morning", "seed": 707, "bend": 5, "turns": [1, 3], "ridge": "right",
+     "waves": ["front:rrrss", "right:rrvs", "front:rrvvss", "right:rvvgs", "front:rrvvms"],
+     "allies": 3, "ranges": (30, 46, 58), "planes": (3, 4), "explosions": (3, 2.5, 6.0), "weapon": "AssaultRifle"},
+    {"name": "River Crossing", "objective": "Cross the river and hold the far bank.",
+     "setting": "forest", "sky": "rain", "seed": 808, "bend": 9, "turns": [1, 2, 4, 5],
+     "waves": ["front:rrrvv", "flank:rrvgg", "front:rrvvm", "left:rvvvs", "front:rrvvgm", "front:rrvvvs"],
+     "allies": 4, "ranges": (30, 46, 58), "planes": (3, 5), "explosions": (3, 2.5, 6.0), "weapon": "AssaultRifle"},
+    {"name": "Dust Road", "objective": "Drive the enemy off the desert road.",
+     "setting": "desert", "sky": "noon", "seed": 909, "bend": 6, "turns": [1, 3, 5],
+     "waves": ["front:rrrvv", "far:rrvvs", "front:rrvvm", "right:rrvvg", "front:rrvvvm", "far:rvvvss"],
+     "allies": 3, "ranges": (32, 48, 60), "planes": (3, 4), "explosions": (3, 2.5, 6.0), "weapon": "AssaultRifle"},
+    {"name": "Oasis", "objective": "Secure the wells of the oasis.",
+     "setting": "desert", "sky": "haze", "seed": 1010, "bend": 11, "turns": [2, 4],
+     "waves": ["front:rrvvg", "flank:rrvvg", "front:rrvvms", "left:rvvvgs", "front:rrvvvm", "front:rvvvgs"],
+     "allies": 4, "ranges": (32, 48, 60), "planes": (3, 5), "explosions": (3, 2.5, 6.0), "weapon": "AssaultRifle"},
+    {"name": "The Wadi", "objective": "Clear the heights on both sides of the dry riverbed.",
+     "setting": "desert", "sky": "noon", "seed": 1111, "bend": 4, "turns": [1, 3], "ridge": "both",
+     "waves": ["front:rrvss", "front:rrvvs", "flank:rvvgs", "front:rrvvss", "front:rvvvms", "front:rrvvgss"],
+     "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (3, 2.5, 6.0), "weapon": "Sniper"},
+    {"name": "Fuel Depot", "objective": "Destroy the garrison of the fuel depot.",
+     "setting": "desert", "sky": "haze", "seed": 1212, "bend": 8, "turns": [1, 2, 4, 6],
+     "waves": ["front:rrvvm", "right:rrvvgg", "front:rvvvms", "flank:rrvvgm", "front:rvvvmm", "far:rvvvss",
+               "front:rrvvvgm"],
+     "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (4, 2.0, 5.5), "weapon": "Sniper"},
+    {"name": "Frozen Pass", "objective": "Force the mountain pass under the snipers' eyes.",
+     "setting": "winter", "sky": "snow", "seed": 1313, "bend": 5, "turns": [1, 3, 5], "ridge": "left",
+     "waves": ["front:rrvvs", "left:rvvss", "front:rrvvms", "left:rvvgss", "front:rrvvvs", "front:rvvvmss"],
+     "allies": 3, "ranges": (30, 46, 60), "planes": (2, 4), "explosions": (3, 2.5, 6.5), "weapon": "Sniper"},
+    {"name": "Watchtowers", "objective": "Bring down the watchtowers along the frozen road.",
+     "setting": "winter", "sky": "clear", "seed": 1414, "bend": 9, "turns": [2, 4, 5],
+     "waves": ["front:rrvvs", "front:rvvgs", "right:rrvvss", "front:rvvvms", "flank:rrvvgs", "front:rvvvmss"],
+     "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (3, 2.5, 6.0), "weapon": "Sniper"},
+    {"name": "Rail Yard", "objective": "Take the rail yard wagon by wagon.",
+     "setting": "winter", "sky": "snow", "seed": 1515, "bend": 7, "turns": [1, 3, 5],
+     "waves": ["front:rrvvm", "flank:rrvvgg", "front:rvvvmm", "left:rvvvgs", "front:rrvvvmg", "right:rvvvgs",
+               "front:rvvvmms"],
+     "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (4, 2.0, 5.5), "weapon": "LMG"},
+    {"name": "Mountain Village", "objective": "Free the mountain village house by house.",
+     "setting": "winter", "sky": "clear", "seed": 1616, "bend": 10, "turns": [1, 2, 4, 6],
+     "waves": ["front:rrvvg", "flank:rvvvgg", "front:rvvvms", "left:rvvvgs", "front:rvvvmm", "flank:rvvvgg",
+               "front:rvvvmgs"],
+     "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (4, 2.0, 5.5), "weapon": "LMG"},
+    {"name": "Outskirts", "objective": "Fight into the outskirts of the burning city.",
+     "setting": "ruins", "sky": "smoke", "seed": 1717, "bend": 7, "turns": [1, 3, 5],
+     "waves": ["front:rrvvvg", "flank:rvvvgg", "front:rvvvms", "right:rvvvgm", "front:rvvvmms", "far:rvvvss",
+               "front:rvvvvgm"],
+     "allies": 4, "ranges": (32, 48, 62), "planes": (4, 6), "explosions": (4, 2.0, 5.0), "weapon": "LMG"},
+    {"name": "The Factory", "objective": "Storm the factory and its gun nests.",
+     "setting": "ruins", "sky": "evening", "seed": 1818, "bend": 9, "turns": [2, 4, 5],
+     "waves": ["front:rvvvmg", "left:rvvvgg", "front:rvvvmms", "flank:rvvvggm", "front:rvvvmms", "right:rvvvggs",
+               "front:rvvvvmm"],
+     "allies": 4, "ranges": (34, 50, 64), "planes": (4, 6), "explosions": (4, 2.0, 5.0), "weapon": "LMG"},
+    {"name": "Bridgehead", "objective": "Hold the bridgehead under fire from the embankment.",
+     "setting": "ruins", "sky": "smoke", "seed": 1919, "bend": 6, "turns": [1, 3, 5, 6], "ridge": "right",
+     "waves": ["front:rvvvms", "right:rvvvgs", "front:rvvvmms", "flank:rvvvggs", "front:rvvvvms", "right:rvvvgss",
+               "front:rvvvvmgs"],
+     "allies": 4, "ranges": (34, 50, 64), "planes": (4, 6), "explosions": (4, 2.0, 5.0), "weapon": "LMG"},
+    {"name": "Last Line", "objective": "Break the enemy's last line and win the war.",
+     "setting": "ruins", "sky": "evening", "seed": 2020, "bend": 10, "turns": [1, 2, 4, 6],
+     "waves": ["front:rvvvmg", "flank:rvvvggs", "front:rvvvmms", "left:rvvvvgs", "front:rvvvvmm", "flank:rvvvggm",
+               "front:rvvvvmms"],
+     "allies": 4, "ranges": (34, 50, 64), "planes": (4, 6), "explosions": (5, 2.0, 5.0), "weapon": "LMG"},
 ]
 
 GAME_END_HEADING = "VICTORY"
 GAME_END_MSG = "You broke the last line and won the war. Thank you for playing Forward Line!"
 
-SKIES = {
-    "day": {"sun": [52, -35, 0], "sunColor": "#fff2d8", "sunIntensity": 1.15,
-            "fogColor": "#b9bdb4", "fogDensity": 0.0065, "skyTop": "#4d79ad", "skyHorizon": "#c3c8c2",
-            "ground": "#5b5440", "ambient": "#76787c", "grass": "#6b6a45", "dirt": "#7d6a4c"},
-    "overcast": {"sun": [60, 20, 0], "sunColor": "#e6e6e0", "sunIntensity": 0.9,
-                 "fogColor": "#9fa3a2", "fogDensity": 0.009, "skyTop": "#6d7680", "skyHorizon": "#a9adab",
-                 "ground": "#4f4c3f", "ambient": "#7c7f82", "grass": "#5e6141", "dirt": "#6f6248"},
-    "dusk": {"sun": [18, -60, 0], "sunColor": "#ffc98f", "sunIntensity": 1.05,
-             "fogColor": "#b4977a", "fogDensity": 0.0085, "skyTop": "#4a4f78", "skyHorizon": "#d79a6a",
-             "ground": "#4d4034", "ambient": "#6e6266", "grass": "#5c5638", "dirt": "#735d44"},
-    "smoke": {"sun": [40, 75, 0], "sunColor": "#f2d8b0", "sunIntensity": 0.85,
-              "fogColor": "#8a8378", "fogDensity": 0.011, "skyTop": "#5f5e5c", "skyHorizon": "#958c7f",
-              "ground": "#48423a", "ambient": "#6d6963", "grass": "#57553d", "dirt": "#675a46"},
-    "evening": {"sun": [12, 110, 0], "sunColor": "#ffb070", "sunIntensity": 1.0,
-                "fogColor": "#a07a62", "fogDensity": 0.0095, "skyTop": "#2f3558", "skyHorizon": "#c77f55",
-                "ground": "#433a30", "ambient": "#625a60", "grass": "#4f4c33", "dirt": "#6a5440"},
-}
 
-WALL_COLOURS = ["#8a7f6d", "#7a6e5c", "#9a8f7a", "#857565", "#6f6a60", "#948773"]
-ROOF_COLOURS = ["#5a4a3a", "#4d3f35", "#6a4b3a", "#3f3b36"]
+def level_file(index):
+    return "Level%02d" % (index + 1)
 
+
+def make_route(plan):
+    """Points (x, z, kind) from the start: a stop per wave, each reached
+    through an intermediate point where plan["turns"] lists its number."""
+    rng = random.Random(plan["seed"] * 7 + 1)
+    pts = []
+    z = 0.0
+    x = 0.0
+    bend = plan["bend"]
+    for k in range(len(plan["waves"])):
+        if k + 1 in plan.get("turns", []) and k > 0:
+            z += rng.uniform(15.0, 19.0)
+            x = max(-bend, min(bend, x + rng.uniform(-bend, bend)))
+            pts.append((round(x), round(z), "I"))
+        z += rng.uniform(17.0, 21.0) if k > 0 else rng.uniform(19.0, 22.0)
+        if k > 0:
+            x = max(-bend, min(bend, x + rng.uniform(-bend * 0.6, bend * 0.6)))
+        pts.append((round(x), round(z), "S"))
+    return pts
 
 # ---------------------------------------------------------------------------
 # Small geometry helpers (x, z in the ground plane).
@@ -240,13 +384,16 @@ class LevelBuilder:
     def __init__(self, plan, index):
         self.plan = plan
         self.index = index
+        self.file = level_file(index)
         self.rng = random.Random(plan["seed"])
-        self.sky = SKIES[plan["sky"]]
-        self.points = [(0.0, 0.0)] + [(float(x), float(z)) for x, z, _ in plan["route"]]
-        self.kinds = [k for _, _, k in plan["route"]]
+        self.setting = SETTINGS[plan["setting"]]
+        self.sky = self.setting["skies"][plan["sky"]]
+        route = make_route(plan)
+        self.points = [(0.0, 0.0)] + [(float(x), float(z)) for x, z, _ in route]
+        self.kinds = [k for _, _, k in route]
         assert self.kinds[-1] == "S", "a route ends with a stop"
         stops = [i for i, k in enumerate(self.kinds) if k == "S"]
-        assert len(stops) == len(plan["waves"]), plan["file"] + ": one wave per stop"
+        assert len(stops) == len(plan["waves"]), self.file + ": one wave per stop"
         self.stops = stops  # indices into plan["route"]
         self.segments = list(zip(self.points[:-1], self.points[1:]))
         # Everything solid so far, as (centre, radius) footprints, so pieces
@@ -255,6 +402,11 @@ class LevelBuilder:
         self.enemy_spots = []
         # Cover chosen while the enemies are placed, built with the scenery.
         self.pending_cover = []
+        # Heights and nests chosen while the enemies are placed.
+        self.pending_pieces = []
+        self.ridges = []  # (centre, direction, length, side) of each piece of the long heights
+        # From each sniper's and gunner's post to the stop it fires at.
+        self.sight_lines = []
 
     # -- placement checks -------------------------------------------------
     def route_clearance(self, p):
@@ -270,6 +422,10 @@ class LevelBuilder:
                 return False
         for e in self.enemy_spots:
             if e is not own_spot and length(sub(p, e)) < radius + 1.2:
+                return False
+        # Nothing tall between a post and the stop it watches.
+        for a, b in self.sight_lines:
+            if seg_dist(p, a, b) < radius + 0.8:
                 return False
         return True
 
@@ -304,8 +460,8 @@ class LevelBuilder:
             "name": "LevelManager",
             "components": [
                 {"type": "LevelManager", "enemyShootRange": shoot, "enemyAttackRange": attack,
-                 "enemyListenRange": listen, "startingInfoHeading": plan["heading"],
-                 "startingInfoMsg": plan["briefing"], "gameEndHeading": GAME_END_HEADING,
+                 "enemyListenRange": listen, "startingInfoHeading": plan["name"].upper(),
+                 "startingInfoMsg": self.briefing(), "gameEndHeading": GAME_END_HEADING,
                  "gameEndMsg": GAME_END_MSG, "inGameBGMusicVolume": 0.2,
                  "levelClearScreenTemplate": {"template": "Templates/LevelClearScreen"},
                  "levelFailScreenTemplate": {"template": "Templates/LevelFailScreen"}},
@@ -313,6 +469,22 @@ class LevelBuilder:
                 {"type": "EnemySpawner"},
             ],
         }
+
+    def briefing(self):
+        text = self.plan["objective"]
+        if self.index == 0:
+            text += "\nHold FIRE to shoot, ZOOM to aim down the sights, RELOAD when the magazine runs low."
+        met = set("".join(w.split(":")[1] for w in self.plan["waves"]))
+        seen = set()
+        for earlier in LEVELS[:self.index]:
+            seen |= set("".join(w.split(":")[1] for w in earlier["waves"]))
+        news = {"s": "Snipers watch from the heights: keep them in your sights, they hit hard.",
+                "m": "Machine gunners hold fixed nests and fire in bursts: strike between them.",
+                "g": "Grenadiers throw at your position: kill them before they get close."}
+        for letter in "smg":
+            if letter in met and letter not in seen:
+                text += "\n" + news[letter]
+        return text
 
     def sun(self):
         s = self.sky
@@ -367,13 +539,7 @@ class LevelBuilder:
         for a in range(n):
             member = SQUAD[a]
             route_name = "AllyRoute%d" % (a + 1)
-            moved = []
-            for i, (p, kind) in enumerate(zip(pts, self.kinds)):
-                if kind == "S":
-                    # Lead a little along the direction of arrival.
-                    d = norm(sub(p, self.points[i]))
-                    p = add(p, mul(d, member["lead"]))
-                moved.append(p)
+            moved = list(pts)
             yaws = self.rotations(moved, self.kinds)
             children = []
             for i, (p, kind) in enumerate(zip(moved, self.kinds)):
@@ -385,7 +551,8 @@ class LevelBuilder:
             allies.append({
                 "template": "Templates/AllySoldier",
                 "name": member["name"],
-                "components": [{"type": "NPCAutoMovement",
+                "components": [dict({"type": "SoldierBrain"}, **ALLY_BRAIN),
+                               {"type": "NPCAutoMovement",
                                 "routeGroup": {"ref": "/AllyRoutes/" + route_name, "component": "RouteGroup"},
                                 "distanceFromPlayer": member["offset"]}],
             })
@@ -393,10 +560,11 @@ class LevelBuilder:
 
     # -- enemies ------------------------------------------------------------
     def enemies(self):
+        self.plan_ridges()
         waves_obj = []
         refs = []
-        counter = 0
-        for w, kinds in enumerate(self.plan["waves"]):
+        for w, spec in enumerate(self.plan["waves"]):
+            where, letters = spec.split(":")
             stop_index = self.stops[w]
             stop = self.points[stop_index + 1]
             # The ground the player crosses next: along the following leg,
@@ -409,43 +577,194 @@ class LevelBuilder:
             group_name = "Wave%d" % (w + 1)
             soldiers = []
             wave_refs = []
-            # Two groups, left and right of the road ahead, alternating.
-            order = list(kinds)
+            order = list(letters)
             self.rng.shuffle(order)
-            for k, kind in enumerate(order):
-                spot = None
-                for attempt in range(80):
-                    s = -1 if (k % 2 == 0) == (w % 2 == 0) else 1
-                    if attempt >= 40:
-                        s = -s  # that side is full: the other one
-                    ahead = self.rng.uniform(20.0, 31.0)
-                    lateral = s * self.rng.uniform(CORRIDOR + 2.0, CORRIDOR + 9.0)
-                    p = add(add(stop, mul(ahead_dir, ahead)), mul(side, lateral))
-                    if self.free(p, 0.6, CORRIDOR + 1.5):
-                        spot = p
-                        break
-                assert spot is not None, "no room for an enemy in " + self.plan["file"]
+            for k, letter in enumerate(order):
+                s = -1 if (k % 2 == 0) == (w % 2 == 0) else 1
+                if where == "left":
+                    s = -1
+                elif where == "right":
+                    s = 1
+                height = 0.0
+                if letter == "s":
+                    spot, height = self.sniper_spot(stop, ahead_dir, side, s)
+                elif letter == "m":
+                    spot = self.nest_spot(stop, ahead_dir, side, s)
+                else:
+                    spot = self.ground_spot(where, stop, ahead_dir, side, s)
                 self.enemy_spots.append(spot)
-                counter += 1
-                info = ENEMY_KINDS[kind]
+                info = ENEMY_TYPES[letter]
                 name = "%s %d-%d" % (info["label"], w + 1, k + 1)
                 face = yaw_of(sub(stop, spot))
-                comps = [{"type": "SoldierDamage", "hitPoints": info["hp"]}]
-                if info["brain"]:
-                    brain = {"type": "SoldierBrain"}
-                    brain.update(info["brain"])
-                    comps.insert(0, brain)
-                if info["uniform"]:
-                    comps.append({"type": "MeshRenderer", "color": info["uniform"]})
-                soldiers.append({"template": "Templates/EnemySoldier", "name": name,
-                                 "position": vec3(spot[0], 0, spot[1]), "rotation": [0, r2(face), 0],
-                                 "components": comps})
+                soldiers.append({"template": "Templates/" + info["template"], "name": name,
+                                 "position": vec3(spot[0], height, spot[1]), "rotation": [0, r2(face), 0]})
                 wave_refs.append("/Enemies/%s/%s" % (group_name, name))
-                # Cover between the soldier and the road.
-                self.cover_for(spot, stop)
+                if letter in "sm":
+                    towards = norm(sub(stop, spot))
+                    self.sight_lines.append((add(spot, mul(towards, 3.0)), stop))
+                else:
+                    self.cover_for(spot, stop)
             waves_obj.append({"name": group_name, "children": soldiers})
             refs.append(wave_refs)
         return {"name": "Enemies", "children": waves_obj}, refs
+
+    def ground_spot(self, where, stop, ahead_dir, side, s):
+        ranges = {"front": ((20.0, 31.0), (CORRIDOR + 2.0, CORRIDOR + 9.0)),
+                  "left": ((18.0, 31.0), (CORRIDOR + 2.0, CORRIDOR + 11.0)),
+                  "right": ((18.0, 31.0), (CORRIDOR + 2.0, CORRIDOR + 11.0)),
+                  "flank": ((-2.0, 10.0), (CORRIDOR + 9.0, CORRIDOR + 16.0)),
+                  "far": ((32.0, 42.0), (CORRIDOR + 2.0, CORRIDOR + 10.0))}[where]
+        for attempt in range(120):
+            side_sign = -s if attempt >= 60 else s  # that side is full: the other one
+            (a0, a1), (l0, l1) = ranges if attempt < 90 else ((16.0, 36.0), (CORRIDOR + 2.0, CORRIDOR + 14.0))
+            p = add(add(stop, mul(ahead_dir, self.rng.uniform(a0, a1))), mul(side, side_sign * self.rng.uniform(l0, l1)))
+            if self.free(p, 0.6, CORRIDOR + 1.5) and not self.on_ridge(p):
+                return p
+        raise AssertionError("no room for an enemy in " + self.file)
+
+    def sniper_spot(self, stop, ahead_dir, side, s):
+        ridge = self.plan.get("ridge")
+        sides = {"left": [-1], "right": [1], "both": [-1, 1]}.get(ridge, [])
+        if sides:
+            if s not in sides:
+                s = sides[0]
+            for _ in range(80):
+                p = add(add(stop, mul(ahead_dir, self.rng.uniform(24.0, 44.0))), mul(side, s * self.rng.uniform(23.5, 27.5)))
+                h = self.on_ridge(p)
+                if h and all(length(sub(p, e)) > 3.0 for e in self.enemy_spots):
+                    # Sandbags at the edge of the height, towards the road.
+                    towards = norm(sub(stop, p))
+                    c = add(p, mul(towards, 1.5))
+                    self.pending_pieces.append(self.cover_piece("sandbags", c, yaw_of(towards), y=h))
+                    return p, h
+        # No height along the road here: a watchtower.
+        for attempt in range(120):
+            side_sign = -s if attempt >= 60 else s
+            p = add(add(stop, mul(ahead_dir, self.rng.uniform(26.0, 42.0))), mul(side, side_sign * self.rng.uniform(15.0, 24.0)))
+            if self.free(p, 2.4, CORRIDOR + 3.0) and not self.on_ridge(p):
+                self.solids.append((p, 2.4))
+                self.pending_pieces.append(self.watchtower(p, yaw_of(sub(stop, p))))
+                return p, TOWER_TOP
+        raise AssertionError("no room for a sniper in " + self.file)
+
+    def nest_spot(self, stop, ahead_dir, side, s):
+        for attempt in range(200):
+            side_sign = -s if attempt % 2 else s
+            a0, a1 = (20.0, 30.0) if attempt < 90 else (14.0, 38.0)
+            p = add(add(stop, mul(ahead_dir, self.rng.uniform(a0, a1))), mul(side, side_sign * self.rng.uniform(CORRIDOR + 4.5, CORRIDOR + 11.0)))
+            if self.free(p, 2.6, CORRIDOR + 1.0) and not self.on_ridge(p):
+                self.solids.append((p, 2.6))
+                towards = norm(sub(stop, p))
+                across = right_of(towards)
+                yaw = yaw_of(towards)
+                # Sandbags on three sides, open at the back.
+                self.pending_pieces.append(self.cover_piece("sandbags", add(p, mul(towards, 1.4)), yaw))
+                for sgn in (-1, 1):
+                    c = add(add(p, mul(across, sgn * 1.7)), mul(towards, 0.2))
+                    self.pending_pieces.append(self.cover_piece("sandbags", c, yaw + sgn * 70))
+                return p
+        raise AssertionError("no room for a machine gun nest in " + self.file)
+
+    def watchtower(self, c, yaw):
+        n = len(self.solids)
+        top = TOWER_TOP
+        comps = [{"type": "BoxCollider", "size": [3.0, 0.3, 3.0], "center": [0, r2(top - 0.15), 0]},
+                 # The rail in front, low enough to shoot over.
+                 {"type": "BoxCollider", "size": [3.0, 0.8, 0.15], "center": [0, r2(top + 0.4), 1.42]}]
+        wood = "#6a5236"
+        for x in (-1.3, 1.3):
+            for z in (-1.3, 1.3):
+                comps.append({"type": "BoxCollider", "size": [0.22, r2(top - 0.3), 0.22],
+                              "center": [x, r2((top - 0.3) / 2), z]})
+                comps.append({"type": "MeshRenderer", "mesh": "Box", "color": wood, "offset": [x, r2(top / 2), z],
+                              "size": [0.22, r2(top), 0.22]})
+        comps.append({"type": "MeshRenderer", "mesh": "Box", "color": "#7a5f40", "offset": [0, r2(top - 0.15), 0],
+                      "size": [3.0, 0.3, 3.0]})
+        for x, z, w, d in ((0, 1.42, 3.0, 0.15), (-1.42, 0, 0.15, 3.0), (1.42, 0, 0.15, 3.0)):
+            comps.append({"type": "MeshRenderer", "mesh": "Box", "color": wood, "offset": [x, r2(top + 0.4), z],
+                          "size": [w, 0.8, d]})
+        comps.append({"type": "MeshRenderer", "mesh": "Box", "color": "#4a3a28", "offset": [0, r2(top + 2.4), 0],
+                      "rotationOffset": [0, 45, 0], "size": [2.6, 0.25, 2.6]})
+        for x in (-1.3, 1.3):
+            for z in (-1.3, 1.3):
+                comps.append({"type": "MeshRenderer", "mesh": "Box", "color": wood, "offset": [x, r2(top + 1.2), z],
+                              "size": [0.12, 2.4, 0.12]})
+        return {"name": "Watchtower%d" % n, "position": vec3(c[0], 0, c[1]), "rotation": [0, r2(yaw), 0],
+                "components": comps}
+
+    # -- the long heights ---------------------------------------------------
+    def ridge_line(self):
+        """The route extended behind the start and past the end, along which
+        the ridges run."""
+        first = norm(sub(self.points[1], self.points[0]))
+        last = norm(sub(self.points[-1], self.points[-2]))
+        return [sub(self.points[0], mul(first, 15.0))] + self.points + [add(self.points[-1], mul(last, 60.0))]
+
+    def plan_ridges(self):
+        ridge = self.plan.get("ridge")
+        sides = {"left": [-1], "right": [1], "both": [-1, 1]}.get(ridge, [])
+        line = self.ridge_line()
+        for s in sides:
+            for a, b in zip(line[:-1], line[1:]):
+                d = norm(sub(b, a))
+                l = length(sub(b, a)) + 6.0
+                c = add(mul(add(a, b), 0.5), mul(right_of(d), s * RIDGE_CENTRE))
+                self.ridges.append((c, d, l, s))
+                # Keep houses and trees off it.
+                steps = max(1, int(l / 6))
+                for k in range(steps + 1):
+                    p = add(c, mul(d, (k / steps - 0.5) * l))
+                    self.solids.append((p, RIDGE_WIDTH / 2))
+
+    def on_ridge(self, p):
+        """The ridge's top height at p (1 m in from its edges), else 0."""
+        for c, d, l, s in self.ridges:
+            rel = sub(p, c)
+            along = rel[0] * d[0] + rel[1] * d[1]
+            across = rel[0] * right_of(d)[0] + rel[1] * right_of(d)[1]
+            if abs(along) <= l / 2 - 1.0 and abs(across) <= RIDGE_WIDTH / 2 - 1.0:
+                return RIDGE_HEIGHT
+        return 0.0
+
+    def ridge_pieces(self):
+        out = []
+        colour = self.setting["ridge"]
+        for n, (c, d, l, s) in enumerate(self.ridges):
+            yaw = yaw_of(d)
+            comps = [{"type": "BoxCollider", "size": [RIDGE_WIDTH, RIDGE_HEIGHT, r2(l)], "center": [0, RIDGE_HEIGHT / 2, 0]},
+                     {"type": "MeshRenderer", "mesh": "Box", "color": colour, "offset": [0, RIDGE_HEIGHT / 2, 0],
+                      "size": [RIDGE_WIDTH, RIDGE_HEIGHT, r2(l)]},
+                     # The far slope, down to the ground.
+                     {"type": "MeshRenderer", "mesh": "Box", "color": colour,
+                      "offset": [r2(s * (RIDGE_WIDTH / 2 + 2.5)), 1.2, 0], "rotationOffset": [0, 0, r2(-s * 30)],
+                      "size": [7.0, 3.0, r2(l)]},
+                     # A darker band of rock along the face the road sees.
+                     {"type": "MeshRenderer", "mesh": "Box", "color": "#4a453c",
+                      "offset": [r2(-s * (RIDGE_WIDTH / 2 - 0.05)), 1.4, 0], "size": [0.2, 1.6, r2(l)]}]
+            out.append({"name": "Ridge%d" % (n + 1), "position": vec3(c[0], 0, c[1]), "rotation": [0, r2(yaw), 0],
+                        "components": comps})
+        return out
+
+    def rocks(self, count):
+        out = []
+        total = self.total_length()
+        placed = tries = 0
+        while placed < count and tries < count * 40:
+            tries += 1
+            t = self.rng.uniform(-5.0, total + 20.0)
+            p, d = self.at_distance(max(0.0, min(total, t)))
+            c = add(p, mul(right_of(d), self.rng.choice([-1, 1]) * self.rng.uniform(CORRIDOR + 2.0, 40.0)))
+            r = self.rng.uniform(0.7, 1.6)
+            if not self.free(c, r):
+                continue
+            self.solids.append((c, r))
+            placed += 1
+            comps = [{"type": "BoxCollider", "size": [r2(1.6 * r), r2(1.1 * r), r2(1.6 * r)], "center": [0, r2(0.55 * r), 0]},
+                     {"type": "MeshRenderer", "mesh": "Sphere", "color": self.rng.choice(["#77705f", "#6a6456", "#857d6a"]),
+                      "offset": [0, r2(0.45 * r), 0], "size": [r2(2 * r), r2(1.3 * r), r2(1.8 * r)]}]
+            out.append({"name": "Rock%d" % len(self.solids), "position": vec3(c[0], 0, c[1]),
+                        "rotation": [0, r2(self.rng.uniform(0, 360)), 0], "components": comps})
+        return out
 
     def cover_for(self, spot, stop):
         towards = norm(sub(stop, spot))
@@ -470,6 +789,17 @@ class LevelBuilder:
                          "components": [{"type": "BoxCollider", "size": [500, 1, 500]},
                                         {"type": "MeshRenderer", "mesh": "Box", "color": s["grass"],
                                          "size": [500, 1, 500]}]})
+        # Far hills close the view round the battlefield.
+        hills = []
+        hrng = random.Random(self.plan["seed"] + 5)
+        for k in range(14):
+            a = k / 14.0 * 2 * math.pi + hrng.uniform(-0.1, 0.1)
+            rr = hrng.uniform(170, 210)
+            hh = hrng.uniform(10, 28)
+            hills.append({"type": "MeshRenderer", "mesh": "Sphere", "color": self.setting["ridge"],
+                          "offset": vec3(mid[0] + rr * math.sin(a), 0, mid[1] + rr * math.cos(a)),
+                          "size": [r2(hrng.uniform(70, 110)), r2(hh * 2), r2(hrng.uniform(50, 80))]})
+        children.append({"name": "Hills", "components": hills})
         road = []
         ext = [add(self.points[0], mul(norm(sub(self.points[0], self.points[1])), 12.0))] + self.points
         for i, (a, b) in enumerate(zip(ext[:-1], ext[1:])):
@@ -482,25 +812,28 @@ class LevelBuilder:
 
         for kind, c, yaw in self.pending_cover:
             children.append(self.cover_piece(kind, c, yaw))
+        children += self.pending_pieces
+        children += self.ridge_pieces()
 
-        density = self.plan["buildings"]
-        children += self.buildings(density)
-        children += self.scatter(int(28 * density) + 10)
-        children += self.craters(14)
-        children += self.trees(int(16 + 10 * density))
+        st = self.setting
+        children += self.buildings(st["buildings"])
+        children += self.scatter(st["scatter"])
+        children += self.rocks(st["rocks"])
+        children += self.craters(st["craters"])
+        children += self.trees(st["trees"])
         return {"name": "Battlefield", "children": [split_solid(c) for c in children]}
 
-    def cover_piece(self, kind, c, yaw):
+    def cover_piece(self, kind, c, yaw, y=0.0):
         n = len(self.solids)
         if kind == "sandbags":
             comps = [{"type": "BoxCollider", "size": [3.2, 0.8, 0.9], "center": [0, 0.4, 0]}]
             for row, (h, w) in enumerate([(0.2, 3.2), (0.48, 3.0), (0.72, 2.5)]):
                 comps.append({"type": "MeshRenderer", "mesh": "Capsule", "color": "#a3946b" if row % 2 == 0 else "#978a62",
                               "offset": [0, h, 0], "rotationOffset": [0, 0, 90], "size": [0.38, w / 2, 0.8]})
-            return {"name": "Sandbags%d" % n, "position": vec3(c[0], 0, c[1]), "rotation": [0, r2(yaw), 0],
+            return {"name": "Sandbags%d" % n, "position": vec3(c[0], y, c[1]), "rotation": [0, r2(yaw), 0],
                     "components": comps}
         if kind == "crates":
-            return {"name": "Crates%d" % n, "position": vec3(c[0], 0, c[1]), "rotation": [0, r2(yaw + 8), 0],
+            return {"name": "Crates%d" % n, "position": vec3(c[0], y, c[1]), "rotation": [0, r2(yaw + 8), 0],
                     "components": [
                         {"type": "BoxCollider", "size": [2.4, 0.85, 1.0], "center": [0, 0.42, 0]},
                         {"type": "MeshRenderer", "mesh": "Box", "color": "#7b5a36", "offset": [-0.6, 0.42, 0],
@@ -509,7 +842,7 @@ class LevelBuilder:
                          "rotationOffset": [0, 12, 0], "size": [0.95, 0.72, 0.9]},
                         {"type": "MeshRenderer", "mesh": "Box", "color": "#5a4127", "offset": [-0.6, 0.42, 0],
                          "size": [1.14, 0.12, 1.04]}]}
-        return {"name": "LowWall%d" % n, "position": vec3(c[0], 0, c[1]), "rotation": [0, r2(yaw), 0],
+        return {"name": "LowWall%d" % n, "position": vec3(c[0], y, c[1]), "rotation": [0, r2(yaw), 0],
                 "components": [
                     {"type": "BoxCollider", "size": [3.4, 0.9, 0.45], "center": [0, 0.45, 0]},
                     {"type": "MeshRenderer", "mesh": "Box", "color": "#8c8474", "offset": [0, 0.45, 0],
@@ -541,13 +874,13 @@ class LevelBuilder:
                 self.solids.append((c, radius))
                 n += 1
                 out.append(self.building("House%d" % n, c, yaw_of(d) + self.rng.uniform(-8, 8), w, dep, h,
-                                         ruined=self.rng.random() < 0.4))
+                                         ruined=self.rng.random() < self.setting["ruined"]))
             t += step * self.rng.uniform(0.8, 1.2)
         return out
 
     def building(self, name, c, yaw, w, d, h, ruined):
-        wall = self.rng.choice(WALL_COLOURS)
-        roof = self.rng.choice(ROOF_COLOURS)
+        wall = self.rng.choice(self.setting["walls"])
+        roof = self.rng.choice(self.setting["roofs"])
         comps = [{"type": "BoxCollider", "size": [r2(w), r2(h), r2(d)], "center": [0, r2(h / 2), 0]},
                  {"type": "MeshRenderer", "mesh": "Box", "color": wall, "offset": [0, r2(h / 2), 0],
                   "size": [r2(w), r2(h), r2(d)]}]
@@ -562,6 +895,9 @@ class LevelBuilder:
             comps.append({"type": "MeshRenderer", "mesh": "Box", "color": "#2b2722",
                           "offset": [r2(self.rng.uniform(-w / 4, w / 4)), r2(h * 0.55), r2(-d / 2 - 0.02)],
                           "size": [r2(w * 0.3), r2(h * 0.35), 0.05]})
+        elif self.setting["flatRoofs"]:
+            comps.append({"type": "MeshRenderer", "mesh": "Box", "color": roof, "offset": [0, r2(h + 0.15), 0],
+                          "size": [r2(w + 0.2), 0.3, r2(d + 0.2)]})
         else:
             comps.append({"type": "MeshRenderer", "mesh": "Box", "color": roof, "offset": [0, r2(h + 0.25), 0],
                           "size": [r2(w + 0.6), 0.5, r2(d + 0.6)]})
@@ -665,11 +1001,19 @@ class LevelBuilder:
             comps = [{"type": "BoxCollider", "size": [0.5, r2(h), 0.5], "center": [0, r2(h / 2), 0]},
                      {"type": "MeshRenderer", "mesh": "Cylinder", "color": "#4a3a28", "offset": [0, r2(h / 2), 0],
                       "size": [0.4, r2(h / 2), 0.4]}]
-            if not dead:
+            if not dead and self.rng.random() < self.setting["pines"]:
+                # A pine: tiers of boxes narrowing upwards.
+                for k in range(4):
+                    s = 3.2 - k * 0.7
+                    comps.append({"type": "MeshRenderer", "mesh": "Box",
+                                  "color": self.rng.choice(self.setting["leaves"]),
+                                  "offset": [0, r2(h * 0.45 + k * 1.1), 0], "rotationOffset": [0, r2(k * 22.5), 0],
+                                  "size": [r2(s), 1.0, r2(s)]})
+            elif not dead:
                 for k in range(2):
                     s = self.rng.uniform(2.4, 3.6)
                     comps.append({"type": "MeshRenderer", "mesh": "Sphere",
-                                  "color": self.rng.choice(["#3d5a2a", "#4a6330", "#35502a"]),
+                                  "color": self.rng.choice(self.setting["leaves"]),
                                   "offset": [r2(self.rng.uniform(-0.5, 0.5)), r2(h - 0.4 + k * 0.9), 0],
                                   "size": [r2(s), r2(s * 0.85), r2(s)]})
             out.append({"name": "Tree%d" % len(self.solids), "position": vec3(c[0], 0, c[1]), "components": comps})
@@ -727,26 +1071,162 @@ def build_level(plan, index):
 
 # ---------------------------------------------------------------------------
 # Output: two-space indentation, with short arrays and small objects kept on
-# one line so a scene stays readable.
-def dumps(value, indent=0, width=110):
+# one line so a file stays readable. Scenes keep components one to a line
+# (`spread_components`), as the menus are written.
+def dumps(value, indent=0, width=110, spread_components=False):
     flat = json.dumps(value, ensure_ascii=False, separators=(", ", ": "))
-    if len(flat) + indent <= width and not (isinstance(value, dict) and ("children" in value or "objects" in value)):
+    spread = ("children", "objects", "components") if spread_components else ("children", "objects")
+    if len(flat) + indent <= width and not (isinstance(value, dict) and any(k in value for k in spread)):
         return flat
     pad = " " * (indent + 2)
     if isinstance(value, list):
-        return "[\n" + ",\n".join(pad + dumps(v, indent + 2, width) for v in value) + "\n" + " " * indent + "]"
+        return "[\n" + ",\n".join(pad + dumps(v, indent + 2, width, spread_components) for v in value) + "\n" + " " * indent + "]"
     if isinstance(value, dict):
-        items = [pad + json.dumps(k) + ": " + dumps(v, indent + 2, width) for k, v in value.items()]
+        items = [pad + json.dumps(k) + ": " + dumps(v, indent + 2, width, spread_components) for k, v in value.items()]
         return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
     return flat
+
+
+def enemy_templates():
+    out = {}
+    for letter, info in ENEMY_TYPES.items():
+        t = {"template": "Templates/EnemySoldier", "name": "Enemy " + info["label"]}
+        if info["components"]:
+            t["components"] = info["components"]
+        out[os.path.join(TEMPLATES, info["template"] + ".json")] = dumps(t) + "\n"
+    out[os.path.join(TEMPLATES, "Grenade.json")] = dumps(GRENADE_TEMPLATE) + "\n"
+    return out
+
+
+def catalogue():
+    out = {}
+    for i, plan in enumerate(LEVELS):
+        entry = {"type": "Level", "levelName": plan["name"], "levelObjective": plan["objective"],
+                 "clearReward": 1000, "rewardPerHeadshot": 10,
+                 "recommendedWeapon": {"asset": "Data/Weapons/" + plan["weapon"]}}
+        out[os.path.join(LEVEL_DATA, level_file(i) + ".json")] = dumps(entry, width=100) + "\n"
+    info = {"type": "LevelsInfo", "levels": [{"asset": "Data/Levels/" + level_file(i)} for i in range(len(LEVELS))]}
+    out[os.path.join(LEVEL_DATA, "LevelsInfo.json")] = json.dumps(info, indent=2) + "\n"
+    return out
+
+
+def build_list():
+    path = os.path.join(ASSETS, "build.json")
+    with open(path, encoding="utf-8") as f:
+        build = json.load(f)
+    menus = [s for s in build["scenes"] if not re.fullmatch(r"Level\d+", s)]
+    build["scenes"] = menus + [level_file(i) for i in range(len(LEVELS))]
+    text = "{\n  \"scenes\": " + json.dumps(build["scenes"]) + "\n}\n"
+    return {path: text}, len(menus)
+
+
+def boot_scene(first_level):
+    """The level loader's count of levels and where they start."""
+    path = os.path.join(SCENES, "Boot.json")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    text, n = re.subn(r'("type": "LevelLoader", "totalLevels": )\d+(, "firstLevelIndex": )\d+',
+                      r"\g<1>%d\g<2>%d" % (len(LEVELS), first_level), text)
+    assert n == 1, "the boot scene's level loader"
+    return {path: text}
+
+
+# The level selection's grid: five buttons to a row in a scrolling list.
+GRID_COLUMNS = 5
+GRID_PITCH = 210
+GRID_BUTTON = 180
+
+
+def level_button(i):
+    row, col = divmod(i, GRID_COLUMNS)
+    x = (col - (GRID_COLUMNS - 1) / 2.0) * GRID_PITCH
+    y = -(row * GRID_PITCH + GRID_PITCH / 2.0)
+    return {
+        "name": "LevelBtn%d" % i,
+        "components": [
+            {"type": "RectPlacement", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [x, y],
+             "sizeDelta": [GRID_BUTTON, GRID_BUTTON]},
+            {"type": "Button", "onClick": [{"target": "/Canvas/LevelSelection", "component": "LevelSelection",
+                                            "method": "Level_OnClick", "arg": i}]},
+        ],
+        "children": [
+            {"name": "LevelBGImg%d" % i,
+             "components": [{"type": "RectPlacement", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                            {"type": "Image", "sprite": {"asset": "images/level_normal"}, "color": "#ffffff"}]},
+            {"name": "LevelNumberTxt%d" % i,
+             "components": [{"type": "RectPlacement", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                             "anchoredPosition": [0, 14], "sizeDelta": [0, 0]},
+                            {"type": "Text", "text": str(i + 1), "fontSize": 76, "alignment": "MiddleCenter",
+                             "bold": True, "color": "#f2efe4", "wrap": False}]},
+            {"name": "LevelStarsTxt%d" % i,
+             "components": [{"type": "RectPlacement", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
+                             "anchoredPosition": [0, 10], "sizeDelta": [0, 40]},
+                            {"type": "Text", "text": "", "fontSize": 32, "alignment": "MiddleCenter",
+                             "bold": True, "color": "#f0c840", "wrap": False}]},
+        ],
+    }
+
+
+def level_selection():
+    path = os.path.join(SCENES, "LevelSelection.json")
+    with open(path, encoding="utf-8") as f:
+        scene = json.load(f)
+    canvas = scene["objects"][0]
+    by_name = {c["name"]: c for c in canvas["children"]}
+    n = len(LEVELS)
+    rows = (n + GRID_COLUMNS - 1) // GRID_COLUMNS
+    content = by_name["LevelsScrollRect"]["children"][0]
+    assert content["name"] == "Content"
+    content["children"] = [level_button(i) for i in range(n)]
+    for c in content["components"]:
+        if c["type"] == "RectPlacement":
+            c["sizeDelta"] = [GRID_COLUMNS * GRID_PITCH, rows * GRID_PITCH]
+    base = "/Canvas/LevelsScrollRect/Content/LevelBtn%d/"
+    for c in by_name["LevelSelection"]["components"]:
+        if c["type"] != "LevelSelection":
+            continue
+        c["levelBGImgs"] = [{"ref": base % i + "LevelBGImg%d" % i, "component": "Image"} for i in range(n)]
+        c["levelNumberTxts"] = [{"ref": base % i + "LevelNumberTxt%d" % i, "component": "Text"} for i in range(n)]
+        c["levelStarsTxts"] = [{"ref": base % i + "LevelStarsTxt%d" % i, "component": "Text"} for i in range(n)]
+        c["levelNameTxt"] = {"ref": "/Canvas/InfoPanel/InfoHeadingTxt", "component": "Text"}
+        c["levelObjectiveTxt"] = {"ref": "/Canvas/LevelObjectiveTxt", "component": "Text"}
+    # A row and a half of buttons in view, so the list scrolls.
+    for c in by_name["LevelsScrollRect"]["components"]:
+        if c["type"] == "RectPlacement":
+            c["anchoredPosition"] = [0, 95]
+            c["sizeDelta"] = [1160, 300]
+    objective = {
+        "name": "LevelObjectiveTxt",
+        "components": [
+            {"type": "RectPlacement", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "anchoredPosition": [0, -88],
+             "sizeDelta": [1160, 50]},
+            {"type": "Text", "text": "", "fontSize": 28, "alignment": "MiddleCenter", "bold": False,
+             "color": "#e8e2cc", "wrap": False},
+        ],
+    }
+    children = [ch for ch in canvas["children"] if ch["name"] != "LevelObjectiveTxt"]
+    at = [ch["name"] for ch in children].index("InfoPanel")
+    canvas["children"] = children[:at] + [objective] + children[at:]
+    return {path: dumps(scene, width=112, spread_components=True) + "\n"}
+
+
+def outputs():
+    files = {}
+    files.update(enemy_templates())
+    files.update(catalogue())
+    build, first_level = build_list()
+    files.update(build)
+    files.update(boot_scene(first_level))
+    files.update(level_selection())
+    for i, plan in enumerate(LEVELS):
+        files[os.path.join(SCENES, level_file(i) + ".json")] = dumps(build_level(plan, i)) + "\n"
+    return files
 
 
 def main(argv):
     check = "--check" in argv
     changed = []
-    for i, plan in enumerate(LEVELS):
-        text = dumps(build_level(plan, i)) + "\n"
-        path = os.path.join(SCENES, plan["file"] + ".json")
+    for path, text in outputs().items():
         old = None
         if os.path.exists(path):
             with open(path, encoding="utf-8") as f:

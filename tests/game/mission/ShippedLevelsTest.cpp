@@ -10,6 +10,7 @@
 #include "game/frontend/LevelLoader.h"
 #include "game/hud/GameUI.h"
 #include "game/ambience/AirForceManager.h"
+#include "game/ambience/GrenadeThrower.h"
 #include "game/ambience/WarExplosionsManager.h"
 #include "game/hud/Controls.h"
 #include "game/mission/EnemySpawner.h"
@@ -24,7 +25,9 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "platform/kit/RouteGroup.h"
+#include "platform/kit/BurstFire.h"
 #include "platform/kit/SoldierBrain.h"
+#include "platform/kit/SoldierPost.h"
 #include "platform/kit/SoldierDamage.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Light.h"
@@ -121,6 +124,7 @@ struct LevelShape {
   int waves = 0;
   int enemies = 0;
   float enemyHitPoints = 0;  // summed over every enemy
+  int specialists = 0;       // snipers, machine gunners and grenadiers
   int allies = 0;
 };
 
@@ -172,7 +176,9 @@ TEST_F(ShippedLevels, EachLevelIsABattlefieldWithASquadAndItsAmbience) {
   }
 }
 
-TEST_F(ShippedLevels, LevelsGrowHarder) {
+// Harder through more soldiers, more waves and more of the soldiers with a
+// trade of their own, not through tougher bodies.
+TEST_F(ShippedLevels, LevelsGrowHarderThroughNumbersAndEnemyTypes) {
   std::vector<LevelShape> shapes;
   for (const std::string& name : LevelScenes()) {
     BuiltScene scene(name);
@@ -183,24 +189,62 @@ TEST_F(ShippedLevels, LevelsGrowHarder) {
       ++s.waves;
       for (const Ref<SceneObject>& e : w->enemies) {
         ++s.enemies;
-        if (SceneObject* o = e.get())
-          if (SoldierDamage* d = o->GetComponent<SoldierDamage>()) s.enemyHitPoints += d->hitPoints;
+        SceneObject* o = e.get();
+        if (!o) continue;
+        if (SoldierDamage* d = o->GetComponent<SoldierDamage>()) s.enemyHitPoints += d->hitPoints;
+        if (o->GetComponent<SoldierPost>() || o->GetComponent<GrenadeThrower>()) ++s.specialists;
       }
     }
     s.allies = static_cast<int>(scene.All<NPCAutoMovement>().size());
     shapes.push_back(s);
   }
-  ASSERT_GE(shapes.size(), 5u);
-  for (size_t i = 1; i < shapes.size(); ++i) {
-    const LevelShape& a = shapes[i - 1];
-    const LevelShape& b = shapes[i];
-    EXPECT_GE(b.waves, a.waves) << b.name << " after " << a.name;
-    EXPECT_GT(b.enemies, a.enemies) << b.name << " after " << a.name;
-    EXPECT_GT(b.enemyHitPoints / b.enemies, a.enemyHitPoints / a.enemies - 1e-3f)
-        << b.name << "'s enemies are as tough as " << a.name << "'s at least";
+  ASSERT_GE(shapes.size(), 20u);
+  const size_t quarter = shapes.size() / 4;
+  auto sum = [&](size_t from, size_t to, auto field) {
+    float total = 0;
+    for (size_t i = from; i < to; ++i) total += field(shapes[i]);
+    return total;
+  };
+  auto enemies = [](const LevelShape& s) { return static_cast<float>(s.enemies); };
+  auto waves = [](const LevelShape& s) { return static_cast<float>(s.waves); };
+  auto specialists = [](const LevelShape& s) { return static_cast<float>(s.specialists); };
+  const size_t n = shapes.size();
+  EXPECT_GT(sum(n - quarter, n, enemies), 2 * sum(0, quarter, enemies)) << "the last levels field far more soldiers";
+  EXPECT_GT(sum(n - quarter, n, waves), sum(0, quarter, waves));
+  EXPECT_GT(sum(n - quarter, n, specialists) / sum(n - quarter, n, enemies),
+            sum(0, quarter, specialists) / sum(0, quarter, enemies) + 0.1f);
+  EXPECT_EQ(shapes.front().specialists, 0) << "the first level is riflemen only";
+  for (size_t i = 1; i < n; ++i) {
+    // A quarter of the campaign never steps back in numbers.
+    if (i >= quarter) {
+      EXPECT_GE(shapes[i].enemies, shapes[i - quarter].enemies) << shapes[i].name;
+    }
+    const float mean = shapes[i].enemyHitPoints / static_cast<float>(shapes[i].enemies);
+    EXPECT_LE(mean, 115.0f) << shapes[i].name << ": enemies are not sponges";
   }
-  EXPECT_GT(shapes.back().waves, shapes.front().waves);
-  EXPECT_GT(shapes.back().enemyHitPoints / shapes.back().enemies, shapes.front().enemyHitPoints / shapes.front().enemies);
+}
+
+// Snipers and gunners keep a post; snipers stand on height, the ridge a
+// level promises among them.
+TEST_F(ShippedLevels, SnipersStandOnHeightAndEveryEnemyTypeAppears) {
+  int snipers = 0, gunners = 0, grenadiers = 0;
+  for (const std::string& name : LevelScenes()) {
+    BuiltScene scene(name);
+    ASSERT_TRUE(scene.ok()) << scene.error();
+    for (SoldierPost* post : scene.All<SoldierPost>()) {
+      SceneObject& o = post->sceneObject();
+      if (o.GetComponent<BurstFire>()) {
+        ++gunners;
+      } else {
+        ++snipers;
+        EXPECT_GE(o.transform().position().y, 3.0f) << name << ": " << o.name() << " on the ground";
+      }
+    }
+    grenadiers += static_cast<int>(scene.All<GrenadeThrower>().size());
+  }
+  EXPECT_GT(snipers, 10);
+  EXPECT_GT(gunners, 10);
+  EXPECT_GT(grenadiers, 10);
 }
 
 }  // namespace
