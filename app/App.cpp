@@ -9,7 +9,10 @@
 #include "app/PlatformSetup.h"
 #include "app/ScriptDriver.h"
 #include "app/WindowedRun.h"
+#include "game/data/Prefs.h"
+#include "game/data/WeaponsInfo.h"
 #include "game/frontend/LevelLoader.h"
+#include "platform/engine/Asset.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
@@ -42,8 +45,25 @@ void InstallAutoplayHook() {
 // The first scene has handed over to the menus, as it does at every start.
 bool PastFirstScene() { return SceneManager::ActiveSceneBuildIndex() > 0 && !SceneManager::LoadPending(); }
 
+// What the shop does when a weapon is bought and equipped.
+bool EquipWeapon(const std::string& name) {
+  auto catalogue = Resources::Load<WeaponsInfo>(WeaponsInfo::kResourcePath);
+  Prefs* prefs = Prefs::Instance();
+  bool known = false;
+  if (catalogue)
+    for (const auto& w : catalogue->weapons)
+      if (w && w->weaponName == name && !w->isSecondary) known = true;
+  if (!known || !prefs) {
+    LogError("--weapon " + name + ": no such weapon in the catalogue");
+    return false;
+  }
+  prefs->SetHasWeaponStatus(name, true);
+  prefs->SetSelectedWeapon(name);
+  return true;
+}
+
 // Goes into a level the way the level selection's Start does.
-bool EnterLevel(int level) {
+bool EnterLevel(int level, const std::optional<std::string>& weapon) {
   LevelLoader* loader = LevelLoader::Instance();
   if (!loader) {
     LogError("--level: the first scene has no level loader");
@@ -56,6 +76,7 @@ bool EnterLevel(int level) {
              std::to_string(total - 1));
     return false;
   }
+  if (weapon && !EquipWeapon(*weapon)) return false;
   loader->LoadLevel(level);
   return true;
 }
@@ -124,6 +145,7 @@ int App::StartPlaying() {
   if (options_.autoplay) {
     AutoplayOptions autoplay;
     autoplay.seed = options_.seed;
+    autoplay.passive = options_.passive;
     // A script decides for itself when the run is over.
     autoplay.quitWhenDone = !options_.script;
     autoplay.resumeFromPause = !options_.script;
@@ -141,7 +163,7 @@ int App::Turn() {
     Engine& engine = *engine_;
     if (phase_ == Phase::EnteringLevel) {
       if (PastFirstScene() || entryFrames_ >= 600 || engine.quitRequested()) {
-        if (!EnterLevel(*options_.level)) return kExitBadInput;
+        if (!EnterLevel(*options_.level, options_.weapon)) return kExitBadInput;
         return StartPlaying();
       }
       ++entryFrames_;

@@ -100,6 +100,16 @@ const std::vector<OptionSpec>& Options() {
          o.autoplay = true;
          return true;
        }},
+      {"--passive", nullptr, "with --autoplay: the bot presses the dialogs and nothing else, a player who does nothing",
+       [](AppOptions& o, const std::string&) {
+         o.passive = true;
+         return true;
+       }},
+      {"--weapon", "NAME", "with --level: own and equip the catalogue weapon NAME first, as the shop would",
+       [](AppOptions& o, const std::string& v) {
+         o.weapon = v;
+         return !v.empty();
+       }},
       {"--help", nullptr, "print this text and exit",
        [](AppOptions& o, const std::string&) {
          o.help = true;

@@ -34,6 +34,10 @@ struct AppOptions {
   std::optional<int> level;
   // The bot plays every level the run gets into.
   bool autoplay = false;
+  // With autoplay: the bot only presses the dialogs, a player who does nothing.
+  bool passive = false;
+  // Owned and equipped before --level goes in, as the shop would leave it.
+  std::optional<std::string> weapon;
 };
 
 // Parses the arguments after the program name. False with a one-line

@@ -40,6 +40,11 @@ constexpr float kTurnGain = 9.0f;     // share of the remaining error per second
 constexpr float kReferenceHeight = 720.0f;
 // Farthest an enemy is looked for, in metres.
 constexpr float kSightRange = 90.0f;
+// A thumb's aim wanders: the error's spread in degrees at point blank, how
+// much it grows per metre of distance, and what is left of it while zoomed.
+constexpr float kAimErrorBase = 0.35f;
+constexpr float kAimErrorPerMetre = 0.03f;
+constexpr float kZoomedAimError = 0.45f;
 // Where a soldier is aimed at, above its feet.
 constexpr float kChestHeight = 1.22f;
 constexpr float kHeadHeight = 1.62f;
@@ -159,7 +164,7 @@ void AutoplayBot::onLateUpdate() {
         break;
       }
       PressDialogs();
-      if (player) Play(*manager, *player);
+      if (player && !options_.passive) Play(*manager, *player);
       break;
     }
     case Phase::Concluded: {
@@ -353,7 +358,8 @@ void AutoplayBot::Play(LevelManager&, PlayerCharacter& player) {
     if (picked != target_.get()) {
       target_ = picked;
       targetSince_ = now;
-      reactionDelay_ = Uniform(0.22f, 0.42f);
+      reactionDelay_ = Uniform(0.3f, 0.55f);
+      nextAimError_ = now;
       aimHead_ = Uniform(0.0f, 1.0f) < 0.15f;
       // Nobody aims at exactly the same spot twice.
       targetOffset_ = Vector3(Uniform(-0.2f, 0.2f), Uniform(-0.18f, 0.18f), Uniform(-0.2f, 0.2f));
@@ -379,10 +385,25 @@ void AutoplayBot::Play(LevelManager&, PlayerCharacter& player) {
   }
   lastSeenTarget_ = now;
 
-  const Vector3 point = AimPoint(*target);
-  const float error = Aim(player, point);
   const Vector3 eye = look->myTransform ? look->myTransform->position() : player.transform().position();
-  const float dist = Vector3::Distance(eye, point);
+  const float dist = Vector3::Distance(eye, AimPoint(*target));
+  if (now >= nextAimError_) {
+    // The hand settles somewhere near the mark, nearer with the sights up.
+    const float spread = (kAimErrorBase + kAimErrorPerMetre * dist) * (player.zoomed ? kZoomedAimError : 1.0f);
+    std::normal_distribution<float> wander(0.0f, spread);
+    aimErrorYaw_ = wander(rng_);
+    aimErrorPitch_ = wander(rng_) * 0.7f;
+    nextAimError_ = now + Uniform(0.35f, 0.7f);
+  }
+  Vector3 point = AimPoint(*target);
+  {
+    const Vector3 to = point - eye;
+    Vector3 across = Vector3::Cross(Vector3::Up(), to);
+    across = across.Magnitude() > 1e-4f ? across.Normalized() : Vector3(1, 0, 0);
+    const float perDegree = dist * Mathf::Deg2Rad;
+    point = point + across * (aimErrorYaw_ * perDegree) + Vector3::Up() * (aimErrorPitch_ * perDegree);
+  }
+  const float error = Aim(player, point);
   // Close enough once the crosshair is on the body (or the head).
   const float halfWidth = aimHead_ ? 0.13f : 0.24f;
   const float tolerance = std::atan2(halfWidth, std::max(1.0f, dist)) * Mathf::Rad2Deg + 0.35f;

@@ -41,6 +41,8 @@ struct AutoplayOptions {
   // Press the pause panel's resume when the game is found paused (the
   // window lost the focus); a script that pauses on purpose turns it off.
   bool resumeFromPause = true;
+  // Presses the dialogs and never fights: a player who does nothing.
+  bool passive = false;
   // Game seconds a level may take before the bot gives up on it.
   double timeLimit = 900.0;
   // Where the report lines go; stdout (flushed) when empty.
@@ -152,6 +154,9 @@ class AutoplayBot : public Component {
   bool burstOn_ = false;
   double nextTapAt_ = 0;
   double nextSemiShot_ = 0;
+  // Where the hand has wandered off the mark, in degrees, until nextAimError_.
+  float aimErrorYaw_ = 0, aimErrorPitch_ = 0;
+  double nextAimError_ = 0;
 
   // Finger state.
   bool lookDown_ = false;
