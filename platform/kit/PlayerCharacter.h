@@ -34,6 +34,13 @@ class PlayerCharacter : public Component {
   Color crosshairColor{1, 1, 1, 0.85f};
   // Heard when a hit hurts the player (not oftener than every 0.3 s).
   std::shared_ptr<AudioClip> hurtSound;
+  // Feedback on the screen: the marker round the crosshair when a shot hits,
+  // the red edge and the pointer towards whoever hurt the player, and the
+  // dark edge with a heartbeat while health is low.
+  std::shared_ptr<AudioClip> hitMarkerSound;
+  std::shared_ptr<AudioClip> headshotMarkerSound;
+  std::shared_ptr<AudioClip> heartbeatSound;
+  float lowHealthBelow = 30.0f;
   // The kit parts; found on this object and its children when left empty.
   Ref<InputLocks> inputLocks;
   Ref<AimLook> aimLook;
@@ -52,8 +59,16 @@ class PlayerCharacter : public Component {
 
   float hitPoints() const { return hitPoints_; }
   void SetHitPoints(float value);
-  // A hit on the player (soldiers' shots, anything that hurts).
+  // A hit on the player (soldiers' shots, anything that hurts); `from` is
+  // where it came from, for the pointer towards it.
   void ApplyDamage(float amount);
+  void ApplyDamage(float amount, Vector3 from);
+  // A shot of the player's landed on a soldier.
+  void ShowHitMarker(bool headshot);
+  double lastHitMarkerTime() const { return hitMarkerTime_; }
+  double lastHurtTime() const { return hurtTime_; }
+  bool hurtHasSource() const { return hurtHasSource_; }
+  Vector3 lastHurtFrom() const { return hurtFrom_; }
   bool isDead() const { return dead_; }
 
   static void Reflect(Reflector<PlayerCharacter>& r);
@@ -63,12 +78,20 @@ class PlayerCharacter : public Component {
   void onStart() override;
   void onTriggerEnter(Collider& other) override;
   void onGui() override;
+  void onUpdate() override;
 
  private:
   void FindParts();
   float hitPoints_ = 100.0f;
   bool dead_ = false;
   double lastHurtSound_ = -1e9;
+  double hitMarkerTime_ = -1e9;
+  bool hitMarkerHeadshot_ = false;
+  double hurtTime_ = -1e9;
+  bool hurtHasSource_ = false;
+  Vector3 hurtFrom_{};
+  double nextHeartbeat_ = 0;
+  void DrawHurt(float cx, float cy);
 };
 
 }  // namespace fl

@@ -16,6 +16,8 @@ void SoldierAnimator::Reflect(Reflector<SoldierAnimator>& r) {
   r.Field("runClipSpeed", &SoldierAnimator::runClipSpeed);
   r.Field("crouchWhenFiring", &SoldierAnimator::crouchWhenFiring);
   r.Field("hitHold", &SoldierAnimator::hitHold);
+  r.Field("muzzleFlash", &SoldierAnimator::muzzleFlash);
+  r.Field("flashTime", &SoldierAnimator::flashTime);
 }
 
 void SoldierAnimator::onStart() {
@@ -36,6 +38,10 @@ void SoldierAnimator::onDisable() {
 }
 
 void SoldierAnimator::OnShot(SoldierBrain*, const EventArgs&) {
+  if (muzzleFlash) {
+    muzzleFlash->SetActive(true);
+    flashLeft_ = flashTime;
+  }
   if (!player_ || hitTimer_ > 0) return;
   // The shot restarts the kick even mid-clip, so bursts read as bursts.
   const char* clip = crouchWhenFiring ? "crouch_fire" : "fire";
@@ -56,6 +62,10 @@ void SoldierAnimator::Choose(const std::string& clip, float speed) {
 
 void SoldierAnimator::onLateUpdate() {
   float dt = Time::deltaTime();
+  if (flashLeft_ > 0 && dt > 0) {
+    flashLeft_ -= dt;
+    if (flashLeft_ <= 0 && muzzleFlash) muzzleFlash->SetActive(false);
+  }
   if (dt <= 0 || !player_ || !brain_ || brain_->isDead()) return;
   Vector3 pos = transform().position();
   Vector3 step = pos - lastPosition_;

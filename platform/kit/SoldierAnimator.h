@@ -23,6 +23,9 @@ class SoldierAnimator : public Component {
   float runClipSpeed = 4.5f;
   bool crouchWhenFiring = false;   // kneels to fire (a soldier behind low cover)
   float hitHold = 0.3f;            // seconds the flinch holds the other clips off
+  // Shown for flashTime on every shot, so that the player sees who fires.
+  Ref<SceneObject> muzzleFlash;
+  float flashTime = 0.06f;
 
   static void Reflect(Reflector<SoldierAnimator>& r);
 
@@ -47,6 +50,7 @@ class SoldierAnimator : public Component {
   float lastHitPoints_ = 0;
   float hitTimer_ = 0;
   float fireTimer_ = 0;
+  float flashLeft_ = 0;
   std::string current_;
 };
 

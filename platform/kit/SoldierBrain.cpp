@@ -281,7 +281,7 @@ void SoldierBrain::FireAt(SceneObject& target, Vector3 aimPoint) {
   ShotNoise::Emit(muzzle, factionNum);
   if (Random::Value() >= chance) return;  // a miss flies past
   if (PlayerCharacter* pc = target.GetComponent<PlayerCharacter>()) {
-    pc->ApplyDamage(shotDamage);
+    pc->ApplyDamage(shotDamage, EyePosition());
     return;
   }
   if (SoldierDamage* sd = target.GetComponent<SoldierDamage>())

@@ -171,9 +171,22 @@ void WeaponHandler::ShootRay(Vector3 origin, Vector3 direction) {
       if (brain && player_) player_->HeadshotDelivered.Invoke(brain);
     }
     victim->ApplyDamage(static_cast<float>(damage), head != nullptr, first.point, direction);
+    RaiseHit(first, direction, true, head != nullptr);
     return;
   }
   if (Rigidbody* rb = first.rigidbody()) rb->AddImpulse(direction * impactForce);
+  RaiseHit(first, direction, victim != nullptr, false);
+}
+
+void WeaponHandler::RaiseHit(const RaycastHit& hit, Vector3 direction, bool soldier, bool headshot) {
+  if (!ShotHit.HasListeners()) return;
+  ShotHitArgs args;
+  args.point = hit.point;
+  args.normal = hit.normal;
+  args.direction = direction;
+  args.soldier = soldier;
+  args.headshot = headshot;
+  ShotHit.Invoke(this, args);
 }
 
 bool WeaponHandler::Reload() {

@@ -25,6 +25,15 @@ class PlayerWeaponRack;
 //
 // Fire and zoom input are ignored while locked (InputLocks clears them);
 // reload and switching are never locked.
+// Where one pellet of a shot landed.
+struct ShotHitArgs : EventArgs {
+  Vector3 point{};
+  Vector3 normal{};
+  Vector3 direction{};
+  bool soldier = false;   // a soldier's body or head
+  bool headshot = false;
+};
+
 class WeaponHandler : public Component {
  public:
   // ---- catalogue values (set by the mission when it equips the player) ----
@@ -57,6 +66,8 @@ class WeaponHandler : public Component {
   Event<WeaponHandler*> AmmoChanged;
   // After a shot that leaves both the magazine and the reserve empty.
   Event<WeaponHandler*> AmmoFinished;
+  // Each pellet that strikes something, after its damage (hit markers, puffs).
+  Event<WeaponHandler*, ShotHitArgs> ShotHit;
 
   // Rounds in the magazine and in reserve; setting either raises its event.
   int BulletsLeft() const { return bulletsLeft; }
@@ -89,6 +100,7 @@ class WeaponHandler : public Component {
   Routine ReloadCo();
   void FindPlayer();
   void ShootRay(Vector3 origin, Vector3 direction);
+  void RaiseHit(const struct RaycastHit& hit, Vector3 direction, bool soldier, bool headshot);
   bool InHand() const;
   void Play(const std::shared_ptr<AudioClip>& clip);
 

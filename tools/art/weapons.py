@@ -18,7 +18,7 @@ import common as c  # noqa: E402
 
 FPS = 30
 # Where the gun sits at rest: low on the right of the view.
-GX, GY, GZ = -0.13, -0.32, -0.15
+GX, GY, GZ = -0.15, -0.40, -0.19
 
 BONES = [
     ("root", None, (0, 0, 0), (0, -0.1, 0)),
