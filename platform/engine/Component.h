@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Object.h"
@@ -14,6 +15,7 @@ class SceneObject;
 class Transform;
 class Collider;
 struct TypeInfo;
+enum class GameCall;
 
 // A behaviour attached to a scene object. Hooks run in a fixed order:
 //   onCreate (once, first time the object is active) -> onEnable ->
@@ -110,6 +112,7 @@ class Component : public Object {
   friend class SceneObject;
   friend class World;
   friend class Engine;
+  friend void ReportFailedCall(const Object*, GameCall, std::string_view, std::string_view);
 
   SceneObject* owner_ = nullptr;
   bool enabled_ = true;

@@ -142,7 +142,7 @@ void Engine::Frame(double realSeconds) {
       for (size_t i = 0; i < w.components.size(); ++i) {
         Component* c = w.components[i];
         if (c->started_ && c->wantsFixedUpdate_ && c->isActiveAndEnabled())
-          w.CallHook(c, &Component::onFixedUpdate, "onFixedUpdate");
+          w.CallHook(c, &Component::onFixedUpdate, "onFixedUpdate", GameCall::PerFrameHook);
       }
       ForEachSystem([](EngineSystem* s) { s->FixedStep(Time::kFixedDeltaTime); });
     }
@@ -161,7 +161,7 @@ void Engine::Frame(double realSeconds) {
   // in step 10, so indexing stays valid while hooks add more.
   for (size_t i = 0; i < w.components.size(); ++i) {
     Component* c = w.components[i];
-    if (c->started_ && c->wantsUpdate_ && c->isActiveAndEnabled()) w.CallHook(c, &Component::onUpdate, "onUpdate");
+    if (c->started_ && c->wantsUpdate_ && c->isActiveAndEnabled()) w.CallHook(c, &Component::onUpdate, "onUpdate", GameCall::PerFrameHook);
   }
 
   // 6. Scheduled calls, then routines whose waits are over.
@@ -172,14 +172,14 @@ void Engine::Frame(double realSeconds) {
   for (size_t i = 0; i < w.components.size(); ++i) {
     Component* c = w.components[i];
     if (c->started_ && c->wantsLateUpdate_ && c->isActiveAndEnabled())
-      w.CallHook(c, &Component::onLateUpdate, "onLateUpdate");
+      w.CallHook(c, &Component::onLateUpdate, "onLateUpdate", GameCall::PerFrameHook);
   }
 
   // 8. Render, then the immediate-mode pass, then present.
   ForEachSystem([](EngineSystem* s) { s->Render(); });
   for (size_t i = 0; i < w.components.size(); ++i) {
     Component* c = w.components[i];
-    if (c->started_ && c->wantsGui_ && c->isActiveAndEnabled()) w.CallHook(c, &Component::onGui, "onGui");
+    if (c->started_ && c->wantsGui_ && c->isActiveAndEnabled()) w.CallHook(c, &Component::onGui, "onGui", GameCall::PerFrameHook);
   }
   ForEachSystem([](EngineSystem* s) { s->Present(); });
 

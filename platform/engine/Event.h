@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/GuardedCall.h"
 #include "platform/engine/Object.h"
 
 namespace fl {
@@ -84,8 +85,13 @@ class Event {
     // The list does not change shape while any dispatch of it runs (adds go
     // to added_, removals only mark), so references into it stay valid.
     const size_t count = listeners_.size();
+    // Each listener is a game call of its own: one that fails leaves the
+    // others to hear it (and the count above to be undone).
     for (size_t i = 0; i < count; ++i)
-      if (listeners_[i].Alive()) listeners_[i].handler(sender, args);
+      if (listeners_[i].Alive()) {
+        Listener& l = listeners_[i];
+        GuardedCall(l.guard.get(), GameCall::Listener, {}, [&] { l.handler(sender, args); });
+      }
     --dispatchDepth_;
     Compact();
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/GuardedCall.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
@@ -86,18 +87,20 @@ void HandlerList::RemoveListeners(const void* owner) {
   std::erase_if(runtime_, [owner](const Runtime& r) { return r.owner == owner; });
 }
 
-void HandlerList::Invoke(const Value& dynamic) const {
+void HandlerList::Invoke(const Value& dynamic, const Component* source) const {
   // Copies: a handler may change the list (or destroy the control).
   auto bindings = bindings_;
   auto runtime = runtime_;
+  // Each handler is a game call of its own: one that fails leaves the
+  // others, and the frame, to go on.
   for (const Binding& b : bindings) {
     Component* c = b.target.get();
     if (!c || !b.method) continue;
     void* self = b.type->castComponent(c);
     if (!self) continue;
-    b.method->call(self, b.hasArg ? b.arg : dynamic);
+    GuardedCall(c, GameCall::Handler, b.method->name, [&] { b.method->call(self, b.hasArg ? b.arg : dynamic); });
   }
-  for (const Runtime& r : runtime) r.fn(dynamic);
+  for (const Runtime& r : runtime) GuardedCall(source, GameCall::Handler, "handler", [&] { r.fn(dynamic); });
 }
 
 // ---- context ----

@@ -137,8 +137,9 @@ class HandlerList {
   void ClearBindings() { bindings_.clear(); }
   const std::vector<Binding>& Bindings() const { return bindings_; }
   size_t ListenerCount() const { return bindings_.size() + runtime_.size(); }
-  // Bound handlers take their own argument when the file gives one, else `dynamic`.
-  void Invoke(const Value& dynamic = {}) const;
+  // Bound handlers take their own argument when the file gives one, else
+  // `dynamic`. `source` (the control) names a failing code-added handler.
+  void Invoke(const Value& dynamic = {}, const Component* source = nullptr) const;
 
  private:
   struct Runtime {

@@ -39,13 +39,9 @@ coro::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(coro
 }
 
 void Routine::promise_type::unhandled_exception() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    LogError(std::string("routine ended by an error: ") + e.what());
-  } catch (...) {
-    LogError("routine ended by an unknown error");
-  }
+  // The body is over; final_suspend hands on to whoever waits for it.
+  const Component* host = record ? record->host.get() : nullptr;
+  GuardedCall(host, GameCall::Routine, {}, [] { throw; });
 }
 
 bool Routine::NestedAwaiter::await_suspend(Handle caller) {

@@ -6,6 +6,7 @@
 #include "platform/engine/EnabledComponents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl {
 
@@ -89,14 +90,41 @@ void World::Register(Component* c) {
   pendingStart.emplace_back(c);
 }
 
-void World::CallHook(Component* c, void (Component::*hook)(), const char* hookName) {
-  try {
-    (c->*hook)();
-  } catch (const std::exception& e) {
-    LogError(c->name() + ": " + hookName + " failed: " + e.what());
-  } catch (...) {
-    LogError(c->name() + ": " + hookName + " failed");
+void World::CallHook(Component* c, void (Component::*hook)(), const char* hookName, GameCall kind) {
+  GuardedCall(c, kind, hookName, [&] { (c->*hook)(); });
+}
+
+void ReportFailedCall(const Object* whoObject, GameCall kind, std::string_view member, std::string_view what) {
+  const auto* who = dynamic_cast<const Component*>(whoObject);
+  Engine* engine = Engine::Current();
+  if (kind == GameCall::PerFrameHook && who && engine) {
+    auto key = std::make_pair(who->serial_, std::string(member));
+    if (!engine->world().reportedFailures.insert(std::move(key)).second) return;
   }
+  std::string line = who ? who->name() + ": " : std::string();
+  const TypeInfo* type = who ? who->Type() : nullptr;
+  std::string typeName = type ? type->name : std::string();
+  switch (kind) {
+    case GameCall::Hook:
+    case GameCall::PerFrameHook:
+    case GameCall::Handler:
+      line += typeName.empty() ? std::string(member) : typeName + "." + std::string(member);
+      break;
+    case GameCall::Routine:
+      line += typeName.empty() ? "routine" : typeName + " routine";
+      break;
+    case GameCall::Listener:
+      line += typeName.empty() ? "event listener" : typeName + " event listener";
+      break;
+    case GameCall::Scheduled:
+      line += typeName.empty() ? "scheduled call" : typeName + " scheduled call";
+      break;
+  }
+  line += " failed: ";
+  line += what;
+  if (kind == GameCall::Routine) line += " (the routine ends)";
+  else if (kind == GameCall::PerFrameHook) line += " (reported once)";
+  LogError(line);
 }
 
 bool World::ShouldBeEnabled(const Component* c) {
@@ -422,13 +450,7 @@ void World::RunScheduledCalls() {
     if (!host || host->destroyPending_) continue;
     // Out of the list first: the call may schedule more and grow it.
     auto call = std::move(scheduled[i].call);
-    try {
-      call();
-    } catch (const std::exception& e) {
-      LogError(host->name() + ": scheduled call failed: " + e.what());
-    } catch (...) {
-      LogError(host->name() + ": scheduled call failed");
-    }
+    GuardedCall(host, GameCall::Scheduled, {}, call);
   }
   std::erase_if(scheduled, [](const ScheduledCall& s) { return s.cancelled; });
 }

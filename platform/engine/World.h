@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/engine/GuardedCall.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/SceneObject.h"
 
@@ -115,7 +117,9 @@ class World {
   static bool ShouldBeEnabled(const Component* c);
   const std::vector<Component*>& EnabledOf(int slot);
   // A hook that throws is reported and the frame goes on.
-  void CallHook(Component* c, void (Component::*hook)(), const char* hookName);
+  void CallHook(Component* c, void (Component::*hook)(), const char* hookName, GameCall kind = GameCall::Hook);
+  // The per-frame hooks that have failed once already: {component, hook}.
+  std::set<std::pair<uint64_t, std::string>> reportedFailures;
 
   void QueueDestroy(SceneObject* o);
   void QueueDestroy(Component* c);

@@ -23,7 +23,7 @@ Color Button::CurrentTint() const {
 
 bool Button::Click() {
   if (!CanClick()) return false;
-  onClick.Invoke();
+  onClick.Invoke({}, this);
   return true;
 }
 

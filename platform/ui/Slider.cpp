@@ -35,7 +35,7 @@ void Slider::Set(float v, bool notify) {
   float before = value();
   value_ = Constrain(v);
   UpdateParts();
-  if (notify && value_ != before) onValueChanged.Invoke(Value(value_));
+  if (notify && value_ != before) onValueChanged.Invoke(Value(value_), this);
 }
 
 void Slider::SetValue(float v) { Set(v, true); }
@@ -45,7 +45,7 @@ void Slider::SetNormalizedValue(float t) { SetValue(Mathf::LerpUnclamped(minValu
 void Slider::Reconstrain(float before) {
   value_ = Constrain(before);
   UpdateParts();
-  if (value_ != before) onValueChanged.Invoke(Value(value_));
+  if (value_ != before) onValueChanged.Invoke(Value(value_), this);
 }
 
 void Slider::SetMinValue(float v) {

@@ -137,7 +137,7 @@ void UiSystem::DeliverInput() {
     auto ups = std::move(orphanedUps_);
     orphanedUps_.clear();
     for (auto& h : ups)
-      if (PointerHandlers* p = h.get()) p->onPointerUp.Invoke();
+      if (PointerHandlers* p = h.get()) p->onPointerUp.Invoke({}, p);
   }
   // By index: a handler may read the list, and the vector stays put.
   for (size_t i = 0; i < Input::Pointers().size(); ++i) {
@@ -153,7 +153,7 @@ void UiSystem::DeliverInput() {
 void UiSystem::ReleaseWithoutClick(PointerState& s) {
   if (PointerHandlers* h = s.holder.get()) {
     s.holder.reset();
-    h->onPointerUp.Invoke();
+    h->onPointerUp.Invoke({}, h);
   }
 }
 
@@ -189,7 +189,7 @@ void UiSystem::HandleDown(PointerEvent& e) {
   // Kept before any handler runs: handlers may destroy what was hit.
   pointers_[e.pointerId] = s;
 
-  if (PointerHandlers* h = s.holder.get()) h->onPointerDown.Invoke();
+  if (PointerHandlers* h = s.holder.get()) h->onPointerDown.Invoke({}, h);
   if (Slider* sl = s.slider.get(); sl && sl->interactable && sl->isActiveAndEnabled())
     sl->SetValue(sl->ValueAtScreenX(e.position.x));
 }
@@ -227,12 +227,12 @@ bool UiSystem::HandleUp(PointerEvent& e) {
   Follow(it->second, e.position);
   PointerState s = it->second;
   pointers_.erase(it);
-  if (PointerHandlers* h = s.holder.get()) h->onPointerUp.Invoke();
+  if (PointerHandlers* h = s.holder.get()) h->onPointerUp.Invoke({}, h);
   Button* b = s.button.get();
   if (!b || !b->CanClick()) return false;
   SceneObject* hit = RaycastAt(e.position);
   if (!hit || Nearest<Button>(hit) != b) return false;
-  b->onClick.Invoke();
+  b->onClick.Invoke({}, b);
   return true;
 }
 

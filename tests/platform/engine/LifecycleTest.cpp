@@ -215,8 +215,8 @@ TEST_F(LifecycleTest, AHookThatThrowsIsReportedAndTheFrameGoesOn) {
   SceneObject::Create("After")->AddComponent<HookRecorder>();
   engine.RunFrames(2);
   EXPECT_TRUE(log.Contains("T: onCreate failed: bad create"));
-  EXPECT_EQ(log.Count("T: onUpdate failed: bad update"), 2u);
-  EXPECT_EQ(thrower->updates, 2);
+  EXPECT_EQ(log.Count("T: onUpdate failed: bad update"), 1u) << "a per-frame hook is reported once";
+  EXPECT_EQ(thrower->updates, 2) << "and still called every frame";
   EXPECT_EQ(JournalOf("After.onUpdate").size(), 2u);
 }
 

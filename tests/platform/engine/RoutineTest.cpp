@@ -271,7 +271,7 @@ TEST_F(RoutineTest, AnExceptionEndsOnlyItsRoutineAndIsLogged) {
   host->StartRoutine(WaitFor(later, "waiter"));
   host->StartRoutine(Sub("bystander", 2));
   engine.RunFrames(3);
-  EXPECT_EQ(log.Count("routine ended by an error: boom"), 2u);
+  EXPECT_EQ(log.Count("routine failed: boom (the routine ends)"), 2u);
   EXPECT_EQ(JournalOf("waiter goes on"), (Lines{"waiter goes on@2"}));
   EXPECT_EQ(JournalOf("bystander end"), (Lines{"bystander end@3"}));
 }

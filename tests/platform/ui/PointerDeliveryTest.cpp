@@ -2,11 +2,13 @@
 
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include "UiFixture.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/World.h"
 #include "platform/ui/Text.h"
+#include "support/LogCapture.h"
 
 namespace fl::test {
 namespace {
@@ -295,6 +297,23 @@ TEST_F(SceneBindings, AClickRunsTheBoundHandlerWithItsArgument) {
   Tap(kLevel3);
   Tap(kLevel3);
   EXPECT_EQ(probe->levels, (std::vector<int>{3, 3}));
+}
+
+TEST_F(SceneBindings, AHandlerThatThrowsIsReportedAndTheFrameAndTheOtherHandlersGoOn) {
+  LogCapture log;
+  auto* button = SceneObject::Find("Level3")->GetComponent<Button>();
+  int after = 0;
+  button->onClick.AddListener([] { throw std::runtime_error("the store refused the write"); });
+  button->onClick.AddListener([&] { ++after; });
+  EXPECT_NO_THROW(Tap(kLevel3));
+  EXPECT_NO_THROW(Tap(kLevel3));
+  EXPECT_EQ(probe->levels, (std::vector<int>{3, 3}));
+  EXPECT_EQ(after, 2);
+  EXPECT_EQ(log.Count("Level3: Button.handler failed: the store refused the write"), 2u);
+  // Pressing the fire button in the same frames still works.
+  Down(kFire);
+  engine().Frame();
+  EXPECT_TRUE(probe->heldSeenInUpdate);
 }
 
 TEST(WidgetSceneErrors, BadWidgetValuesNameTheirPlace) {
