@@ -4,6 +4,7 @@
 
 #include "platform/engine/Time.h"
 #include "platform/render/Light.h"
+#include "platform/render/RendererBackend.h"
 
 namespace fl {
 
@@ -18,6 +19,8 @@ void FlashLight::onEnable() {
 }
 
 void FlashLight::onUpdate() {
+  // Only a picture shows the fade; a headless run leaves the light as it is.
+  if (!RendererBackend::DrawsFrames()) return;
   // A light gives no negative light: the fade ends at dark.
   if (Light* light = GetComponent<Light>())
     light->intensity = std::max(0.0f, light->intensity - LightMult * Time::deltaTime());

@@ -5,6 +5,7 @@
 
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
+#include "platform/render/RendererBackend.h"
 
 namespace fl {
 
@@ -41,6 +42,7 @@ float ParticleEffect::Rand01() {
 }
 
 void ParticleEffect::onEnable() {
+  drawn_ = RendererBackend::DrawsFrames();
   if (rng_ == 0) rng_ = 0x9E3779B9u ^ (HandleSlot() * 2654435761u);
   if (playOnCreate) Play();
 }
@@ -57,7 +59,7 @@ void ParticleEffect::Play() {
   playTime_ = 0;
   emitCarry_ = 0;
   if (rng_ == 0) rng_ = 0x9E3779B9u ^ (HandleSlot() * 2654435761u);
-  Emit(burstCount);
+  if (drawn_) Emit(burstCount);
 }
 
 void ParticleEffect::Stop(bool clear) {
@@ -65,7 +67,15 @@ void ParticleEffect::Stop(bool clear) {
   if (clear) particles_.clear();
 }
 
-void ParticleEffect::onUpdate() { Simulate(Time::deltaTime()); }
+void ParticleEffect::onUpdate() {
+  if (drawn_) {
+    Simulate(Time::deltaTime());
+  } else if (playing_ && !looping) {
+    // Nobody sees the particles: only the end of the play is kept.
+    playTime_ += Time::deltaTime();
+    if (playTime_ >= duration) playing_ = false;
+  }
+}
 
 void ParticleEffect::Emit(int count) {
   int cap = std::clamp(maxParticles, 0, kHardParticleCap);

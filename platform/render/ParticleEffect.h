@@ -24,6 +24,9 @@ struct Particle {
 // 0) and drawn by the renderer as camera-facing billboards: explosions, the
 // planes' trails, muzzle flashes.
 //
+// The particles themselves exist only where a renderer draws them: in a
+// headless run an effect keeps its timeline (isPlaying) and nothing else.
+//
 // An effect plays for `duration` seconds (for ever when `looping`), emitting
 // `burstCount` particles at once when it starts and `emissionRate` per second
 // while it plays. Each particle lives `lifetime` seconds, leaves at
@@ -93,6 +96,7 @@ class ParticleEffect : public Component {
   float playTime_ = 0;
   float emitCarry_ = 0;
   uint32_t rng_ = 0;
+  bool drawn_ = false;  // read from the renderer when enabled
 };
 
 }  // namespace fl

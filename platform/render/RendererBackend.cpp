@@ -27,6 +27,12 @@ RendererBackend& RendererBackend::Get() {
   return e.InstallSystem<RendererBackend>(std::make_unique<NullRenderer>());
 }
 
+bool RendererBackend::DrawsFrames() {
+  Engine* e = Engine::Current();
+  RendererBackend* r = e ? e->FindSystem<RendererBackend>() : nullptr;
+  return r && !r->headless();
+}
+
 void RendererBackend::RequestScreenshot(std::string path) { screenshotRequests_.push_back(std::move(path)); }
 
 void RendererBackend::Present() {

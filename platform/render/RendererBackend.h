@@ -47,6 +47,10 @@ class RendererBackend : public EngineSystem {
 
   virtual const char* backendName() const = 0;
   virtual bool headless() const = 0;
+  // A renderer that draws pictures is installed. Work only the picture
+  // needs (particles, light fades) is skipped when none is: a headless run
+  // simulates what the game reads and nothing else.
+  static bool DrawsFrames();
   const RenderStats& stats() const { return stats_; }
   uint64_t framesPresented() const { return framesPresented_; }
 

@@ -8,6 +8,7 @@
 #include "game/ambience/CameraShake.h"
 #include "game/ambience/Explosion.h"
 #include "game/ambience/FlashLight.h"
+#include "support/DrawingRenderer.h"
 #include "game/ambience/ObjectPooler.h"
 #include "game/ambience/WarExplosionsManager.h"
 #include "platform/audio/AudioClip.h"
@@ -133,6 +134,7 @@ TEST_F(Explosions, EffectReturnsToThePoolAfterItsLifetimeCountedFromEachActivati
 }
 
 TEST_F(Explosions, FlashFadesFromItsAuthoredBrightnessOnEveryReuse) {
+  test::InstallDrawingRenderer(scene_.engine());
   Build({{"totalLaunchers", "0"}}, {{"poolSize", "1"}});
   scene_.Frames(1);
   SceneObject* blast = pool_->GetObject();
@@ -146,6 +148,18 @@ TEST_F(Explosions, FlashFadesFromItsAuthoredBrightnessOnEveryReuse) {
     EXPECT_GE(light->intensity, 0.0f) << use;
     blast->SetActive(false);
   }
+}
+
+// Only a picture shows the flash: headless, the light is left as authored.
+TEST_F(Explosions, HeadlessTheFlashIsNotFaded) {
+  Build({{"totalLaunchers", "0"}}, {{"poolSize", "1"}});
+  scene_.Frames(1);
+  SceneObject* blast = pool_->GetObject();
+  ASSERT_NE(blast, nullptr);
+  Light* light = blast->transform().Find("Flash")->sceneObject().GetComponent<Light>();
+  blast->SetActive(true);
+  scene_.Frames(30);
+  EXPECT_FLOAT_EQ(light->intensity, 4.0f);
 }
 
 // ---- where explosions land ----

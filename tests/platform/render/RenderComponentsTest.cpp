@@ -14,6 +14,7 @@
 #include "platform/render/ParticleEffect.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RendererBackend.h"
+#include "support/DrawingRenderer.h"
 #include "support/TempDir.h"
 
 namespace fl {
@@ -36,6 +37,7 @@ ParticleEffect* MakeEffect(const char* name = "Fx") {
 
 TEST(ParticleEffect, BurstThenRateUntilDurationThenParticlesDieOut) {
   Engine e(Fixed());
+  test::InstallDrawingRenderer(e);
   SceneObject* o = SceneObject::Create("Fx");
   o->SetActive(false);
   auto* fx = o->AddComponent<ParticleEffect>();
@@ -61,6 +63,7 @@ TEST(ParticleEffect, BurstThenRateUntilDurationThenParticlesDieOut) {
 
 TEST(ParticleEffect, LoopingKeepsEmittingAndRepeatsItsBurstEachCycle) {
   Engine e(Fixed());
+  test::InstallDrawingRenderer(e);
   ParticleEffect* fx = MakeEffect();
   fx->playOnCreate = false;
   fx->looping = true;
@@ -76,6 +79,7 @@ TEST(ParticleEffect, LoopingKeepsEmittingAndRepeatsItsBurstEachCycle) {
 
 TEST(ParticleEffect, CountNeverExceedsTheCap) {
   Engine e(Fixed());
+  test::InstallDrawingRenderer(e);
   ParticleEffect* fx = MakeEffect();
   fx->maxParticles = 40;
   fx->burstCount = 100;
@@ -95,6 +99,7 @@ TEST(ParticleEffect, CountNeverExceedsTheCap) {
 
 TEST(ParticleEffect, StandsStillAtTimeScaleZero) {
   Engine e(Fixed());
+  test::InstallDrawingRenderer(e);
   ParticleEffect* fx = MakeEffect();
   fx->playOnCreate = false;
   fx->burstCount = 4;
@@ -121,6 +126,7 @@ TEST(ParticleEffect, StandsStillAtTimeScaleZero) {
 
 TEST(ParticleEffect, MotionFollowsSpeedAndGravityAndFadesToEndColour) {
   Engine e(Fixed());
+  test::InstallDrawingRenderer(e);
   SceneObject* o = SceneObject::Create("Fx");
   o->transform().SetPosition({0, 10, 0});
   o->transform().SetRotation(Quaternion::Euler(-90, 0, 0));  // forward points up
@@ -147,6 +153,7 @@ TEST(ParticleEffect, MotionFollowsSpeedAndGravityAndFadesToEndColour) {
 
 TEST(ParticleEffect, ReactivationClearsTheOldParticlesAndPlaysAgain) {
   Engine e(Fixed());
+  test::InstallDrawingRenderer(e);
   SceneObject* o = SceneObject::Create("Explosion");
   o->SetActive(false);  // a pool member, made inactive
   auto* fx = o->AddComponent<ParticleEffect>();
@@ -163,6 +170,35 @@ TEST(ParticleEffect, ReactivationClearsTheOldParticlesAndPlaysAgain) {
   o->SetActive(true);
   EXPECT_TRUE(fx->isPlaying());
   EXPECT_EQ(fx->particleCount(), 10);
+}
+
+// Headless, nobody sees particles: an effect plays out its timeline, as the
+// game may ask whether it still plays, and makes none.
+TEST(ParticleEffect, HeadlessAnEffectKeepsItsTimelineAndMakesNoParticles) {
+  Engine e(Fixed());
+  ParticleEffect* once = MakeEffect("Once");
+  once->playOnCreate = false;
+  once->burstCount = 10;
+  once->emissionRate = 100;
+  once->duration = 0.5f;
+  once->Play();
+  ParticleEffect* looped = MakeEffect("Looped");
+  looped->playOnCreate = false;
+  looped->looping = true;
+  looped->duration = 0.2f;
+  looped->burstCount = 4;
+  looped->Play();
+  EXPECT_TRUE(once->isPlaying());
+  e.RunFrames(4);  // 0.4 s
+  EXPECT_TRUE(once->isPlaying());
+  e.RunFrames(1);  // 0.5 s: its play is over
+  EXPECT_FALSE(once->isPlaying());
+  e.RunFrames(20);
+  EXPECT_TRUE(looped->isPlaying());
+  EXPECT_EQ(once->particleCount(), 0);
+  EXPECT_EQ(looped->particleCount(), 0);
+  looped->Stop();
+  EXPECT_FALSE(looped->isPlaying());
 }
 
 // ---- cameras ----
