@@ -1,10 +1,13 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <utility>
+#include <vector>
 
+#include "app/AllocationCount.h"
 #include "app/AutoplayBot.h"
 #include "app/PlatformSetup.h"
 #include "app/ScriptDriver.h"
@@ -82,6 +85,23 @@ bool EnterLevel(int level, const std::optional<std::string>& weapon) {
 }
 
 }  // namespace
+
+std::string TimingLine(const FrameTimes& play, const FrameTimes& loads, std::vector<uint64_t> allocations,
+                       double gameSeconds) {
+  const double wall = play.TotalSeconds() + loads.TotalSeconds();
+  std::sort(allocations.begin(), allocations.end());
+  // Nearest rank, as for the frame times.
+  const uint64_t allocP50 = allocations.empty() ? 0 : allocations[(allocations.size() + 1) / 2 - 1];
+  const uint64_t allocMax = allocations.empty() ? 0 : allocations.back();
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "timing: %zu frames, %.1f s game time, %.1f ms wall, %.0fx real time, play %s, "
+                "allocs/frame p50 %llu max %llu, load frames %zu took %.3f ms",
+                play.count() + loads.count(), gameSeconds, wall * 1000.0, wall > 0 ? gameSeconds / wall : 0.0,
+                play.Report().c_str(), static_cast<unsigned long long>(allocP50),
+                static_cast<unsigned long long>(allocMax), loads.count(), loads.TotalSeconds() * 1000.0);
+  return line;
+}
 
 App::App(AppOptions options) : options_(std::move(options)) {}
 
@@ -176,9 +196,22 @@ int App::Turn() {
     }
     const bool over = engine.quitRequested() || (options_.frames && framesRun_ >= *options_.frames);
     if (!over) {
+      if (framesRun_ == 0) timedGameStart_ = Time::time();
+      const uint64_t loadsBefore = SceneManager::LoadCount();
+      const uint64_t allocationsBefore = AllocationCount();
       auto start = std::chrono::steady_clock::now();
       engine.Frame();
-      frameTimes_.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const uint64_t made = AllocationCount() - allocationsBefore;
+      // Frames that built a scene are kept apart from play: a load costs tens
+      // of milliseconds and allocates thousands of times, and would otherwise
+      // be every run's "max".
+      if (SceneManager::LoadCount() != loadsBefore) {
+        loadTimes_.Add(seconds);
+      } else {
+        frameTimes_.Add(seconds);
+        if (options_.timing) frameAllocations_.push_back(made);
+      }
       ++framesRun_;
       return kStillRunning;
     }
@@ -249,12 +282,11 @@ bool App::LoadFirstScene() {
 }
 
 void App::FinishLoop() {
-  const FrameTimes& times = frameTimes_;
   if (options_.screenshot && !RendererBackend::Get().SaveScreenshot(*options_.screenshot))
     LogError("cannot write the screenshot " + *options_.screenshot);
   if (options_.timing) {
-    std::printf("timing: %zu frames, %.1f s game time, %.1f s wall, %s\n", times.count(), Time::time(),
-                times.TotalSeconds(), times.Report().c_str());
+    std::printf("%s\n",
+                TimingLine(frameTimes_, loadTimes_, frameAllocations_, Time::time() - timedGameStart_).c_str());
     if (window_) std::printf("timing: drawn by %s\n", window_->Describe().c_str());
     std::fflush(stdout);
   }

@@ -3,8 +3,10 @@
 // engine, the first scene of the build list, then the frame loop. Later
 // front ends (the window, the bot, the script driver) hook into the steps
 // below rather than into main().
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppOptions.h"
 #include "app/AutoplayBot.h"
@@ -25,6 +27,11 @@ enum AppExit : int {
   kExitBadInput = 2,  // bad options, or a game file that does not load
   kStillRunning = -1, // not an exit status: the run goes on
 };
+
+// The --timing report: play frames and scene-load frames apart, and the
+// allocations of each play frame.
+std::string TimingLine(const FrameTimes& play, const FrameTimes& loads, std::vector<uint64_t> allocations,
+                       double gameSeconds);
 
 class App {
  public:
@@ -72,7 +79,10 @@ class App {
   Phase phase_ = Phase::Playing;
   int entryFrames_ = 0;
   int64_t framesRun_ = 0;
-  FrameTimes frameTimes_;
+  FrameTimes frameTimes_;  // play frames
+  FrameTimes loadTimes_;   // frames that built a scene
+  std::vector<uint64_t> frameAllocations_;
+  double timedGameStart_ = 0;
   Ref<AutoplayBot> bot_;
   std::unique_ptr<ScriptDriver> script_;
   bool ended_ = false;

@@ -77,7 +77,7 @@ const std::vector<OptionSpec>& Options() {
          o.screenshot = v;
          return !v.empty();
        }},
-      {"--timing", nullptr, "when the run ends, print the frame time's median, 99th percentile and longest",
+      {"--timing", nullptr, "when the run ends, print wall time, play frame times and allocations per frame apart from scene loads",
        [](AppOptions& o, const std::string&) {
          o.timing = true;
          return true;

@@ -2,31 +2,13 @@
 // template copy. Allocations are counted so a steady frame shows it makes none.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "app/AllocationCount.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/World.h"
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-}  // namespace
-
-// Out of line, so the compiler does not pair the inlined malloc and free
-// against its own idea of new and delete.
-__attribute__((noinline)) void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace fl {
 namespace bench {
@@ -88,14 +70,14 @@ void BM_IdleFrame1000Objects(benchmark::State& state) {
     if (i < 100) w->StartRoutine(Sleeper());
   }
   engine.RunFrames(3);  // everything started, buffers at their steady size
-  uint64_t before = g_allocations.load();
+  uint64_t before = AllocationCount();
   int64_t frames = 0;
   for (auto _ : state) {
     engine.Frame();
     ++frames;
   }
   state.counters["allocs/frame"] =
-      benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames));
+      benchmark::Counter(static_cast<double>(AllocationCount() - before) / static_cast<double>(frames));
 }
 BENCHMARK(BM_IdleFrame1000Objects)->Unit(benchmark::kMicrosecond);
 

@@ -113,11 +113,13 @@ bool SceneManager::LoadSceneNow(std::string_view name, std::string* error) {
   if (!SceneLoader::BuildSceneJson(doc, Assets::DisplayPath(file), &roots, error)) return false;
   w.activeSceneName = std::string(name);
   w.activeSceneIndex = BuildIndexOf(name);
+  w.sceneLoads++;
   w.Awaken(roots);
   if (Engine* e = Engine::Current()) e->NotifySceneLoaded();
   return true;
 }
 
+uint64_t SceneManager::LoadCount() { return CurrentWorld().sceneLoads; }
 int SceneManager::ActiveSceneBuildIndex() { return CurrentWorld().activeSceneIndex; }
 const std::string& SceneManager::ActiveSceneName() { return CurrentWorld().activeSceneName; }
 bool SceneManager::LoadPending() { return CurrentWorld().loadPending; }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ class SceneManager {
   // Asked for from inside a frame (a hook), it waits for the frame's end
   // like LoadScene, since the caller's own object may be about to go.
   static bool LoadSceneNow(std::string_view name, std::string* error);
+
+  // Scenes built so far (each LoadSceneNow that replaced the scene, and each
+  // load at a frame's end): a frame that raised it spent its time loading.
+  static uint64_t LoadCount();
 
   static int ActiveSceneBuildIndex();
   static const std::string& ActiveSceneName();

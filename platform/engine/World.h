@@ -78,6 +78,7 @@ class World {
   int constructionDepth = 0;
   int activeSceneHandle = 1;
   int nextSceneHandle = 2;
+  uint64_t sceneLoads = 0;
 
   TimeState time;
   std::mt19937 rng;

@@ -23,7 +23,7 @@ double FrameTimes::TotalSeconds() const {
 
 std::string FrameTimes::Report() const {
   char line[160];
-  std::snprintf(line, sizeof line, "frame p50 %.2f ms p99 %.2f ms max %.2f ms", PercentileMs(0.5), PercentileMs(0.99),
+  std::snprintf(line, sizeof line, "frame p50 %.3f ms p99 %.3f ms max %.3f ms", PercentileMs(0.5), PercentileMs(0.99),
                 PercentileMs(1.0));
   return line;
 }

@@ -12,7 +12,8 @@ class FrameTimes {
   // Milliseconds at the given fraction (0.5 median, 0.99, 1 the longest).
   double PercentileMs(double fraction) const;
   double TotalSeconds() const;
-  // "frame p50 7.90 ms p99 14.20 ms max 21.00 ms"
+  // "frame p50 7.900 ms p99 14.200 ms max 21.000 ms": to the microsecond,
+  // since a headless frame takes tens of them.
   std::string Report() const;
 
  private:

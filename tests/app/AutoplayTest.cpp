@@ -111,7 +111,7 @@ TEST_F(AutoplayTest, TimingAddsOneLineAfterTheReport) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], kCleared)) << lines[lines.size() - 2];
   EXPECT_TRUE(std::regex_match(lines.back(),
-                               std::regex(R"(^timing: \d+ frames, [0-9.]+ s game time, [0-9.]+ s wall, frame p50 [0-9.]+ ms p99 [0-9.]+ ms max [0-9.]+ ms$)")))
+                               std::regex(R"(^timing: \d+ frames, \d+\.\d s game time, \d+\.\d ms wall, \d+x real time, play frame p50 \d+\.\d{3} ms p99 \d+\.\d{3} ms max \d+\.\d{3} ms, allocs/frame p50 \d+ max \d+, load frames [1-9]\d* took \d+\.\d{3} ms$)")))
       << lines.back();
 }
 

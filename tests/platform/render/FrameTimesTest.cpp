@@ -15,7 +15,7 @@ TEST(FrameTimes, PercentilesTakeTheNearestRank) {
   };
   for (Case c : {Case{0.5, 50}, Case{0.99, 99}, Case{1.0, 100}, Case{0.0, 1}, Case{0.001, 1}, Case{0.991, 100}})
     EXPECT_NEAR(t.PercentileMs(c.fraction), c.ms, 1e-9) << c.fraction;
-  EXPECT_EQ(t.Report(), "frame p50 50.00 ms p99 99.00 ms max 100.00 ms");
+  EXPECT_EQ(t.Report(), "frame p50 50.000 ms p99 99.000 ms max 100.000 ms");
   EXPECT_NEAR(t.TotalSeconds(), 5.050, 1e-9);
 }
 
