@@ -19,11 +19,26 @@ namespace {
 // Soldiers walk into level geometry and the player, but through each other:
 // a squad converging on one point would otherwise jam.
 constexpr uint32_t kWalkMask = Layers::DefaultRaycastLayers & ~Layers::Mask(Layers::Soldier);
-constexpr float kArriveDistance = 0.1f;
-// A target beyond attackRange by this factor is given up (so one standing
-// at the edge is not dropped and picked up every scan).
-constexpr float kGiveUpFactor = 1.25f;
-constexpr float kForgetUnseenAfter = 2.0f;
+
+// Sight rays reach a little past the aim point so that they meet the
+// target's own collider; the way-ahead probe is a hair thinner than the
+// body and lifted off the ground it stands on.
+constexpr float kSightOvershoot = 0.5f;
+constexpr float kProbeLift = 0.05f;
+constexpr float kProbeRadiusFactor = 0.95f;
+
+// Who a scan may pick, with the distance to its aim point. Shared by every
+// brain (one scans at a time) so that its capacity is kept between scans.
+struct Candidate {
+  float distance;
+  uint32_t order;
+  SceneObject* object;
+  Vector3 aim;
+};
+std::vector<Candidate>& Candidates() {
+  static std::vector<Candidate> list;
+  return list;
+}
 
 bool InHierarchy(const Transform& t, const Transform& root) { return &t == &root || t.IsChildOf(root); }
 
@@ -54,6 +69,31 @@ void SoldierBrain::Reflect(Reflector<SoldierBrain>& r) {
   r.Field("shotSound", &SoldierBrain::shotSound);
   r.Field("shotVolume", &SoldierBrain::shotVolume);
   r.Field("headshotReceived", &SoldierBrain::headshotReceived);
+  r.Field("chestHeight", &SoldierBrain::chestHeight);
+  r.Field("aimHeight", &SoldierBrain::aimHeight);
+  r.Field("facingCone", &SoldierBrain::facingCone);
+  r.Field("muzzleOffset", &SoldierBrain::muzzleOffset);
+  r.Field("giveUpRangeFactor", &SoldierBrain::giveUpRangeFactor);
+  r.Field("forgetUnseenAfter", &SoldierBrain::forgetUnseenAfter);
+  r.Field("hitNoiseDistance", &SoldierBrain::hitNoiseDistance);
+  r.Field("investigateStopFraction", &SoldierBrain::investigateStopFraction);
+  r.Field("investigateStopMin", &SoldierBrain::investigateStopMin);
+  r.Field("scanJitter", &SoldierBrain::scanJitter);
+  r.Field("fireIntervalMinFactor", &SoldierBrain::fireIntervalMinFactor);
+  r.Field("fireIntervalMaxFactor", &SoldierBrain::fireIntervalMaxFactor);
+  r.Field("arriveDistance", &SoldierBrain::arriveDistance);
+  r.Field("stuckProgressFraction", &SoldierBrain::stuckProgressFraction);
+  r.Field("stuckTime", &SoldierBrain::stuckTime);
+  r.Field("stuckArriveDistance", &SoldierBrain::stuckArriveDistance);
+  r.Field("stuckArriveTime", &SoldierBrain::stuckArriveTime);
+  r.Field("kneeHeight", &SoldierBrain::kneeHeight);
+  r.Field("sideProbeAngle", &SoldierBrain::sideProbeAngle);
+  r.Field("sideProbeLength", &SoldierBrain::sideProbeLength);
+  r.Field("sideProbeMargin", &SoldierBrain::sideProbeMargin);
+  r.Field("detourAngle", &SoldierBrain::detourAngle);
+  r.Field("detourTime", &SoldierBrain::detourTime);
+  r.Field("detourRecheckTime", &SoldierBrain::detourRecheckTime);
+  r.Field("detourProbeLength", &SoldierBrain::detourProbeLength);
 }
 
 void SoldierBrain::FindPlayer() {
@@ -110,7 +150,7 @@ void SoldierBrain::OnHit(Vector3 direction) {
   // The shot came from where it was travelling from.
   Vector3 back = Flat(direction).Normalized();
   hasNoise_ = true;
-  noisePosition_ = transform().position() - back * 10.0f;
+  noisePosition_ = transform().position() - back * hitNoiseDistance;
   alertTimer_ = alertTime;
   scanTimer_ = 0;
 }
@@ -140,49 +180,76 @@ Vector3 SoldierBrain::AimPointOf(SceneObject& candidate) const {
     Vector3 bottom, top;
     float r;
     cap->WorldSegment(&bottom, &top, &r);
-    // Chest height: two thirds up the body.
-    return Vector3::Lerp(bottom, top, 0.66f);
+    return Vector3::Lerp(bottom, top, chestHeight);
   }
-  return candidate.transform().position() + Vector3::Up() * 1.2f;
+  return candidate.transform().position() + Vector3::Up() * aimHeight;
 }
 
 bool SoldierBrain::CanSee(SceneObject& candidate, Vector3* aimPoint) const {
-  Vector3 eye = EyePosition();
   Vector3 aim = AimPointOf(candidate);
   if (aimPoint) *aimPoint = aim;
+  return CanSeePoint(candidate, aim);
+}
+
+bool SoldierBrain::CanSeePoint(SceneObject& candidate, Vector3 aim) const {
+  Vector3 eye = EyePosition();
   Vector3 to = aim - eye;
   float dist = to.Magnitude();
   if (dist < 1e-3f) return true;
-  const Transform& self = transform();
-  const Transform& other = candidate.transform();
-  for (const RaycastHit& h : Physics::RaycastAll(eye, to, dist + 0.5f)) {
-    const Transform& t = h.collider->transform();
-    if (InHierarchy(t, self)) continue;
-    return InHierarchy(t, other);
+  // The first thing past the soldier's own body and head decides.
+  RaycastHit hit;
+  if (!Physics::RaycastIgnoring(transform(), eye, to, dist + kSightOvershoot, &hit)) {
+    // Nothing on the way, not even the target's own collider: a target
+    // without colliders is seen when nothing stands between.
+    return true;
   }
-  // Nothing on the way, not even the target's own collider: a target
-  // without colliders is seen when nothing stands between.
-  return true;
+  return InHierarchy(hit.collider->transform(), candidate.transform());
+}
+
+void SoldierBrain::GatherCandidates(Vector3 eye) {
+  std::vector<Candidate>& list = Candidates();
+  list.clear();
+  uint32_t order = 0;
+  auto consider = [&](SceneObject* c, Vector3 aim) {
+    float d = Vector3::Distance(eye, aim);
+    if (d <= attackRange) list.push_back({d, order, c, aim});
+    ++order;
+  };
+  if (factionNum == 2 && playerObj && ValidTarget(playerObj.get())) consider(playerObj.get(), AimPointOf(*playerObj));
+  for (SoldierBrain* b : ActiveBrains()) {
+    // What ValidTarget asks, read straight off the brain.
+    if (b == this || b->dead_ || !IsHostile(*b) || !b->isActiveAndEnabled() || b->sceneObject().IsDestroyPending())
+      continue;
+    CapsuleCollider* cap = b->body_.get();
+    if (cap) {
+      Vector3 bottom, top;
+      float r;
+      cap->WorldSegment(&bottom, &top, &r);
+      consider(&b->sceneObject(), Vector3::Lerp(bottom, top, chestHeight));
+    } else {
+      consider(&b->sceneObject(), AimPointOf(b->sceneObject()));
+    }
+  }
+  // Nearest first, so that the first one in sight is the one to take and
+  // farther ones cost no ray. Ties keep the order they were found in.
+  std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.order < b.order;
+  });
 }
 
 void SoldierBrain::ScanForTarget() {
   if (attackRange <= 0) return;
-  Vector3 eye = EyePosition();
+  GatherCandidates(EyePosition());
   SceneObject* best = nullptr;
-  float bestDist = attackRange;
-  auto consider = [&](SceneObject* c) {
-    if (!ValidTarget(c)) return;
-    float d = Vector3::Distance(eye, AimPointOf(*c));
-    if (d > bestDist) return;
-    if (!CanSee(*c, nullptr)) return;
-    best = c;
-    bestDist = d;
-  };
-  // Nothing moves while it looks round.
-  Physics::QueryBatch batch;
-  if (factionNum == 2 && playerObj) consider(playerObj.get());
-  for (SoldierBrain* b : ActiveBrains())
-    if (b != this && IsHostile(*b)) consider(&b->sceneObject());
+  {
+    // Nothing moves while it looks round.
+    Physics::QueryBatch batch;
+    for (const Candidate& c : Candidates())
+      if (CanSeePoint(*c.object, c.aim)) {
+        best = c.object;
+        break;
+      }
+  }
   if (!best) return;
   if (target_.get() != best) {
     // Someone new: it takes a moment to bring the weapon round.
@@ -206,15 +273,15 @@ void SoldierBrain::onUpdate() {
 
   if (target_ && (attackRange <= 0 || !ValidTarget(target_.get()))) FinishAttack();
   if (target_ &&
-      Vector3::Distance(transform().position(), target_->transform().position()) > attackRange * kGiveUpFactor)
+      Vector3::Distance(transform().position(), target_->transform().position()) > attackRange * giveUpRangeFactor)
     FinishAttack();
 
   scanTimer_ -= dt;
   if (scanTimer_ <= 0) {
-    scanTimer_ = scanInterval * Random::Range(0.8f, 1.2f);
+    scanTimer_ = scanInterval * Random::Range(1.0f - scanJitter, 1.0f + scanJitter);
     if (target_ && !CanSee(*target_, nullptr)) {
       unseenTime_ += scanInterval;
-      if (unseenTime_ >= kForgetUnseenAfter) FinishAttack();
+      if (unseenTime_ >= forgetUnseenAfter) FinishAttack();
     }
     ScanForTarget();
   }
@@ -228,7 +295,7 @@ void SoldierBrain::onUpdate() {
     walked = true;
   } else if (investigating_) {
     float d = Vector3::Distance(Flat(noisePosition_), Flat(transform().position()));
-    if (!hasNoise_ || d <= std::max(attackRange * 0.5f, 1.0f) || MoveTowards(noisePosition_, false, dt))
+    if (!hasNoise_ || d <= std::max(attackRange * investigateStopFraction, investigateStopMin) || MoveTowards(noisePosition_, false, dt))
       investigating_ = false;
     walked = true;
   } else if (hasNoise_) {
@@ -255,11 +322,11 @@ void SoldierBrain::UpdateAttack(float dt) {
     TurnTowards(aim, dt);
     Vector3 facing = Flat(transform().forward()).Normalized();
     Vector3 want = Flat(aim - pos).Normalized();
-    bool facingIt = Vector3::Dot(facing, want) > 0.94f;  // within about 20 degrees
+    bool facingIt = Vector3::Dot(facing, want) > std::cos(facingCone * Mathf::Deg2Rad);
     if (attackTimer_ <= 0 && facingIt) {
       Vector3 seen;
       if (CanSee(target, &seen)) FireAt(target, seen);
-      attackTimer_ = fireInterval * Random::Range(0.8f, 1.25f);
+      attackTimer_ = fireInterval * Random::Range(fireIntervalMinFactor, fireIntervalMaxFactor);
     }
   } else {
     // Out of shooting range: close in.
@@ -271,7 +338,7 @@ void SoldierBrain::UpdateAttack(float dt) {
 void SoldierBrain::FireAt(SceneObject& target, Vector3 aimPoint) {
   Vector3 eye = EyePosition();
   Vector3 dir = (aimPoint - eye).Normalized();
-  Vector3 muzzle = eye + dir * 0.4f;
+  Vector3 muzzle = eye + dir * muzzleOffset;
   float dist = Vector3::Distance(eye, aimPoint);
   float t = shootRange > 0 ? Mathf::Clamp01(dist / shootRange) : 1.0f;
   float chance = Mathf::Lerp(hitChanceNear, hitChanceFar, t);
@@ -300,7 +367,7 @@ bool SoldierBrain::MoveTowards(Vector3 point, bool run, float dt) {
   Vector3 pos = t.position();
   Vector3 to = Flat(point - pos);
   float dist = to.Magnitude();
-  if (dist <= kArriveDistance) return true;
+  if (dist <= arriveDistance) return true;
   float speed = run ? runSpeed : walkSpeed;
   float step = std::min(speed * dt, dist);
   Vector3 dir = to / dist;
@@ -309,22 +376,23 @@ bool SoldierBrain::MoveTowards(Vector3 point, bool run, float dt) {
     Vector3 bottom, top;
     float r;
     body_->WorldSegment(&bottom, &top, &r);
-    Vector3 lift{0, 0.05f, 0};
-    if (Physics::CapsuleCast(bottom + lift, top + lift, r * 0.95f, dir, std::min(dist, 1.0f), nullptr, kWalkMask))
-      detourTimer_ = 0.3f;
+    Vector3 lift{0, kProbeLift, 0};
+    if (Physics::CapsuleCast(bottom + lift, top + lift, r * kProbeRadiusFactor, dir, std::min(dist, detourProbeLength), nullptr,
+                             kWalkMask))
+      detourTimer_ = detourRecheckTime;
     else
       detourSide_ = 0;
   }
   if (detourTimer_ > 0) {
     // Going round an obstacle: mostly sideways, a little forwards.
-    dir = Quaternion::AngleAxis(75.0f * static_cast<float>(detourSide_), Vector3::Up()) * dir;
+    dir = Quaternion::AngleAxis(detourAngle * static_cast<float>(detourSide_), Vector3::Up()) * dir;
     detourTimer_ -= dt;
   }
   if (!target_) TurnTowards(pos + dir, dt);
 
   if (!body_) {
     t.SetPosition(pos + dir * step);
-    return Vector3::Distance(Flat(point), Flat(t.position())) <= kArriveDistance;
+    return Vector3::Distance(Flat(point), Flat(t.position())) <= arriveDistance;
   }
   if (!grounded_) fallSpeed_ += Physics::kGravityY * dt;
   CapsuleMoveOptions opt;
@@ -335,29 +403,30 @@ bool SoldierBrain::MoveTowards(Vector3 point, bool run, float dt) {
 
   float progress = Flat(m.position - pos).Magnitude();
   float left = Vector3::Distance(Flat(point), Flat(m.position));
-  if (left <= kArriveDistance) return true;
-  if (progress < step * 0.3f) {
+  if (left <= arriveDistance) return true;
+  if (progress < step * stuckProgressFraction) {
     stuckTimer_ += dt;
     // Pressed against something right at the destination (the player, a
     // wall the point lies against): as close as it gets.
-    if (left < 1.5f && stuckTimer_ > 0.5f) return true;
-    if (stuckTimer_ > 0.2f) {
+    if (left < stuckArriveDistance && stuckTimer_ > stuckArriveTime) return true;
+    if (stuckTimer_ > stuckTime) {
       stuckTimer_ = 0;
       if (detourSide_ == 0) {
         // The side with more room, probed at knee height.
-        Vector3 knee = pos + Vector3::Up() * 0.5f;
+        Vector3 knee = pos + Vector3::Up() * kneeHeight;
         Vector3 toDest = to / dist;
-        Vector3 right = Quaternion::AngleAxis(60, Vector3::Up()) * toDest;
-        Vector3 leftDir = Quaternion::AngleAxis(-60, Vector3::Up()) * toDest;
+        Vector3 right = Quaternion::AngleAxis(sideProbeAngle, Vector3::Up()) * toDest;
+        Vector3 leftDir = Quaternion::AngleAxis(-sideProbeAngle, Vector3::Up()) * toDest;
         RaycastHit hr, hl;
-        float dr = Physics::Raycast(knee, right, 6.0f, &hr, kWalkMask) ? hr.distance : 6.0f;
-        float dl = Physics::Raycast(knee, leftDir, 6.0f, &hl, kWalkMask) ? hl.distance : 6.0f;
-        detourSide_ = dr > dl + 0.1f ? 1 : (dl > dr + 0.1f ? -1 : (Random::Value() < 0.5f ? 1 : -1));
+        float dr = Physics::Raycast(knee, right, sideProbeLength, &hr, kWalkMask) ? hr.distance : sideProbeLength;
+        float dl = Physics::Raycast(knee, leftDir, sideProbeLength, &hl, kWalkMask) ? hl.distance : sideProbeLength;
+        detourSide_ = dr > dl + sideProbeMargin ? 1
+                      : (dl > dr + sideProbeMargin ? -1 : (Random::Value() < 0.5f ? 1 : -1));
       } else if (detourTimer_ > 0) {
         // Blocked while going round (a corner): the other way.
         detourSide_ = -detourSide_;
       }
-      detourTimer_ = 0.6f;
+      detourTimer_ = detourTime;
     }
   } else {
     stuckTimer_ = std::max(0.0f, stuckTimer_ - dt);

@@ -60,6 +60,35 @@ class SoldierBrain : public Component {
   std::shared_ptr<AudioClip> shotSound;
   float shotVolume = 0.6f;
 
+  // Finer tuning (template settings; the defaults are the shipped values).
+  // Senses and fighting:
+  float chestHeight = 0.66f;         // aim point, as a fraction up the body capsule
+  float aimHeight = 1.2f;            // aim point above the feet of a target without a capsule
+  float facingCone = 20.0f;          // degrees off the target within which it fires
+  float muzzleOffset = 0.4f;         // from the eyes along the shot
+  float giveUpRangeFactor = 1.25f;   // a target beyond attackRange times this is dropped
+  float forgetUnseenAfter = 2.0f;    // seconds out of sight before a target is dropped
+  float hitNoiseDistance = 10.0f;    // a hit is heard as a shot from this far back along it
+  float investigateStopFraction = 0.5f;  // of attackRange: close enough to a noise
+  float investigateStopMin = 1.0f;   // ... but never closer than this
+  float scanJitter = 0.2f;           // each look comes scanInterval × (1 ± this) after the last
+  float fireIntervalMinFactor = 0.8f;    // each shot comes fireInterval × [min, max] after the last
+  float fireIntervalMaxFactor = 1.25f;
+  // Walking and getting round obstacles:
+  float arriveDistance = 0.1f;       // a point this close is reached
+  float stuckProgressFraction = 0.3f;  // a step making less than this of its length is blocked
+  float stuckTime = 0.2f;            // seconds blocked before going round
+  float stuckArriveDistance = 1.5f;  // blocked this close to the destination counts as there ...
+  float stuckArriveTime = 0.5f;      // ... after this long
+  float kneeHeight = 0.5f;           // height of the probes that pick the side with more room
+  float sideProbeAngle = 60.0f;      // degrees either side of the way ahead
+  float sideProbeLength = 6.0f;
+  float sideProbeMargin = 0.1f;      // more room by less than this is a coin toss
+  float detourAngle = 75.0f;         // degrees off the way ahead while going round
+  float detourTime = 0.6f;           // seconds of going round before looking again
+  float detourRecheckTime = 0.3f;    // more going round when the way is still blocked
+  float detourProbeLength = 1.0f;    // how far ahead the way is checked
+
   // Set by the damage component when a shot hits the head.
   bool headshotReceived = false;
 
@@ -105,6 +134,7 @@ class SoldierBrain : public Component {
  private:
   void ScanForTarget();
   bool CanSee(SceneObject& candidate, Vector3* aimPoint) const;
+  bool CanSeePoint(SceneObject& candidate, Vector3 aim) const;
   void UpdateAttack(float dt);
   // One frame of walking; true once the point is reached.
   bool MoveTowards(Vector3 point, bool run, float dt);
@@ -113,6 +143,8 @@ class SoldierBrain : public Component {
   bool ValidTarget(SceneObject* candidate) const;
   Vector3 AimPointOf(SceneObject& candidate) const;
   void FindPlayer();
+  // Hostile, alive, awake soldiers and the player, nearest first.
+  void GatherCandidates(Vector3 eye);
 
   bool moving_ = false;
   bool run_ = false;

@@ -306,14 +306,16 @@ struct Exclude {
 };
 
 struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
-  RayFilter(const btVector3& a, const btVector3& b, uint32_t m, QueryTriggers t)
-      : ClosestRayResultCallback(a, b), mask(m), triggers(t) {}
+  RayFilter(const btVector3& a, const btVector3& b, uint32_t m, QueryTriggers t, Exclude ex = {})
+      : ClosestRayResultCallback(a, b), mask(m), triggers(t), exclude(ex) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    return Passes(PhysicsWorld::Impl::RecordOf(o), mask, triggers);
+    ColliderRecord* r = PhysicsWorld::Impl::RecordOf(o);
+    return Passes(r, mask, triggers) && !exclude(r);
   }
   uint32_t mask;
   QueryTriggers triggers;
+  Exclude exclude;
 };
 
 struct RayAll : btCollisionWorld::AllHitsRayResultCallback {
@@ -765,8 +767,10 @@ void Physics::SyncTransforms() {
   if (PhysicsWorld* w = ExistingPhysics()) w->impl().SyncAll();
 }
 
-bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit* hit, uint32_t layerMask,
-                      QueryTriggers triggers) {
+namespace {
+
+bool ClosestRay(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit* hit, uint32_t layerMask,
+                QueryTriggers triggers, Exclude exclude) {
   PhysicsWorld* w = CurrentPhysics();
   Vector3 dir = direction.Normalized();
   if (!w || dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return false;
@@ -774,13 +778,25 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, Rayc
   impl.SyncAll();
   float len = std::min(maxDistance, 1e6f);
   btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
-  RayFilter cb(from, to, layerMask, triggers);
+  RayFilter cb(from, to, layerMask, triggers, exclude);
   impl.world.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
   if (hit)
     *hit = MakeHit(PhysicsWorld::Impl::RecordOf(cb.m_collisionObject), FromBt(cb.m_hitPointWorld),
                    FromBt(cb.m_hitNormalWorld), static_cast<float>(cb.m_closestHitFraction) * len);
   return true;
+}
+
+}  // namespace
+
+bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit* hit, uint32_t layerMask,
+                      QueryTriggers triggers) {
+  return ClosestRay(origin, direction, maxDistance, hit, layerMask, triggers, {});
+}
+
+bool Physics::RaycastIgnoring(const Transform& ignore, Vector3 origin, Vector3 direction, float maxDistance,
+                              RaycastHit* hit, uint32_t layerMask, QueryTriggers triggers) {
+  return ClosestRay(origin, direction, maxDistance, hit, layerMask, triggers, Exclude{&ignore});
 }
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,

@@ -186,6 +186,12 @@ class Physics {
   static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = 1e6f,
                       uint32_t layerMask = Layers::DefaultRaycastLayers,
                       QueryTriggers triggers = QueryTriggers::Ignore);
+  // The nearest hit that is neither on `ignore`'s object nor below it: a
+  // soldier looking out past its own body and head. One closest-hit ray,
+  // where an all-hits ray would gather and sort everything behind.
+  static bool RaycastIgnoring(const Transform& ignore, Vector3 origin, Vector3 direction, float maxDistance,
+                              RaycastHit* hit, uint32_t layerMask = Layers::DefaultRaycastLayers,
+                              QueryTriggers triggers = QueryTriggers::Ignore);
   // Every hit along the ray, nearest first (one per collider).
   static std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
                                             uint32_t layerMask = Layers::DefaultRaycastLayers,
