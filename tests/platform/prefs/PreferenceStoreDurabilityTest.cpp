@@ -16,6 +16,7 @@
 #include "platform/engine/Log.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "support/FileSizeCap.h"
+#include "support/FullDisk.h"
 #include "support/TempDir.h"
 
 namespace fl {
@@ -158,6 +159,120 @@ TEST(PreferenceStoreDurability, ARefusedWriteThrowsAndKeepsTheOldValue) {
   EXPECT_EQ(reopened->GetString("SelectedWeapon", ""), "Pistol");
 }
 
+TEST(PreferenceStoreDurability, ATransactionStoresAllOrNothing) {
+  test::FullDisk::Install();
+  test::TempDir dir;
+  const fs::path file = dir.Path() / "prefs.sqlite";
+  auto store = PreferenceStore::Open(file);
+  store->SetInt("Cash", 500);
+  {
+    PreferenceStore::Transaction tx(*store);
+    store->SetInt("HasWeaponNumberRifle", 1);
+    store->SetInt("Cash", 100);
+    // Held, and already what reads see.
+    EXPECT_EQ(store->GetInt("Cash", 0), 100);
+    test::FullDisk full;
+    EXPECT_THROW(tx.Commit(), PreferenceStoreError);
+  }
+  EXPECT_EQ(store->GetInt("Cash", 0), 500);
+  EXPECT_FALSE(store->HasKey("HasWeaponNumberRifle")) << "half a purchase was kept";
+  EXPECT_FALSE(store->HasPendingWrites());
+
+  {
+    PreferenceStore::Transaction tx(*store);
+    store->SetInt("HasWeaponNumberRifle", 1);
+    store->SetInt("Cash", 100);
+    // Left without a commit: dropped.
+  }
+  EXPECT_EQ(store->GetInt("Cash", 0), 500);
+  {
+    PreferenceStore::Transaction tx(*store);
+    store->SetInt("HasWeaponNumberRifle", 1);
+    {
+      PreferenceStore::Transaction inner(*store);
+      store->SetInt("Cash", 100);
+      inner.Commit();  // joins the outer one
+    }
+    EXPECT_EQ(PreferenceStore::Open(dir.Path() / "other.sqlite")->GetInt("Cash", -1), -1);
+    tx.Commit();
+  }
+  store.reset();
+  auto reopened = PreferenceStore::Open(file);
+  EXPECT_EQ(reopened->GetInt("Cash", 0), 100);
+  EXPECT_EQ(reopened->GetInt("HasWeaponNumberRifle", 0), 1);
+}
+
+TEST(PreferenceStoreDurability, RefusedWritesKeptPendingAreStoredOnceThereIsRoom) {
+  test::FullDisk::Install();
+  test::TempDir dir;
+  const fs::path file = dir.Path() / "prefs.sqlite";
+  auto store = PreferenceStore::Open(file);
+  store->SetInt("Cash", 500);
+  LevelCapture log;
+  {
+    test::FullDisk full;
+    PreferenceStore::Transaction tx(*store);
+    store->SetInt("Cash", 1500);
+    store->SetInt("IsClearedLevelNumber0", 1);
+    EXPECT_FALSE(tx.CommitOrKeep());
+    EXPECT_TRUE(store->HasPendingWrites());
+    EXPECT_EQ(store->GetInt("Cash", 0), 1500) << "reads see what is held";
+    EXPECT_FALSE(store->RetryPendingWrites()) << "still no room";
+    // A later write cannot overtake the held ones: it is refused with them.
+    EXPECT_THROW(store->SetInt("SoundState", 0), PreferenceStoreError);
+  }
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines[0].first, LogLevel::Error);
+  std::vector<std::string> keys;
+  for (const auto& e : store->All()) keys.push_back(e.key + "=" + e.value);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Cash=1500", "IsClearedLevelNumber0=1"}));
+
+  EXPECT_TRUE(store->RetryPendingWrites());
+  EXPECT_FALSE(store->HasPendingWrites());
+  store.reset();
+  auto reopened = PreferenceStore::Open(file);
+  EXPECT_EQ(reopened->GetInt("Cash", 0), 1500);
+  EXPECT_EQ(reopened->GetInt("IsClearedLevelNumber0", 0), 1);
+
+  // The next ordinary write carries held ones along with it, held first.
+  {
+    test::FullDisk full;
+    PreferenceStore::Transaction tx(*reopened);
+    reopened->SetInt("Cash", 2500);
+    EXPECT_FALSE(tx.CommitOrKeep());
+  }
+  reopened->SetInt("SoundState", 0);
+  EXPECT_FALSE(reopened->HasPendingWrites());
+  reopened.reset();
+  EXPECT_EQ(PreferenceStore::Open(file)->GetInt("Cash", 0), 2500);
+}
+
+// --- a first launch killed while its new store switched to WAL --------------
+
+// tests/fixtures/prefs/make_hot_journal.cpp made this pair by killing a
+// process at that moment: the new file's header written, the rollback
+// journal still hot beside it.
+const fs::path kHotJournalFixture = fs::path(FL_TEST_FIXTURES_DIR) / "prefs" / "hot_journal";
+
+TEST(PreferenceStoreDurability, AHotJournalFromAKilledFirstLaunchIsRolledBackNotDamage) {
+  test::TempDir dir;
+  for (const char* name : {"prefs.sqlite", "prefs.sqlite-journal"})
+    fs::copy_file(kHotJournalFixture / name, dir.Path() / name);
+  const fs::path file = dir.Path() / "prefs.sqlite";
+
+  LevelCapture log;
+  auto store = PreferenceStore::Open(file, FixedTime);
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(log.lines.empty()) << log.lines.front().second;
+  EXPECT_FALSE(store->TakeRecovery());
+  EXPECT_FALSE(fs::exists(dir.Path() / kAsideName));
+  EXPECT_FALSE(fs::exists(dir.Path() / "prefs.sqlite-journal"));
+  EXPECT_TRUE(store->All().empty());
+  store->SetInt("LaunchCounter", 1);
+  store.reset();
+  EXPECT_EQ(PreferenceStore::Open(file)->GetInt("LaunchCounter", 0), 1);
+}
+
 // --- damaged file ---------------------------------------------------------------
 
 struct DamageCase {
@@ -263,6 +378,76 @@ TEST(PreferenceStoreDamage, AnEarlierSetAsideFileIsNeverOverwritten) {
   EXPECT_NE(log.lines[0].second.find(third.string()), std::string::npos) << log.lines[0].second;
 }
 
+// Valid for the key: only what the fixture's filter accepts is kept.
+bool KeepCashAndWeapons(const PreferenceStore::Entry& e) {
+  if (e.key == "Cash") return e.type == "int";
+  return e.key.rfind("HasWeaponNumber", 0) == 0 && e.type == "int" && (e.value == "0" || e.value == "1");
+}
+
+TEST(PreferenceStoreDamage, ReadableRowsValidForTheirKeyAreSalvagedIntoTheFreshStore) {
+  test::TempDir dir;
+  const fs::path file = dir.Path() / "prefs.sqlite";
+  {
+    auto store = PreferenceStore::Open(file);
+    store->SetInt("Cash", 1234);
+    store->SetInt("HasWeaponNumberRifle", 1);
+    store->SetInt("HasWeaponNumberShotgun", 7);   // not a boolean: dropped
+    store->SetString("Cash2", "x");                // not a known key: dropped
+    for (int i = 0; i < 400; ++i) store->SetString("Zz" + std::to_string(i), std::string(100, 'v'));
+  }
+  // Wreck the pages that hold the tail of the table, past the rows above.
+  std::string bytes = ReadAll(file);
+  ASSERT_GT(bytes.size(), 8u * 4096);
+  for (size_t i = bytes.size() - 3 * 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xa5);
+  WriteAll(file, bytes);
+
+  LevelCapture log;
+  PreferenceStore::OpenOptions options;
+  options.clock = FixedTime;
+  options.keep = KeepCashAndWeapons;
+  auto store = PreferenceStore::Open(file, options);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].first, LogLevel::Warning);
+  EXPECT_TRUE(ReadAll(dir.Path() / kAsideName) == bytes) << "the damaged file was changed";
+  EXPECT_EQ(store->GetInt("Cash", 0), 1234);
+  EXPECT_EQ(store->GetInt("HasWeaponNumberRifle", 0), 1);
+  EXPECT_FALSE(store->HasKey("HasWeaponNumberShotgun"));
+  EXPECT_FALSE(store->HasKey("Cash2"));
+
+  auto recovery = store->TakeRecovery();
+  ASSERT_TRUE(recovery);
+  EXPECT_EQ(recovery->kind, PreferenceStore::Recovery::Kind::Damaged);
+  EXPECT_EQ(recovery->keptKeys, (std::vector<std::string>{"Cash", "HasWeaponNumberRifle"}));
+  EXPECT_GE(recovery->rowsRead, 4u);
+  EXPECT_FALSE(store->TakeRecovery()) << "told once";
+  // Salvaged rows are committed, not just held.
+  store.reset();
+  EXPECT_EQ(PreferenceStore::Open(file)->GetInt("Cash", 0), 1234);
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().string().find("salvage"), std::string::npos) << "scratch copy left: " << entry.path();
+}
+
+TEST(PreferenceStoreDamage, AnotherProgramsDatabaseIsSetAsideUntouchedNotAdopted) {
+  test::TempDir dir;
+  const fs::path file = dir.Path() / "prefs.sqlite";
+  Exec(file, "CREATE TABLE contacts(name, phone); INSERT INTO contacts VALUES('Ann', '555');");
+  const std::string theirs = ReadAll(file);
+
+  LevelCapture log;
+  PreferenceStore::OpenOptions options;
+  options.clock = FixedTime;
+  options.keep = [](const PreferenceStore::Entry&) { return true; };
+  auto store = PreferenceStore::Open(file, options);
+  const fs::path aside = dir.Path() / "prefs.sqlite.other-20261222T203000Z";
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].second.find("another program"), std::string::npos) << log.lines[0].second;
+  EXPECT_TRUE(ReadAll(aside) == theirs) << "their file was written into";
+  auto recovery = store->TakeRecovery();
+  ASSERT_TRUE(recovery);
+  EXPECT_EQ(recovery->kind, PreferenceStore::Recovery::Kind::Foreign);
+  EXPECT_TRUE(store->All().empty());
+}
+
 TEST(PreferenceStoreDamage, AnEmptyFileIsAFreshStoreNotDamage) {
   // A crash right after the file was created leaves zero bytes.
   test::TempDir dir;
@@ -274,6 +459,71 @@ TEST(PreferenceStoreDamage, AnEmptyFileIsAFreshStoreNotDamage) {
   EXPECT_EQ(store->GetInt("LaunchCounter", 0), 1);
   EXPECT_TRUE(log.lines.empty());
   EXPECT_FALSE(fs::exists(dir.Path() / kAsideName));
+}
+
+// --- paths that can never hold a store ---------------------------------------
+
+// Opens `file` as an unprivileged user when this test runs as root (root
+// may write a read-only file) and returns the error, empty when it opened.
+std::string OpenError(const fs::path& file) {
+  auto attempt = [&]() -> std::string {
+    try {
+      PreferenceStore::Open(file);
+    } catch (const PreferenceStoreError& e) {
+      return e.what();
+    }
+    return {};
+  };
+  if (geteuid() != 0) return attempt();
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    const std::string error = attempt();
+    if (write(fds[1], error.data(), error.size()) < 0) _exit(4);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string error;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) error.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return error;
+}
+
+TEST(PreferenceStorePaths, UnusablePathsAreRefusedWithAClearMessage) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& file);
+    const char* says;
+  };
+  const Case cases[] = {
+      {"folder", [](const fs::path& f) { fs::create_directory(f); }, "is a folder, not a file"},
+      {"dangling link", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "gone.sqlite", f); },
+       "which does not exist"},
+      {"read-only file",
+       [](const fs::path& f) {
+         PreferenceStore::Open(f)->SetInt("Cash", 5);
+         fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       "read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    fs::permissions(dir.Path(), fs::perms::all);
+    const fs::path file = dir.Path() / "prefs.sqlite";
+    c.make(file);
+    const std::string error = OpenError(file);
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir.Path() / kAsideName)) << "a usable-looking path was treated as damage";
+  }
 }
 
 }  // namespace
