@@ -230,6 +230,9 @@ int App::End(int status) {
   bot_ = {};
   engine_.reset();
   currentStore_.reset();
+  // A last chance for what a full disk refused while the game ran.
+  if (store_ && store_->HasPendingWrites() && !store_->RetryPendingWrites())
+    LogError("the preference store still refuses writes; the latest progress is lost when the game ends");
   if (options_.dumpPrefs && store_) Guarded([this] { DumpPrefs(); return kExitOk; });
   return status;
 }
@@ -242,7 +245,9 @@ bool App::OpenPreferences() {
     return false;
   }
   try {
-    store_ = PreferenceStore::Open(folder / kPrefsFileName);
+    PreferenceStore::OpenOptions open;
+    open.keep = Prefs::IsValidStoredValue;
+    store_ = PreferenceStore::Open(folder / kPrefsFileName, open);
   } catch (const PreferenceStoreError& e) {
     LogError(std::string("cannot open the preference store: ") + e.what());
     return false;

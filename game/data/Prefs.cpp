@@ -1,7 +1,11 @@
 #include "game/data/Prefs.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <limits>
 
+#include "platform/engine/Time.h"
 #include "platform/prefs/PreferenceService.h"
 
 namespace fl {
@@ -28,6 +32,91 @@ void Prefs::onCreate() {
 }
 
 void Prefs::onDestroy() { ReleaseInstance(this); }
+
+void Prefs::onUpdate() {
+  PreferenceStore* store = PreferenceService::Current();
+  if (!store || !store->HasPendingWrites() || Time::unscaledTime() < nextRetry_) return;
+  constexpr double kRetrySeconds = 1.0;
+  nextRetry_ = Time::unscaledTime() + kRetrySeconds;
+  store->RetryPendingWrites();
+}
+
+int32_t Prefs::AddCash(int32_t cash, int64_t amount) {
+  const int64_t sum = static_cast<int64_t>(cash) + amount;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+namespace {
+
+// The keys below are the same as the k_ members and the keys the ads and
+// store-listing services write themselves.
+bool IsDecimalIndex(std::string_view s) {
+  if (s.empty() || s.size() > 10 || (s.size() > 1 && s[0] == '0')) return false;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && end == s.data() + s.size() && v <= std::numeric_limits<int32_t>::max();
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+enum class KeyKind { Unknown, Flag, Count, Integer, Weapon, Sensitivity, RewardResult };
+
+KeyKind KindOf(std::string_view key) {
+  for (std::string_view prefix : {"IsUnlockedLevelNumber", "IsClearedLevelNumber"})
+    if (StartsWith(key, prefix)) return IsDecimalIndex(key.substr(prefix.size())) ? KeyKind::Flag : KeyKind::Unknown;
+  if (StartsWith(key, "HasWeaponNumber")) return key.size() > 15 ? KeyKind::Flag : KeyKind::Unknown;
+  for (std::string_view flag :
+       {"SoundState", "MusicState", "StartPopupShown", "GameEndPopupShown", "IsStoreListingVisited"})
+    if (key == flag) return KeyKind::Flag;
+  for (std::string_view count : {"LaunchCounter", "TotalGames", "TotalKills", "BestKills", "TotalHeadshots",
+                                 "BestHeadshots"})
+    if (key == count) return KeyKind::Count;
+  if (key == "Cash") return KeyKind::Integer;
+  if (key == "SelectedWeapon") return KeyKind::Weapon;
+  if (key == "AimSensitivity") return KeyKind::Sensitivity;
+  if (key == "rewardvdo") return KeyKind::RewardResult;
+  return KeyKind::Unknown;
+}
+
+}  // namespace
+
+bool Prefs::IsValidStoredValue(const PreferenceStore::Entry& e) {
+  switch (KindOf(e.key)) {
+    case KeyKind::Flag: return e.type == "int" && (e.value == "0" || e.value == "1");
+    case KeyKind::Count: return e.type == "int" && !e.value.empty() && e.value[0] != '-';
+    case KeyKind::Integer: return e.type == "int";
+    case KeyKind::RewardResult: return e.type == "int" && (e.value == "1" || e.value == "2");
+    case KeyKind::Weapon: return e.type == "string" && !e.value.empty() && e.value.size() <= 256;
+    case KeyKind::Sensitivity: {
+      if (e.type != "float") return false;
+      float v = 0;
+      auto [end, ec] = std::from_chars(e.value.data(), e.value.data() + e.value.size(), v);
+      return ec == std::errc() && std::isfinite(v) && v > 0;
+    }
+    case KeyKind::Unknown: return false;
+  }
+  return false;
+}
+
+std::string Prefs::DescribeKept(const std::vector<std::string>& keys) {
+  bool cash = false, levels = false, weapons = false, settings = false;
+  for (const std::string& key : keys) {
+    cash = cash || key == "Cash";
+    levels = levels || StartsWith(key, "IsUnlockedLevelNumber") || StartsWith(key, "IsClearedLevelNumber");
+    weapons = weapons || StartsWith(key, "HasWeaponNumber") || key == "SelectedWeapon";
+    settings = settings || key == "SoundState" || key == "MusicState" || key == "AimSensitivity";
+  }
+  std::string out;
+  auto add = [&](bool kept, const char* what) {
+    if (kept) out += (out.empty() ? "" : ", ") + std::string(what);
+  };
+  add(cash, "cash");
+  add(levels, "level progress");
+  add(weapons, "weapons");
+  add(settings, "settings");
+  return out;
+}
 
 // ---- encodings ----
 

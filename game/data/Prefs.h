@@ -14,6 +14,7 @@
 
 #include "platform/engine/Reflection.h"
 #include "platform/engine/Singleton.h"
+#include "platform/prefs/PreferenceStore.h"
 
 namespace fl {
 
@@ -81,6 +82,16 @@ class Prefs : public Component, public Singleton<Prefs> {
   int32_t BestHeadshots() const;
   void SetBestHeadshots(int32_t value);
 
+  // A balance plus an amount, held at the ends of the 32-bit range instead
+  // of wrapping: every cash addition of the game goes through it.
+  static int32_t AddCash(int32_t cash, int64_t amount);
+
+  // Whether a row read back from a damaged store is a value this game
+  // could have written under that key (the salvage filter of the store).
+  static bool IsValidStoredValue(const PreferenceStore::Entry& entry);
+  // What a salvage kept, for the player: "cash, level progress" and so on.
+  static std::string DescribeKept(const std::vector<std::string>& keys);
+
   // Indices and names are not checked: any value forms a key.
   bool HasWeapon(const std::string& weaponName) const;
   // Stops at the first weapon not owned; true for an empty list.
@@ -97,8 +108,12 @@ class Prefs : public Component, public Singleton<Prefs> {
  protected:
   void onCreate() override;
   void onDestroy() override;
+  // Offers the store the writes it refused (a full disk), now and then.
+  void onUpdate() override;
 
  private:
+  double nextRetry_ = 0;
+
   int32_t ReadInt(const std::string& key, int32_t def) const;
   void WriteInt(const std::string& key, int32_t value);
   bool ReadBool(const std::string& key, bool def) const;

@@ -1,6 +1,7 @@
 #include "game/frontend/LevelLoader.h"
 
 #include "game/data/Prefs.h"
+#include "platform/prefs/PreferenceService.h"
 #include "game/frontend/LoadingScreenManager.h"
 #include "platform/engine/SceneManager.h"
 
@@ -93,7 +94,10 @@ void LevelLoader::UnlockLevel(int levelIdx) {
 void LevelLoader::UnlockNextLevel() { UnlockLevel(GetLevelIdx() + 1); }
 
 void LevelLoader::UnlockAllLevels() {
+  // All the levels or none of them.
+  PreferenceTransaction tx;
   for (int i = 0; i < totalLevels; ++i) UnlockLevel(i);
+  tx.Commit();
 }
 
 void LevelLoader::ClearLevel(int levelIdx) {
@@ -104,7 +108,9 @@ void LevelLoader::ClearLevel(int levelIdx) {
 void LevelLoader::ClearCurrentLevel() { ClearLevel(GetLevelIdx()); }
 
 void LevelLoader::ClearAllLevels() {
+  PreferenceTransaction tx;
   for (int i = 0; i < totalLevels; ++i) ClearLevel(i);
+  tx.Commit();
 }
 
 int LevelLoader::LevelsCleared() const {

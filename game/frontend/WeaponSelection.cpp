@@ -9,6 +9,7 @@
 #include "game/services/AdsManager.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/Engine.h"
+#include "platform/prefs/PreferenceService.h"
 
 namespace fl {
 
@@ -177,10 +178,13 @@ void WeaponSelection::BuyWeapon(std::shared_ptr<Weapon> weapon) {
           nullptr, nullptr);
     return;
   }
-  // Ownership first: a store that refuses the cash write then leaves the
-  // player with the weapon rather than with neither cash nor weapon.
+  // The weapon and the price are one commit: a store that refuses it
+  // leaves both as they were, and the shop as it was (the refusal stops
+  // here, before the buttons change).
+  PreferenceTransaction tx;
   prefs->SetHasWeaponStatus(weapon->weaponName, true);
-  prefs->SetCurrentCash(prefs->CurrentCash() - weapon->price);
+  prefs->SetCurrentCash(Prefs::AddCash(prefs->CurrentCash(), -static_cast<int64_t>(weapon->price)));
+  tx.Commit();
   SetCashTxt(std::to_string(prefs->CurrentCash()));
   ShowButton(buyWeaponBtn, false);
   ShowButton(equipBtn, true);

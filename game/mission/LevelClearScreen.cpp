@@ -1,11 +1,15 @@
 #include "game/mission/LevelClearScreen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "game/frontend/LevelLoader.h"
 #include "game/presentation/AudioManager.h"
 #include "game/services/AdsManager.h"
 #include "platform/engine/Time.h"
+#include "platform/prefs/PreferenceService.h"
 
 namespace fl {
 
@@ -24,16 +28,29 @@ void LevelClearScreen::Reflect(Reflector<LevelClearScreen>& r) {
   r.Field("completionCashTxt", &LevelClearScreen::completionCashTxt);
   r.Field("headshotsCashTxt", &LevelClearScreen::headshotsCashTxt);
   r.Field("headshotsTxt", &LevelClearScreen::headshotsTxt);
+  r.Field("saveNoticeTxt", &LevelClearScreen::saveNoticeTxt);
   r.Method("HomeBtn_OnClick", &LevelClearScreen::HomeBtn_OnClick);
   r.Method("RetryBtn_OnClick", &LevelClearScreen::RetryBtn_OnClick);
   r.Method("NextBtn_OnClick", &LevelClearScreen::NextBtn_OnClick);
 }
+
+void LevelClearScreen::onEnable() { ShowSaveNotice(); }
 
 void LevelClearScreen::onStart() {
   if (AdsManager* ads = AdsManager::_instance()) {
     ads->HideBanner();
     ads->ShowVideoNetworkInterstitial();
   }
+}
+
+void LevelClearScreen::onUpdate() { ShowSaveNotice(); }
+
+void LevelClearScreen::ShowSaveNotice() {
+  Text* notice = saveNoticeTxt.get();
+  if (!notice) return;
+  const PreferenceStore* store = PreferenceService::Current();
+  const bool unsaved = store && store->HasPendingWrites();
+  if (notice->sceneObject().activeSelf() != unsaved) notice->sceneObject().SetActive(unsaved);
 }
 
 void LevelClearScreen::SetTotalCashTxt(const std::string& txt) { SetLabel(totalCashTxt, txt); }
@@ -49,7 +66,11 @@ Routine LevelClearScreen::SetRewardsCo(int completionReward, int headshotsReward
   co_await WaitRealSeconds(0.5);
   co_await IncrementCashCo(headshotsCashTxt, 0, headshotsReward, 1.0f);
   co_await WaitRealSeconds(0.5);
-  co_await IncrementCashCo(totalCashTxt, totalCash - completionReward - headshotsReward, totalCash, 1.0f);
+  // Wide arithmetic: a balance near either end of the range must not wrap.
+  const int64_t before = static_cast<int64_t>(totalCash) - completionReward - headshotsReward;
+  const int startingCash = static_cast<int>(
+      std::clamp<int64_t>(before, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  co_await IncrementCashCo(totalCashTxt, startingCash, totalCash, 1.0f);
 }
 
 int LevelClearScreen::CountUpValue(int startingCash, int finalCash, float timer, float duration) {

@@ -17,6 +17,9 @@ class LevelClearScreen : public Component {
   Ref<Text> completionCashTxt;
   Ref<Text> headshotsCashTxt;
   Ref<Text> headshotsTxt;
+  // Shown while the store holds progress it could not save yet (a full
+  // disk); it goes once the store has taken it.
+  Ref<Text> saveNoticeTxt;
 
   static void Reflect(Reflector<LevelClearScreen>& r);
 
@@ -39,7 +42,12 @@ class LevelClearScreen : public Component {
   static int CountUpValue(int startingCash, int finalCash, float timer, float duration);
 
  protected:
+  void onEnable() override;
   void onStart() override;
+  void onUpdate() override;
+
+ private:
+  void ShowSaveNotice();
 };
 
 }  // namespace fl

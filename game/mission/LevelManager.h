@@ -131,6 +131,8 @@ class LevelManager : public Component {
   // Set while the conclusion is being raised, so a conclusion reached from
   // inside an outcome handler is ignored too.
   bool concluding_ = false;
+  // The stored cash at the last kill, before the clear paid.
+  int32_t cashBeforeClear_ = 0;
 };
 
 }  // namespace fl

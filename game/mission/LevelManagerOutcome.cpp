@@ -1,8 +1,16 @@
 // What follows a mission's conclusion: the cash of a clear, the frozen game
 // behind a result screen, the progress bookkeeping and, once in the whole
 // game, the popup that greets the clear of the last level. The two handlers
-// run inside ConcludeMission, so the cash is stored before the mission counts
-// as concluded; everything on screen waits for the delay in game time.
+// run inside ConcludeMission; everything on screen waits for the delay in
+// game time.
+//
+// A clear's whole result (the cash, the cleared mark, the next level's
+// unlock) is stored in one commit at the moment of the last kill, not the
+// unlock two seconds later with the screen: a player who pauses and goes
+// home in between, or whose phone takes the game away, keeps all of it or
+// none. A store that refuses the commit (a full disk) never stops the
+// game: it holds the result in memory until it can take it, and the clear
+// screen says that the progress is not saved yet.
 #include <string>
 
 #include "game/data/Prefs.h"
@@ -19,6 +27,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/PlayerCharacter.h"
+#include "platform/prefs/PreferenceService.h"
 
 namespace fl {
 
@@ -54,21 +63,27 @@ int32_t LevelManager::MissionStars(float healthLeft, float maxHealth, int32_t he
 
 void LevelManager::OnMissionCleared(LevelConclusion, const EventArgs&) {
   levelClearCash += kLevelClearReward;
-  // Credited at the moment of the last kill, before the screen shows it.
   Prefs* prefs = Prefs::Instance();
-  if (prefs) prefs->SetCurrentCash(prefs->CurrentCash() + levelClearCash + headshotCash);
-  // The result is judged at the last kill too: what happens during the
-  // delay before the screen does not change it.
-  LevelLoader* loader = LevelLoader::Instance();
-  if (prefs && loader) {
-    int32_t enemies = 0;
-    if (EnemySpawner* spawner = enemySpawner.get())
-      for (const Ref<EnemyWave>& wave : spawner->enemyWaves)
-        if (EnemyWave* w = wave.get()) enemies += static_cast<int32_t>(w->enemies.size());
-    PlayerCharacter* body = player.get();
-    const float health = body ? body->hitPoints() : 0.0f;
-    const float maxHealth = body ? body->maxHitPoints : 0.0f;
-    prefs->RecordLevelStars(loader->GetLevelIdx(), MissionStars(health, maxHealth, headshotCash / kHeadshotReward, enemies));
+  if (prefs && PreferenceService::Current()) {
+    cashBeforeClear_ = prefs->CurrentCash();
+    PreferenceTransaction tx;
+    prefs->SetCurrentCash(Prefs::AddCash(cashBeforeClear_, static_cast<int64_t>(levelClearCash) + headshotCash));
+    // The result is judged at the last kill too: what happens during the
+    // delay before the screen does not change it.
+    if (LevelLoader* loader = LevelLoader::Instance()) {
+      loader->ClearCurrentLevel();
+      loader->UnlockNextLevel();
+      int32_t enemies = 0;
+      if (EnemySpawner* spawner = enemySpawner.get())
+        for (const Ref<EnemyWave>& wave : spawner->enemyWaves)
+          if (EnemyWave* w = wave.get()) enemies += static_cast<int32_t>(w->enemies.size());
+      PlayerCharacter* body = player.get();
+      const float health = body ? body->hitPoints() : 0.0f;
+      const float maxHealth = body ? body->maxHitPoints : 0.0f;
+      prefs->RecordLevelStars(loader->GetLevelIdx(),
+                              MissionStars(health, maxHealth, headshotCash / kHeadshotReward, enemies));
+    }
+    tx.CommitOrKeep();
   }
   StartRoutine(LevelClearScreenCo(2.0f));
 }
@@ -83,28 +98,25 @@ Routine LevelManager::LevelClearScreenCo(float delay) {
   Time::SetTimeScale(0.0f);
   if (GameUI* hud = gameUI.get()) hud->EnableUI(false);
 
+  Prefs* prefs = PreferenceService::Current() ? Prefs::Instance() : nullptr;
   if (SceneObject* screen = Instantiate(levelClearScreenTemplate))
     if (LevelClearScreen* view = screen->GetComponent<LevelClearScreen>()) {
-      Prefs* prefs = Prefs::Instance();
       // Without a preference store nothing was credited: the screen counts
-      // up from nothing.
-      const int32_t cashAfter = prefs ? prefs->CurrentCash() : levelClearCash + headshotCash;
-      view->SetTotalCashTxt(std::to_string(cashAfter - levelClearCash - headshotCash));
+      // up from nothing. Held writes read back like stored ones.
+      const int32_t cashAfter =
+          prefs ? prefs->CurrentCash() : Prefs::AddCash(levelClearCash, static_cast<int64_t>(headshotCash));
+      view->SetTotalCashTxt(std::to_string(prefs ? cashBeforeClear_ : 0));
       view->SetRewards(levelClearCash, headshotCash, headshotCash / kHeadshotReward, cashAfter);
     }
 
-  // The bookkeeping runs whether or not the screen could be filled.
-  LevelLoader* loader = LevelLoader::Instance();
-  if (loader) {
-    loader->ClearCurrentLevel();
-    loader->UnlockNextLevel();
-  }
   SetMusicVolume(1.0f);
 
-  Prefs* prefs = Prefs::Instance();
+  LevelLoader* loader = LevelLoader::Instance();
   if (loader && prefs && loader->LevelsCleared() == loader->TotalLevels() && !prefs->IsGameEndPopupShown()) {
     ShowGameEndMsg();
+    PreferenceTransaction tx;
     prefs->SetIsGameEndPopupShown(true);
+    tx.CommitOrKeep();
   }
 }
 

@@ -4,6 +4,8 @@
 // open one in a temporary folder. The store itself is owned by whoever
 // opened it and must outlive every component that may still write to it
 // (keep it open until the engine has been torn down).
+#include <optional>
+
 #include "platform/prefs/PreferenceStore.h"
 
 namespace fl {
@@ -27,6 +29,26 @@ class ScopedPreferenceStore {
 
  private:
   PreferenceStore* previous_;
+};
+
+// A transaction on the current store (PreferenceStore::Transaction): every
+// change of the game that writes more than one key goes through one, so it
+// is stored all or none. With no store open there is nothing to commit, and
+// the writes inside are refused as they would be anyway.
+class PreferenceTransaction {
+ public:
+  PreferenceTransaction();
+  PreferenceTransaction(const PreferenceTransaction&) = delete;
+  PreferenceTransaction& operator=(const PreferenceTransaction&) = delete;
+
+  // Throws PreferenceStoreError when the store refuses, or none is open.
+  void Commit();
+  // False when the store refused and holds the writes in memory until it
+  // takes them, or when no store is open.
+  bool CommitOrKeep();
+
+ private:
+  std::optional<PreferenceStore::Transaction> tx_;
 };
 
 }  // namespace fl

@@ -5,6 +5,7 @@
 #include "game/frontend/WeaponSelection.h"
 #include "game/presentation/PopupManager.h"
 #include "platform/engine/Asset.h"
+#include "support/FullDisk.h"
 
 namespace fl {
 namespace {
@@ -140,6 +141,30 @@ TEST_F(WeaponShopTest, PurchasesSpendExactlyThePriceOrExplainWhyNot) {
       EXPECT_FALSE(Popups().IsPopupVisible());
     }
   }
+}
+
+TEST_F(WeaponShopTest, APurchaseTheStoreRefusesKeepsBothTheCashAndTheWeaponAsTheyWere) {
+  // Opened again behind the shim, so that its writes can be refused.
+  test::FullDisk::Install();
+  PreferenceService::SetCurrent(nullptr);
+  store_.reset();
+  store_ = PreferenceStore::Open(dir_.Path() / "prefs.sqlite");
+  PreferenceService::SetCurrent(store_.get());
+  OpenShop(5000);
+  ASSERT_TRUE(Click("WeaponBtn1"));
+  {
+    test::FullDisk full;
+    EXPECT_THROW(Shop().BuyWeapon(W("SMG")), PreferenceStoreError);
+  }
+  EXPECT_FALSE(ThePrefs().HasWeapon("SMG"));
+  EXPECT_EQ(ThePrefs().CurrentCash(), 5000);
+  EXPECT_EQ(TextOf("CashTxt"), "5000");
+  EXPECT_EQ(Offer(), "buy") << "the shop still offers the weapon";
+  EXPECT_FALSE(store_->HasPendingWrites()) << "a purchase is refused, not held";
+  // With room again the same button buys it.
+  Shop().BuyWeapon(W("SMG"));
+  EXPECT_TRUE(ThePrefs().HasWeapon("SMG"));
+  EXPECT_EQ(ThePrefs().CurrentCash(), 4200);
 }
 
 TEST_F(WeaponShopTest, EquippingMovesTheMarkerAndHidesTheButtonAndTheNextShopOpensOnIt) {

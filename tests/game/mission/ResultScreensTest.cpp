@@ -13,6 +13,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/kit/WeaponHandler.h"
 #include "platform/ui/UiSystem.h"
+#include "support/FullDisk.h"
 #include "support/LogCapture.h"
 
 namespace fl {
@@ -224,21 +225,112 @@ TEST_F(ResultScreensTest, TheFailedScreenGivesTheReasonAndNothingIsStored) {
   }
 }
 
-TEST_F(ResultScreensTest, AClearRecordsTheLevelAndUnlocksTheNextWhenItsScreenComesUp) {
+TEST_F(ResultScreensTest, TheLastKillStoresTheCashTheClearAndTheUnlockTogether) {
   test::LevelPlan plan;
   plan.waves = {1};
   StartLevel(plan);
   RunUntilGameTime(0.6);
   Kill(EnemyName(0, 0));
   Frames(1);
-  EXPECT_FALSE(ThePrefs().IsLevelCleared(0)) << "not before the screen";
-  EXPECT_FALSE(ThePrefs().IsLevelUnlocked(1));
+  // At the kill, before the screen: all three, committed.
+  EXPECT_EQ(CountObjects("LevelClearScreen"), 0);
+  EXPECT_FALSE(store_->HasPendingWrites());
+  EXPECT_EQ(Stored()["Cash"], "1000");
+  EXPECT_EQ(Stored()["IsClearedLevelNumber0"], "1");
+  EXPECT_EQ(Stored()["IsUnlockedLevelNumber1"], "1");
   RunGameSeconds(2.5);
   ASSERT_EQ(CountObjects("LevelClearScreen"), 1);
+  EXPECT_FALSE(Active("SaveNoticeTxt")) << "everything was saved";
   EXPECT_TRUE(ThePrefs().IsLevelCleared(0));
   EXPECT_TRUE(ThePrefs().IsLevelUnlocked(1));
   EXPECT_FALSE(PopupManager::Instance()->IsPopupVisible()) << "level 1 is still to clear";
   EXPECT_FALSE(ThePrefs().IsGameEndPopupShown());
+}
+
+TEST_F(ResultScreensTest, PausingAndGoingHomeInTheTwoSecondsAfterTheLastKillKeepsTheClear) {
+  test::LevelPlan plan;
+  plan.waves = {1};
+  StartLevel(plan);
+  RunUntilGameTime(0.6);
+  Kill(EnemyName(0, 0));
+  Frames(30);
+  // The pause panel's Home: the game frozen, then the main menu, long
+  // before the clear screen would have come up.
+  Time::SetTimeScale(0.0f);
+  LevelLoader::Instance()->GoToMainMenu();
+  ASSERT_TRUE(RunUntil([] { return SceneManager::ActiveSceneName() == "MainMenu"; }, 10));
+  Frames(200);
+  EXPECT_EQ(CountObjects("LevelClearScreen"), 0);
+  EXPECT_TRUE(ThePrefs().IsLevelCleared(0));
+  EXPECT_TRUE(ThePrefs().IsLevelUnlocked(1));
+  EXPECT_EQ(ThePrefs().CurrentCash(), 1000);
+  EXPECT_FALSE(store_->HasPendingWrites());
+}
+
+TEST_F(ResultScreensTest, AFullDiskAtTheLastKillShowsTheClearScreenWithANoticeAndSavesOnceThereIsRoom) {
+  // Opened again behind the shim, so that its writes can be refused.
+  test::FullDisk::Install();
+  PreferenceService::SetCurrent(nullptr);
+  store_.reset();
+  store_ = PreferenceStore::Open(dir_.Path() / "prefs.sqlite");
+  PreferenceService::SetCurrent(store_.get());
+  store_->SetInt("Cash", 500);
+
+  test::LevelPlan plan;
+  plan.waves = {1};
+  StartLevel(plan);
+  RunUntilGameTime(0.6);
+  {
+    test::FullDisk full;
+    test::LogCapture log;
+    Headshot(EnemyName(0, 0));
+    Kill(EnemyName(0, 0));
+    Frames(1);
+    EXPECT_TRUE(store_->HasPendingWrites());
+    EXPECT_EQ(log.Count("cannot store preferences"), 1u);
+    RunGameSeconds(2.5);
+    // The game goes on: frozen behind the clear screen, which counts up
+    // the held result and says that it is not saved yet.
+    ASSERT_EQ(CountObjects("LevelClearScreen"), 1);
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_FALSE(HudShown());
+    EXPECT_TRUE(Active("SaveNoticeTxt"));
+    EXPECT_EQ(Label("TotalCashTxt"), "500");
+    Frames(400);
+    EXPECT_EQ(Label("TotalCashTxt"), "1510");
+    EXPECT_TRUE(ThePrefs().IsLevelUnlocked(1)) << "the level selection would offer the next level";
+    EXPECT_TRUE(Active("SaveNoticeTxt")) << "the disk is still full";
+  }
+  // Room again: within a couple of seconds the held clear is stored and
+  // the notice goes.
+  ASSERT_TRUE(RunUntil([this] { return !store_->HasPendingWrites(); }, 200));
+  Frames(1);
+  EXPECT_FALSE(Active("SaveNoticeTxt"));
+  PreferenceService::SetCurrent(nullptr);
+  engine_.reset();
+  store_.reset();
+  auto reopened = PreferenceStore::Open(dir_.Path() / "prefs.sqlite");
+  EXPECT_EQ(reopened->GetInt("Cash", 0), 1510);
+  EXPECT_EQ(reopened->GetInt("IsClearedLevelNumber0", 0), 1);
+  EXPECT_EQ(reopened->GetInt("IsUnlockedLevelNumber1", 0), 1);
+}
+
+TEST_F(ResultScreensTest, CashAtTheTopOfTheRangeStaysThereInsteadOfWrapping) {
+  store_->SetInt("Cash", 2147483000);
+  test::LevelPlan plan;
+  plan.waves = {1};
+  StartLevel(plan);
+  RunUntilGameTime(0.6);
+  Headshot(EnemyName(0, 0));
+  Kill(EnemyName(0, 0));
+  Frames(1);
+  EXPECT_EQ(ThePrefs().CurrentCash(), 2147483647);
+  RunGameSeconds(2.5);
+  ASSERT_EQ(CountObjects("LevelClearScreen"), 1);
+  EXPECT_EQ(Label("TotalCashTxt"), "2147483000");
+  Frames(400);
+  EXPECT_EQ(Label("TotalCashTxt"), "2147483647");
+  EXPECT_EQ(Prefs::AddCash(-2147483000, -5000), -2147483647 - 1);
 }
 
 TEST_F(ResultScreensTest, ClearingTheLastLevelGreetsOnceAndAReplayPaysAgain) {
