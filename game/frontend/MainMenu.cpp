@@ -1,5 +1,6 @@
 #include "game/frontend/MainMenu.h"
 
+#include "game/data/Prefs.h"
 #include "game/frontend/FrontendCalls.h"
 #include "game/frontend/LevelLoader.h"
 #include "game/frontend/Settings.h"
@@ -11,6 +12,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/os/OsServices.h"
+#include "platform/prefs/PreferenceService.h"
 
 namespace fl {
 
@@ -27,6 +29,7 @@ void MainMenu::Reflect(Reflector<MainMenu>& r) {
   r.Field("exitHeading", &MainMenu::exitHeading);
   r.Field("exitMsg", &MainMenu::exitMsg);
   r.Field("settingsTemplate", &MainMenu::settingsTemplate).Required();
+  r.Field("storeNoticeTxt", &MainMenu::storeNoticeTxt);
   r.Method("PlayBtn_OnClick", &MainMenu::PlayBtn_OnClick);
   r.Method("SettingsBtn_OnClick", &MainMenu::SettingsBtn_OnClick);
   r.Method("ApplicationQuitBtn_OnClick", &MainMenu::ApplicationQuitBtn_OnClick);
@@ -37,6 +40,23 @@ void MainMenu::Reflect(Reflector<MainMenu>& r) {
 
 void MainMenu::onStart() {
   if (AudioManager* audio = AudioManager::Instance()) audio->SetBGMusicVolume(1);
+  // Told once per launch, at the first visit of the menu.
+  PreferenceStore* store = PreferenceService::Current();
+  Text* notice = storeNoticeTxt.get();
+  if (!store || !notice) return;
+  if (std::optional<PreferenceStore::Recovery> recovery = store->TakeRecovery()) {
+    notice->text = StoreNotice(*recovery);
+    notice->sceneObject().SetActive(true);
+  }
+}
+
+std::string MainMenu::StoreNotice(const PreferenceStore::Recovery& recovery) {
+  if (recovery.kind == PreferenceStore::Recovery::Kind::Foreign)
+    return "Another program's file was where your progress is saved. It was moved aside, untouched; the game "
+           "starts fresh.";
+  const std::string kept = Prefs::DescribeKept(recovery.keptKeys);
+  if (kept.empty()) return "Your saved progress was damaged and nothing of it could be kept; the game starts fresh.";
+  return "Your saved progress was damaged. Kept what could be read: " + kept + ".";
 }
 
 void MainMenu::onUpdate() {

@@ -8,6 +8,8 @@
 
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/ui/Text.h"
 
 namespace fl {
 
@@ -18,6 +20,9 @@ class MainMenu : public Component {
   std::string exitMsg;
   // The settings panel; a fresh copy each time it is opened.
   std::shared_ptr<ObjectTemplate> settingsTemplate;
+  // Where the player reads that the saved progress was found damaged at
+  // this launch, and what of it was kept (hidden otherwise).
+  Ref<Text> storeNoticeTxt;
 
   static void Reflect(Reflector<MainMenu>& r);
 
@@ -30,6 +35,9 @@ class MainMenu : public Component {
 
   // The quit confirmation ("YES" quits, "NO" closes it; no close button).
   void ShowExitPopup();
+
+  // What the notice says about a store that was found damaged or foreign.
+  static std::string StoreNotice(const PreferenceStore::Recovery& recovery);
 
  protected:
   void onStart() override;

@@ -100,6 +100,24 @@ TEST_F(AppTest, ACorruptStoreIsSetAsideAndTheGameStartsAfresh) {
   EXPECT_EQ(setAside, 1);
 }
 
+TEST_F(AppTest, AFirstLaunchKilledWhileItsStoreSwitchedToWalStartsNextTime) {
+  // The pair of files such a launch leaves (tests/fixtures/prefs): a hot
+  // rollback journal that a read-only look cannot roll back.
+  fs::create_directories(Data());
+  fs::permissions(Data(), fs::perms::owner_all);
+  const fs::path fixture = fs::path(FL_TEST_FIXTURES_DIR) / "prefs" / "hot_journal";
+  for (const char* name : {"prefs.sqlite", "prefs.sqlite-journal"}) fs::copy_file(fixture / name, Data() / name);
+  RunResult r = RunHeadless();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(LaunchCount(r), "int\t1");
+  EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
+  for (const auto& entry : fs::directory_iterator(Data()))
+    EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << "set aside as damage";
+  RunResult again = RunHeadless();
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(LaunchCount(again), "int\t2");
+}
+
 TEST_F(AppTest, HelpListsTheOptions) {
   RunResult r = Run({"--help"});
   EXPECT_EQ(r.status, 0);
@@ -223,6 +241,14 @@ TEST_F(AppAssetsTest, DumpListsEveryKeySortedWithItsType) {
                               "LaunchCounter\tint\t7",
                               "SelectedWeapon\tstring\tSniper",
                           }));
+}
+
+TEST_F(AppTest, AStorePathThatIsAFolderIsReportedPlainly) {
+  fs::create_directories(Data() / "prefs.sqlite");
+  fs::permissions(Data(), fs::perms::owner_all);
+  RunResult r = RunHeadless();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is a folder, not a file"), std::string::npos) << r.err;
 }
 
 TEST_F(AppTest, AnUnusableDataFolderIsReportedNotCrashedOn) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "MenuFixture.h"
 #include "game/frontend/MainMenu.h"
 #include "game/frontend/MenuEntry.h"
@@ -182,6 +185,97 @@ TEST_F(MenuEntryTest, TheFirstSceneMovesOnToTheMainMenuWithItsStartUpDialog) {
   Frames(1);
   EXPECT_FALSE(PopupManager::Instance()->IsPopupVisible());
   EXPECT_EQ(CountObjects("Popup"), 0);
+}
+
+// A store found damaged at this launch: the menu says so once, with what
+// was kept; another program's file gets its own words.
+class MainMenuStoreNoticeTest : public test::MenuTest {
+ protected:
+  // A store with cash, a weapon and an unknown key whose last pages are
+  // wrecked, opened the way the game opens it.
+  void OpenDamagedStore() {
+    const std::filesystem::path file = dir_.Path() / "damaged.sqlite";
+    {
+      auto store = PreferenceStore::Open(file);
+      store->SetInt("Cash", 900);
+      store->SetInt("HasWeaponNumberSMG", 1);
+      store->SetString("Bogus", "x");
+      for (int i = 0; i < 400; ++i) store->SetString("Zz" + std::to_string(i), std::string(100, 'v'));
+    }
+    std::string bytes;
+    {
+      std::ifstream in(file, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (size_t i = bytes.size() - 3 * 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xa5);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    PreferenceStore::OpenOptions options;
+    options.keep = Prefs::IsValidStoredValue;
+    test::LogCapture quiet;
+    PreferenceService::SetCurrent(nullptr);
+    store_ = PreferenceStore::Open(file, options);
+    PreferenceService::SetCurrent(store_.get());
+  }
+};
+
+TEST_F(MainMenuStoreNoticeTest, ADamagedStoreIsToldOnceWithWhatWasKept) {
+  OpenDamagedStore();
+  Open("MainMenu");
+  ASSERT_TRUE(Active("StoreNoticeTxt"));
+  EXPECT_EQ(TextOf("StoreNoticeTxt"), "Your saved progress was damaged. Kept what could be read: cash, weapons.");
+  EXPECT_EQ(ThePrefs().CurrentCash(), 900);
+  EXPECT_TRUE(ThePrefs().HasWeapon("SMG"));
+  Open("LevelSelection");
+  Open("MainMenu");
+  EXPECT_FALSE(Active("StoreNoticeTxt")) << "told once per launch";
+}
+
+TEST_F(MainMenuStoreNoticeTest, AHealthyStoreShowsNoNoticeAndEachKindHasItsWords) {
+  Open("MainMenu");
+  EXPECT_FALSE(Active("StoreNoticeTxt"));
+  PreferenceStore::Recovery foreign;
+  foreign.kind = PreferenceStore::Recovery::Kind::Foreign;
+  EXPECT_EQ(MainMenu::StoreNotice(foreign),
+            "Another program's file was where your progress is saved. It was moved aside, untouched; the game starts "
+            "fresh.");
+  PreferenceStore::Recovery lost;
+  EXPECT_EQ(MainMenu::StoreNotice(lost),
+            "Your saved progress was damaged and nothing of it could be kept; the game starts fresh.");
+  lost.keptKeys = {"AimSensitivity", "IsClearedLevelNumber2", "SelectedWeapon"};
+  EXPECT_EQ(MainMenu::StoreNotice(lost),
+            "Your saved progress was damaged. Kept what could be read: level progress, weapons, settings.");
+}
+
+TEST(PrefsSalvage, OnlyValuesTheGameCouldHaveWrittenUnderTheirKeyAreKept) {
+  struct Case {
+    const char* key;
+    const char* type;
+    const char* value;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"Cash", "int", "-40", true},
+      {"Cash", "string", "40", false},
+      {"IsUnlockedLevelNumber3", "int", "1", true},
+      {"IsUnlockedLevelNumber3", "int", "2", false},
+      {"IsUnlockedLevelNumber03", "int", "1", false},
+      {"IsClearedLevelNumber", "int", "1", false},
+      {"HasWeaponNumberSMG", "int", "0", true},
+      {"HasWeaponNumber", "int", "1", false},
+      {"SelectedWeapon", "string", "Sniper", true},
+      {"SelectedWeapon", "string", "", false},
+      {"AimSensitivity", "float", "1.5", true},
+      {"AimSensitivity", "float", "nan", false},
+      {"AimSensitivity", "int", "1", false},
+      {"LaunchCounter", "int", "-1", false},
+      {"LaunchCounter", "int", "12", true},
+      {"IsStoreListingVisited", "int", "1", true},
+      {"rewardvdo", "int", "2", true},
+      {"rewardvdo", "int", "3", false},
+      {"SomethingElse", "int", "1", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Prefs::IsValidStoredValue({c.key, c.type, c.value}), c.kept) << c.key << " " << c.type << " " << c.value;
 }
 
 }  // namespace
