@@ -49,51 +49,49 @@ CORRIDOR = 7.5
 # and the behaviour of the type. A wave names its soldiers by the letters.
 ENEMY_TYPES = {
     "r": {
-        "template": "EnemyRifleman", "label": "Rifleman",
+        "template": "EnemyRifleman", "label": "Rifleman", "model": "EnemyRifleman",
         "components": [],
     },
     "v": {
         # A rifleman who has seen more: quicker to fire and a better shot.
-        "template": "EnemyVeteran", "label": "Veteran",
+        "template": "EnemyVeteran", "label": "Veteran", "model": "EnemyRifleman",
         "components": [
             {"type": "SoldierBrain", "shotDamage": 5, "hitChanceNear": 0.6, "hitChanceFar": 0.15,
              "reactionTime": 0.45, "fireInterval": 0.85},
-            {"type": "MeshRenderer", "color": "#4f4a3c"},
+            # Darker kit and a steadier walk: a veteran reads as a rifleman who knows the job.
+            {"type": "ModelRenderer", "tint": "#b8b0a0"},
         ],
     },
     "s": {
         # Long range, slow, hard-hitting; stays on its height.
-        "template": "EnemySniper", "label": "Sniper",
+        "template": "EnemySniper", "label": "Sniper", "model": "EnemySniper",
         "components": [
             {"type": "SoldierBrain", "shotDamage": 16, "hitChanceNear": 0.6, "hitChanceFar": 0.3,
              "reactionTime": 1.6, "fireInterval": 3.4, "walkSpeed": 1.2, "runSpeed": 2.5},
             {"type": "SoldierDamage", "hitPoints": 80},
             {"type": "SoldierPost", "attackRange": 70, "shootRange": 95},
-            {"type": "MeshRenderer", "color": "#5d5a3e"},
         ],
     },
     "m": {
         # Suppressing bursts from a fixed nest.
-        "template": "EnemyMachineGunner", "label": "Gunner",
+        "template": "EnemyMachineGunner", "label": "Gunner", "model": "EnemyMachineGunner",
         "components": [
             {"type": "SoldierBrain", "shotDamage": 3, "hitChanceNear": 0.3, "hitChanceFar": 0.07,
              "reactionTime": 0.9},
             {"type": "SoldierDamage", "hitPoints": 120},
             {"type": "SoldierPost", "attackRange": 55},
             {"type": "BurstFire", "burstLength": 7, "burstShotInterval": 0.11, "burstPause": 2.6},
-            {"type": "MeshRenderer", "color": "#3e3f3a"},
         ],
     },
     "g": {
         # Throws grenades at the player's cover; a poor shot otherwise.
-        "template": "EnemyGrenadier", "label": "Grenadier",
+        "template": "EnemyGrenadier", "label": "Grenadier", "model": "EnemyGrenadier",
         "components": [
             {"type": "SoldierBrain", "shotDamage": 3, "fireInterval": 1.4, "hitChanceNear": 0.45,
              "hitChanceFar": 0.1},
             {"type": "GrenadeThrower", "grenadeTemplate": {"template": "Templates/Grenade"},
              "throwInterval": 8.0, "firstThrowDelay": 3.5, "minRange": 8, "maxRange": 32, "flightTime": 1.5,
              "spread": 3.5},
-            {"type": "MeshRenderer", "color": "#5a4632"},
         ],
     },
 }
@@ -1091,9 +1089,25 @@ def enemy_templates():
     out = {}
     for letter, info in ENEMY_TYPES.items():
         t = {"template": "Templates/EnemySoldier", "name": "Enemy " + info["label"]}
-        if info["components"]:
-            t["components"] = info["components"]
+        components = [dict(c) for c in info["components"]]
+        # The type's own model, alive and dead: a fallen sniper is still a sniper.
+        model = {"asset": "models/" + info["model"]}
+        body = info["template"] + "DeadBody"
+        renderer = next((c for c in components if c["type"] == "ModelRenderer"), None)
+        if renderer is None:
+            renderer = {"type": "ModelRenderer"}
+            components.append(renderer)
+        renderer["model"] = model
+        damage = next((c for c in components if c["type"] == "SoldierDamage"), None)
+        if damage is None:
+            damage = {"type": "SoldierDamage"}
+            components.append(damage)
+        damage["deadBodyTemplate"] = {"template": "Templates/" + body}
+        t["components"] = components
         out[os.path.join(TEMPLATES, info["template"] + ".json")] = dumps(t) + "\n"
+        dead = {"template": "Templates/EnemyDeadBody", "name": "Enemy " + info["label"] + " Dead Body",
+                "components": [dict(renderer)]}
+        out[os.path.join(TEMPLATES, body + ".json")] = dumps(dead) + "\n"
     out[os.path.join(TEMPLATES, "Grenade.json")] = dumps(GRENADE_TEMPLATE) + "\n"
     return out
 
