@@ -75,6 +75,7 @@ void AnimationPlayer::Reflect(Reflector<AnimationPlayer>& r) {
   r.Field("clip", &AnimationPlayer::clip);
   r.Field("clips", &AnimationPlayer::clips);
   r.Field("playAutomatically", &AnimationPlayer::playAutomatically);
+  r.Field("startClip", &AnimationPlayer::startClip);
 }
 
 void AnimationPlayer::EnsureStates() {
@@ -250,6 +251,7 @@ void AnimationPlayer::onCreate() { EnsureStates(); }
 
 void AnimationPlayer::onStart() {
   if (playAutomatically && !isPlaying()) Play();
+  if (!startClip.empty() && !isPlaying()) Play(startClip);
 }
 
 void AnimationPlayer::onUpdate() {

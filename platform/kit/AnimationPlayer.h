@@ -102,6 +102,8 @@ class AnimationPlayer : public Component {
   std::shared_ptr<AnimationClip> clip;
   std::vector<std::shared_ptr<AnimationClip>> clips;
   bool playAutomatically = false;
+  // A clip of the model played from the start (a propeller's spin).
+  std::string startClip;
 
   // The state of the clip with that name (null when the player has none).
   // A default clip that is not in `clips` gets a state on first use.

@@ -7,6 +7,7 @@
 #include "platform/kit/BodyWalker.h"
 #include "platform/kit/InputLocks.h"
 #include "platform/kit/PlayerWeaponRack.h"
+#include "platform/kit/WeaponHandler.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Gui.h"
 
@@ -113,13 +114,18 @@ void PlayerCharacter::onGui() {
   // close in while aiming down the sights. Under the interface: a dialog, a
   // result screen or the loading cover hides them.
   const float cx = Input::ScreenWidth() * 0.5f, cy = Input::ScreenHeight() * 0.5f;
-  DrawHurt(cx, cy);
-  const float gap = zoomed ? 4.0f : 9.0f, len = 8.0f, w = 2.0f;
   constexpr GuiLayer under = GuiLayer::UnderInterface;
-  Gui::DrawRect({cx - gap - len, cy - w / 2, len, w}, crosshairColor, under);
-  Gui::DrawRect({cx + gap, cy - w / 2, len, w}, crosshairColor, under);
-  Gui::DrawRect({cx - w / 2, cy - gap - len, w, len}, crosshairColor, under);
-  Gui::DrawRect({cx - w / 2, cy + gap, w, len}, crosshairColor, under);
+  DrawHurt(cx, cy);
+  if (Scoped()) {
+    // The scope has a reticle of its own.
+    DrawScope(cx, cy);
+  } else {
+    const float gap = zoomed ? 4.0f : 9.0f, len = 8.0f, w = 2.0f;
+    Gui::DrawRect({cx - gap - len, cy - w / 2, len, w}, crosshairColor, under);
+    Gui::DrawRect({cx + gap, cy - w / 2, len, w}, crosshairColor, under);
+    Gui::DrawRect({cx - w / 2, cy - gap - len, w, len}, crosshairColor, under);
+    Gui::DrawRect({cx - w / 2, cy + gap, w, len}, crosshairColor, under);
+  }
   // The hit marker: four diagonal ticks flicking out from the crosshair,
   // red and larger for a headshot.
   const double since = Time::unscaledTime() - hitMarkerTime_;
@@ -136,6 +142,41 @@ void PlayerCharacter::onGui() {
           Gui::DrawRect({cx + sx * d - 1.5f, cy + sy * d - 1.5f, 3.0f, 3.0f}, c, under);
         }
   }
+}
+
+bool PlayerCharacter::Scoped() const {
+  if (!zoomed || !weaponRack) return false;
+  const WeaponHandler* w = weaponRack->CurrentWeapon();
+  return w && w->scopeOverlay && !w->reloading();
+}
+
+void PlayerCharacter::DrawScope(float cx, float cy) {
+  constexpr GuiLayer under = GuiLayer::UnderInterface;
+  const float sw = Input::ScreenWidth(), sh = Input::ScreenHeight();
+  const float r = std::min(sw, sh) * 0.46f;
+  const Color black{0.02f, 0.02f, 0.02f, 1.0f};
+  // Black outside the lens, drawn as rows: the interface draws rectangles only.
+  Gui::DrawRect({0, 0, std::max(0.0f, cx - r), sh}, black, under);
+  Gui::DrawRect({cx + r, 0, std::max(0.0f, sw - cx - r), sh}, black, under);
+  const float row = std::max(2.0f, sh / 240.0f);
+  for (float y = 0; y < sh; y += row) {
+    float dy = std::abs(y + row * 0.5f - cy);
+    float half = dy < r ? std::sqrt(r * r - dy * dy) : 0.0f;
+    Gui::DrawRect({cx - r, y, r - half, row}, black, under);
+    Gui::DrawRect({cx + half, y, r - half, row}, black, under);
+  }
+  // The reticle: thin lines with thick outer posts and a gap at the centre.
+  const Color line{0.0f, 0.0f, 0.0f, 0.9f};
+  const float t = std::max(1.0f, sh / 720.0f), gap = r * 0.04f;
+  Gui::DrawRect({cx - r, cy - t / 2, r - gap, t}, line, under);
+  Gui::DrawRect({cx + gap, cy - t / 2, r - gap, t}, line, under);
+  Gui::DrawRect({cx - t / 2, cy - r, t, r - gap}, line, under);
+  Gui::DrawRect({cx - t / 2, cy + gap, t, r - gap}, line, under);
+  const float post = 4 * t;
+  Gui::DrawRect({cx - r, cy - post / 2, r * 0.45f, post}, line, under);
+  Gui::DrawRect({cx + r * 0.55f, cy - post / 2, r * 0.45f, post}, line, under);
+  Gui::DrawRect({cx - post / 2, cy + r * 0.55f, post, r * 0.45f}, line, under);
+  Gui::DrawRect({cx - 1.5f * t, cy - 1.5f * t, 3 * t, 3 * t}, Color{0.9f, 0.1f, 0.05f, 1.0f}, under);
 }
 
 void PlayerCharacter::DrawHurt(float cx, float cy) {

@@ -92,6 +92,8 @@ class PlayerCharacter : public Component {
   Vector3 hurtFrom_{};
   double nextHeartbeat_ = 0;
   void DrawHurt(float cx, float cy);
+  bool Scoped() const;
+  void DrawScope(float cx, float cy);
 };
 
 }  // namespace fl

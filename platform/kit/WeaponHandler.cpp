@@ -37,6 +37,7 @@ void WeaponHandler::Reflect(Reflector<WeaponHandler>& r) {
   r.Field("reloadTime", &WeaponHandler::reloadTime);
   r.Field("zoomFieldOfView", &WeaponHandler::zoomFieldOfView);
   r.Field("zoomSpreadFactor", &WeaponHandler::zoomSpreadFactor);
+  r.Field("scopeOverlay", &WeaponHandler::scopeOverlay);
   r.Field("impactForce", &WeaponHandler::impactForce);
   r.Field("fireSound", &WeaponHandler::fireSound);
   r.Field("reloadSound", &WeaponHandler::reloadSound);

@@ -53,6 +53,7 @@ class WeaponHandler : public Component {
   float reloadTime = 2.0f;        // seconds per reload
   float zoomFieldOfView = 35.0f;  // the view's field of view while zoomed
   float zoomSpreadFactor = 0.35f; // spread multiplier while zoomed
+  bool scopeOverlay = false;      // zoom looks through a scope: the view is ringed in black
   float impactForce = 4.0f;       // impulse given to a rigid body hit
   // Heard at the view: each shot, the start of a reload, a trigger pulled on
   // an empty weapon.

@@ -7,6 +7,7 @@
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/PlayerWeaponRack.h"
 #include "platform/kit/WeaponHandler.h"
+#include "platform/render/ModelRenderer.h"
 
 namespace fl {
 
@@ -86,6 +87,8 @@ void WeaponViewAnimator::onUpdate() {
   }
 
   bool zoom = character_ && character_->zoomed;
+  // Through a scope the gun is not seen at all.
+  if (auto* model = GetComponent<ModelRenderer>()) model->visible = !(zoom && weapon_->scopeOverlay && !weapon_->reloading());
   if (busy_ <= 0 && (zoom != zoomed_ || (!player_->isPlaying() && !reloading_))) {
     zoomed_ = zoom;
     player_->CrossFade(zoom ? "aim" : "idle", fadeTime);

@@ -79,3 +79,35 @@ TEST(ShippedAmbience, AirRaidAndExplosionTemplatesRunOverABattlefield) {
 
 }  // namespace
 }  // namespace fl
+
+namespace fl {
+namespace {
+
+// The nearest blasts are felt: the shipped values turn the view by more than
+// a degree and a half at some moment of the shake, and it settles back.
+TEST(ShippedAmbience, TheNearestBlastShakesTheViewVisibly) {
+  AmbienceScene scene;
+  scene.Build(R"({"objects": [
+    {"template": "Templates/WarExplosions"},
+    {"name": "FPS Player", "position": [0, 0, 0], "components": [{"type": "PlayerCharacter"}],
+     "children": [{"name": "View", "position": [0, 1.6, 0], "components": [{"type": "AimLook"}, {"type": "Camera"}]}]}
+  ]})");
+  scene.Awaken();
+  auto& war = AmbienceScene::Get<WarExplosionsManager>("WarExplosions");
+  ASSERT_TRUE(war.cameraShaker);
+  Transform& view = war.cameraShaker->transform();
+  scene.Frames(2);
+  const Quaternion rest = view.rotation();
+  war.ShakeCamera(war.minExplosionDistFromPlayer);
+  float most = 0;
+  for (int i = 0; i < 120; ++i) {
+    scene.Frames(1);
+    most = std::max(most, Quaternion::Angle(rest, view.rotation()));
+  }
+  EXPECT_GE(most, 1.5f);
+  EXPECT_LT(most, 8.0f);
+  EXPECT_LT(Quaternion::Angle(rest, view.rotation()), 3.0f);
+}
+
+}  // namespace
+}  // namespace fl
