@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/engine/BitCast.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/NumberText.h"
 
@@ -311,7 +312,7 @@ bool FitsInt32(int64_t v) {
 
 bool FitsFloatBits(int64_t v) { return v >= 0 && v <= std::numeric_limits<uint32_t>::max(); }
 
-float FloatFromBits(int64_t v) { return std::bit_cast<float>(static_cast<uint32_t>(v)); }
+float FloatFromBits(int64_t v) { return BitCast<float>(static_cast<uint32_t>(v)); }
 
 void AppendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
@@ -565,7 +566,7 @@ bool PreferenceStore::HasKey(std::string_view key) const {
 void PreferenceStore::SetInt(std::string_view key, int32_t v) { Write(key, ValueType::Int, v, {}); }
 
 void PreferenceStore::SetFloat(std::string_view key, float v) {
-  Write(key, ValueType::Float, std::bit_cast<uint32_t>(v), {});
+  Write(key, ValueType::Float, BitCast<uint32_t>(v), {});
 }
 
 void PreferenceStore::SetString(std::string_view key, std::string_view v) { Write(key, ValueType::String, 0, v); }

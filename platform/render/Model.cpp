@@ -469,7 +469,11 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
       *error = where + ": expected an object with \"clips\"";
       return nullptr;
     }
-    for (auto& [name, info] : j["clips"].items()) {
+    for (auto& item : j["clips"].items()) {
+      // Named references, not a structured binding: the lambda below
+      // captures the name, which not every compiler the game is built with accepts.
+      const std::string& name = item.key();
+      auto& info = item.value();
       auto it = std::find_if(model->clips.begin(), model->clips.end(), [&](const ModelClip& c) { return c.name == name; });
       std::string place = where + "#/clips/" + name;
       if (it == model->clips.end()) {
