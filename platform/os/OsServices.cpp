@@ -85,10 +85,16 @@ bool OsServices::OpenAddress(const std::string& address) {
     LogInfo("open-address: " + address);
     return true;
   }
+  if (open_) return open_(address);
   return Spawn(address);
 }
 
 bool OsServices::Spawn(const std::string& address) {
+#ifdef __EMSCRIPTEN__
+  // A page starts no programs; the browser build opens through its hook.
+  LogWarning("open-address: nothing here can open " + Quoted(address));
+  return false;
+#else
   ReapChildren();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -107,6 +113,7 @@ bool OsServices::Spawn(const std::string& address) {
   }
   children_.push_back(pid);
   return true;
+#endif
 }
 
 void OsServices::ReapChildren() {

@@ -55,6 +55,10 @@ class OsServices : public EngineSystem {
   // The program started with the address as its only argument ("xdg-open",
   // looked up on PATH).
   void SetBrowserProgram(std::string program) { browserProgram_ = std::move(program); }
+  // Where there is no browser program to start (the game runs inside a
+  // browser), checked addresses go to this instead; its answer is OpenAddress's.
+  using OpenHook = std::function<bool(const std::string& address)>;
+  void SetOpenHook(OpenHook hook) { open_ = std::move(hook); }
 
   // ---- the persistent data folder ----
   // Empty until the app (or a test) sets it; nothing is written then.
@@ -97,6 +101,7 @@ class OsServices : public EngineSystem {
   std::string browserProgram_ = "xdg-open";
   std::filesystem::path dataFolder_;
   ClipboardHook clipboard_;
+  OpenHook open_;
   ScreenCaptureHook capture_;
   std::unique_ptr<NativeBridge> bridge_;
   std::vector<pid_t> children_;

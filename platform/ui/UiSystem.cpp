@@ -266,6 +266,11 @@ Button* UiSystem::FindTopmostButton(std::string_view name) const {
   return node.object->GetComponent<Button>();
 }
 
+bool UiSystem::TouchPointOf(std::string_view name, Vector2* screenPoint) const {
+  UiNode node;
+  return FindNode(name, &UiSystem::IsRaycastTarget, &node) && ReachablePoint(node, screenPoint);
+}
+
 SceneObject* UiSystem::FindTopmostControl(std::string_view name) const {
   UiNode node;
   return FindNode(name, &UiSystem::IsRaycastTarget, &node) ? node.object : nullptr;

@@ -100,6 +100,11 @@ class UiSystem : public EngineSystem {
   // a drag ending there would; onValueChanged runs if the value changes.
   bool DragSlider(std::string_view name, float value);
 
+  // Where a finger would press the topmost active control so named (screen
+  // pixels, y up); false when it is missing, hidden or covered. For drivers
+  // that press with real touches instead of the helpers above.
+  bool TouchPointOf(std::string_view name, Vector2* screenPoint) const;
+
   // Widgets report here when they stop being usable while held.
   void ControlDisabled(const Component* control);
 
