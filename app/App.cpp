@@ -9,6 +9,7 @@
 
 #include "app/AllocationCount.h"
 #include "app/AutoplayBot.h"
+#include "app/CampaignPlayer.h"
 #include "app/PlatformSetup.h"
 #include "app/ScriptDriver.h"
 #include "app/WindowedRun.h"
@@ -166,10 +167,11 @@ int App::StartPlaying() {
     AutoplayOptions autoplay;
     autoplay.seed = options_.seed;
     autoplay.passive = options_.passive;
-    // A script decides for itself when the run is over.
-    autoplay.quitWhenDone = !options_.script;
+    // A script decides for itself when the run is over, and so does a campaign.
+    autoplay.quitWhenDone = !options_.script && !options_.campaign;
     autoplay.resumeFromPause = !options_.script;
     bot_ = AutoplayBot::Attach(std::move(autoplay));
+    if (options_.campaign) campaign_ = CampaignPlayer::Attach();
   }
   if (options_.script) {
     script_ = LoadScriptFile(*options_.script);
@@ -217,6 +219,7 @@ int App::Turn() {
     }
     FinishLoop();
     if (!engine.fatalError().empty()) return kExitBadInput;
+    if (campaign_) return campaign_->won() ? kExitOk : kExitFailure;
     // A bot that gave up on a level did not play it through.
     if (bot_ && !bot_->results().empty() && bot_->results().back().stalled) return kExitFailure;
     return kExitOk;
@@ -228,6 +231,7 @@ int App::End(int status) {
   ended_ = true;
   script_.reset();
   bot_ = {};
+  campaign_ = {};
   engine_.reset();
   currentStore_.reset();
   // A last chance for what a full disk refused while the game ran.

@@ -10,6 +10,7 @@
 
 #include "app/AppOptions.h"
 #include "app/AutoplayBot.h"
+#include "app/CampaignPlayer.h"
 #include "app/ScriptDriver.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
@@ -84,6 +85,7 @@ class App {
   std::vector<uint64_t> frameAllocations_;
   double timedGameStart_ = 0;
   Ref<AutoplayBot> bot_;
+  Ref<CampaignPlayer> campaign_;
   std::unique_ptr<ScriptDriver> script_;
   bool ended_ = false;
 };

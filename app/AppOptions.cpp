@@ -100,6 +100,11 @@ const std::vector<OptionSpec>& Options() {
          o.autoplay = true;
          return true;
        }},
+      {"--campaign", nullptr, "with --autoplay: play the whole game from the main menu, buying weapons between levels and retrying a failed level up to three times",
+       [](AppOptions& o, const std::string&) {
+         o.campaign = true;
+         return true;
+       }},
       {"--passive", nullptr, "with --autoplay: the bot presses the dialogs and nothing else, a player who does nothing",
        [](AppOptions& o, const std::string&) {
          o.passive = true;
@@ -156,6 +161,14 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, 
       *error = "bad value '" + value + "' for " + option->name + (option->valueName ? std::string(" ") + option->valueName : "");
       return false;
     }
+  }
+  if ((parsed.campaign || parsed.passive) && !parsed.autoplay) {
+    *error = std::string(parsed.campaign ? "--campaign" : "--passive") + " needs --autoplay";
+    return false;
+  }
+  if (parsed.campaign && (parsed.level || parsed.script)) {
+    *error = "--campaign plays from the main menu: not with --level or --script";
+    return false;
   }
   *options = std::move(parsed);
   return true;

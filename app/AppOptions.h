@@ -34,6 +34,8 @@ struct AppOptions {
   std::optional<int> level;
   // The bot plays every level the run gets into.
   bool autoplay = false;
+  // With autoplay: the whole game through the menus, level after level.
+  bool campaign = false;
   // With autoplay: the bot only presses the dialogs, a player who does nothing.
   bool passive = false;
   // Owned and equipped before --level goes in, as the shop would leave it.

@@ -134,6 +134,10 @@ TEST_F(AppTest, BadCommandLinesShowUsageAndExitTwo) {
       {"--seed", "1.5"},
       {"--headless", "stray"},
       {"--headless=yes"},
+      {"--campaign"},  // the bot plays a campaign
+      {"--passive"},
+      {"--autoplay", "--campaign", "--level", "2"},
+      {"--weapon"},
   };
   for (const auto& args : cases) {
     RunResult r = Run(args);
