@@ -213,8 +213,8 @@ TOWER_TOP = 5.0
 # `ridge`: "left", "right" or "both" — a long height along the road.
 LEVELS = [
     {"name": "First Light", "objective": "Take the village road with your squad.",
-     "setting": "village", "sky": "day", "seed": 101, "bend": 4, "turns": [1],
-     "waves": ["front:rrr", "front:rrrr", "front:rrrr"],
+     "setting": "village", "sky": "day", "seed": 101, "bend": 4, "turns": [1, 3],
+     "waves": ["front:rrr", "front:rrrr", "left:rrr", "front:rrrr"],
      "allies": 2, "ranges": (26, 42, 52), "planes": (2, 3), "explosions": (2, 3.0, 7.0), "weapon": "Carbine"},
     {"name": "Orchard Road", "objective": "Push through the orchards to the crossroads.",
      "setting": "village", "sky": "overcast", "seed": 202, "bend": 8, "turns": [1, 3],
@@ -254,30 +254,30 @@ LEVELS = [
      "allies": 4, "ranges": (32, 48, 60), "planes": (3, 5), "explosions": (3, 2.5, 6.0), "weapon": "AssaultRifle"},
     {"name": "The Wadi", "objective": "Clear the heights on both sides of the dry riverbed.",
      "setting": "desert", "sky": "noon", "seed": 1111, "bend": 4, "turns": [1, 3], "ridge": "both",
-     "waves": ["front:rrvss", "front:rrvvs", "flank:rvvgs", "front:rrvvss", "front:rvvvms", "front:rrvvgss"],
-     "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (3, 2.5, 6.0), "weapon": "Sniper"},
+     "waves": ["front:rrvs", "front:rrvvs", "flank:rvvgs", "front:rrvvs", "front:rvvvms", "front:rrvvgs"],
+     "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (3, 2.5, 6.0), "weapon": "AssaultRifle"},
     {"name": "Fuel Depot", "objective": "Destroy the garrison of the fuel depot.",
      "setting": "desert", "sky": "haze", "seed": 1212, "bend": 8, "turns": [1, 2, 4, 6],
      "waves": ["front:rrvvm", "right:rrvvgg", "front:rvvvms", "flank:rrvvgm", "front:rvvvmm", "far:rvvvss",
                "front:rrvvvgm"],
-     "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (4, 2.0, 5.5), "weapon": "Sniper"},
+     "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (4, 2.0, 5.5), "weapon": "AssaultRifle"},
     {"name": "Frozen Pass", "objective": "Force the mountain pass under the snipers' eyes.",
      "setting": "winter", "sky": "snow", "seed": 1313, "bend": 5, "turns": [1, 3, 5], "ridge": "left",
      "waves": ["front:rrvvs", "left:rvvss", "front:rrvvms", "left:rvvgss", "front:rrvvvs", "front:rvvvmss"],
-     "allies": 3, "ranges": (30, 46, 60), "planes": (2, 4), "explosions": (3, 2.5, 6.5), "weapon": "Sniper"},
+     "allies": 3, "ranges": (30, 46, 60), "planes": (2, 4), "explosions": (3, 2.5, 6.5), "weapon": "AssaultRifle"},
     {"name": "Watchtowers", "objective": "Bring down the watchtowers along the frozen road.",
      "setting": "winter", "sky": "clear", "seed": 1414, "bend": 9, "turns": [2, 4, 5],
-     "waves": ["front:rrvvs", "front:rvvgs", "right:rrvvss", "front:rvvvms", "flank:rrvvgs", "front:rvvvmss"],
-     "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (3, 2.5, 6.0), "weapon": "Sniper"},
+     "waves": ["front:rrvvsg", "front:rvvgsg", "right:rrvvssg", "front:rvvvmsg", "flank:rrvvgsg", "front:rvvvmssg"],
+     "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (3, 2.5, 6.0), "weapon": "AssaultRifle"},
     {"name": "Rail Yard", "objective": "Take the rail yard wagon by wagon.",
      "setting": "winter", "sky": "snow", "seed": 1515, "bend": 7, "turns": [1, 3, 5],
-     "waves": ["front:rrvvm", "flank:rrvvgg", "front:rvvvmm", "left:rvvvgs", "front:rrvvvmg", "right:rvvvgs",
-               "front:rvvvmms"],
+     "waves": ["front:rrvvmg", "flank:rrvvgg", "front:rvvvmmg", "left:rvvvgsg", "front:rrvvvmg", "right:rvvvgsg",
+               "front:rvvvmmsg"],
      "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (4, 2.0, 5.5), "weapon": "LMG"},
     {"name": "Mountain Village", "objective": "Free the mountain village house by house.",
      "setting": "winter", "sky": "clear", "seed": 1616, "bend": 10, "turns": [1, 2, 4, 6],
-     "waves": ["front:rrvvg", "flank:rvvvgg", "front:rvvvms", "left:rvvvgs", "front:rvvvmm", "flank:rvvvgg",
-               "front:rvvvmgs"],
+     "waves": ["front:rrvvgmg", "flank:rvvvggm", "front:rvvvmsmg", "left:rvvvgsm", "front:rvvvmmmg", "flank:rvvvggm",
+               "front:rvvvmgsmg"],
      "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (4, 2.0, 5.5), "weapon": "LMG"},
     {"name": "Outskirts", "objective": "Fight into the outskirts of the burning city.",
      "setting": "ruins", "sky": "smoke", "seed": 1717, "bend": 7, "turns": [1, 3, 5],
@@ -286,18 +286,18 @@ LEVELS = [
      "allies": 4, "ranges": (32, 48, 62), "planes": (4, 6), "explosions": (4, 2.0, 5.0), "weapon": "LMG"},
     {"name": "The Factory", "objective": "Storm the factory and its gun nests.",
      "setting": "ruins", "sky": "evening", "seed": 1818, "bend": 9, "turns": [2, 4, 5],
-     "waves": ["front:rvvvmg", "left:rvvvgg", "front:rvvvmms", "flank:rvvvggm", "front:rvvvmms", "right:rvvvggs",
-               "front:rvvvvmm"],
+     "waves": ["front:rvvvmggv", "left:rvvvggv", "front:rvvvmmsgv", "flank:rvvvggm", "front:rvvvmmsgv", "right:rvvvggsv",
+               "front:rvvvvmmgv"],
      "allies": 4, "ranges": (34, 50, 64), "planes": (4, 6), "explosions": (4, 2.0, 5.0), "weapon": "LMG"},
     {"name": "Bridgehead", "objective": "Hold the bridgehead under fire from the embankment.",
      "setting": "ruins", "sky": "smoke", "seed": 1919, "bend": 6, "turns": [1, 3, 5, 6], "ridge": "right",
-     "waves": ["front:rvvvms", "right:rvvvgs", "front:rvvvmms", "flank:rvvvggs", "front:rvvvvms", "right:rvvvgss",
+     "waves": ["front:rvvvms", "right:rvvvgsg", "front:rvvvmms", "flank:rvvvggsg", "front:rvvvvms", "right:rvvvgssg",
                "front:rvvvvmgs"],
      "allies": 4, "ranges": (34, 50, 64), "planes": (4, 6), "explosions": (4, 2.0, 5.0), "weapon": "LMG"},
     {"name": "Last Line", "objective": "Break the enemy's last line and win the war.",
      "setting": "ruins", "sky": "evening", "seed": 2020, "bend": 10, "turns": [1, 2, 4, 6],
-     "waves": ["front:rvvvmg", "flank:rvvvggs", "front:rvvvmms", "left:rvvvvgs", "front:rvvvvmm", "flank:rvvvggm",
-               "front:rvvvvmms"],
+     "waves": ["front:rvvvmggv", "flank:rvvvggsgg", "front:rvvvmmsgv", "left:rvvvvgsg", "front:rvvvvmmgv", "flank:rvvvggmgg",
+               "front:rvvvvmmsgv"],
      "allies": 4, "ranges": (34, 50, 64), "planes": (4, 6), "explosions": (5, 2.0, 5.0), "weapon": "LMG"},
 ]
 
@@ -405,6 +405,8 @@ class LevelBuilder:
         self.ridges = []  # (centre, direction, length, side) of each piece of the long heights
         # From each sniper's and gunner's post to the stop it fires at.
         self.sight_lines = []
+        # Footprints that stand taller than a soldier, placed so far.
+        self.tall = []
 
     # -- placement checks -------------------------------------------------
     def route_clearance(self, p):
@@ -620,6 +622,12 @@ class LevelBuilder:
                 return p
         raise AssertionError("no room for an enemy in " + self.file)
 
+    def clear_view(self, spot, stop, from_ridge=False):
+        towards = norm(sub(stop, spot))
+        start = add(spot, mul(towards, 3.0))
+        return all(seg_dist(c, start, stop) > r + 0.8 for c, r, kind in self.tall
+                   if not (from_ridge and kind == "ridge"))
+
     def sniper_spot(self, stop, ahead_dir, side, s):
         ridge = self.plan.get("ridge")
         sides = {"left": [-1], "right": [1], "both": [-1, 1]}.get(ridge, [])
@@ -629,7 +637,7 @@ class LevelBuilder:
             for _ in range(80):
                 p = add(add(stop, mul(ahead_dir, self.rng.uniform(24.0, 44.0))), mul(side, s * self.rng.uniform(23.5, 27.5)))
                 h = self.on_ridge(p)
-                if h and all(length(sub(p, e)) > 3.0 for e in self.enemy_spots):
+                if h and all(length(sub(p, e)) > 3.0 for e in self.enemy_spots) and self.clear_view(p, stop, True):
                     # Sandbags at the edge of the height, towards the road.
                     towards = norm(sub(stop, p))
                     c = add(p, mul(towards, 1.5))
@@ -639,8 +647,9 @@ class LevelBuilder:
         for attempt in range(120):
             side_sign = -s if attempt >= 60 else s
             p = add(add(stop, mul(ahead_dir, self.rng.uniform(26.0, 42.0))), mul(side, side_sign * self.rng.uniform(15.0, 24.0)))
-            if self.free(p, 2.4, CORRIDOR + 3.0) and not self.on_ridge(p):
+            if self.free(p, 2.4, CORRIDOR + 3.0) and not self.on_ridge(p) and self.clear_view(p, stop):
                 self.solids.append((p, 2.4))
+                self.tall.append((p, 2.4, "tower"))
                 self.pending_pieces.append(self.watchtower(p, yaw_of(sub(stop, p))))
                 return p, TOWER_TOP
         raise AssertionError("no room for a sniper in " + self.file)
@@ -650,7 +659,7 @@ class LevelBuilder:
             side_sign = -s if attempt % 2 else s
             a0, a1 = (20.0, 30.0) if attempt < 90 else (14.0, 38.0)
             p = add(add(stop, mul(ahead_dir, self.rng.uniform(a0, a1))), mul(side, side_sign * self.rng.uniform(CORRIDOR + 4.5, CORRIDOR + 11.0)))
-            if self.free(p, 2.6, CORRIDOR + 1.0) and not self.on_ridge(p):
+            if self.free(p, 2.6, CORRIDOR + 1.0) and not self.on_ridge(p) and self.clear_view(p, stop):
                 self.solids.append((p, 2.6))
                 towards = norm(sub(stop, p))
                 across = right_of(towards)
@@ -713,6 +722,7 @@ class LevelBuilder:
                 for k in range(steps + 1):
                     p = add(c, mul(d, (k / steps - 0.5) * l))
                     self.solids.append((p, RIDGE_WIDTH / 2))
+                    self.tall.append((p, RIDGE_WIDTH / 2, "ridge"))
 
     def on_ridge(self, p):
         """The ridge's top height at p (1 m in from its edges), else 0."""
