@@ -83,6 +83,12 @@ class Component : public Object {
   bool IsDestroyPending() const { return destroyPending_; }
   bool IsDestroyQueued() const { return destroyQueued_; }
 
+  // Where this type's per-frame hooks (fixed update, update, late update,
+  // gui) run among the others': lower first, equal orders in creation order.
+  // A type that must run before its readers says so here, not through the
+  // order of lines in a scene file. Read once, when the component is added.
+  virtual int updateOrder() const { return 0; }
+
  protected:
   template <class M>
   static ScheduleKey MethodKey(M method) {
@@ -127,6 +133,7 @@ class Component : public Object {
   bool wantsGui_ = true;
   bool listed_ = false;  // in the world's enabled lists
   uint64_t serial_ = 0;  // creation order in its world
+  int updateOrder_ = 0;
   mutable const TypeInfo* type_ = nullptr;
 };
 

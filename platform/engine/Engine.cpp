@@ -139,6 +139,7 @@ void Engine::Frame(double realSeconds) {
     while (t.fixedAccumulator + 1e-9 >= Time::kFixedDeltaTime) {
       t.fixedAccumulator -= Time::kFixedDeltaTime;
       t.deltaTime = Time::kFixedDeltaTime;
+      w.JoinComponents();
       for (size_t i = 0; i < w.components.size(); ++i) {
         Component* c = w.components[i];
         if (c->started_ && c->wantsFixedUpdate_ && c->isActiveAndEnabled())
@@ -157,8 +158,9 @@ void Engine::Frame(double realSeconds) {
   // 4. Start whatever has not started.
   StartPending();
 
-  // 5. Updates, in creation (description) order. Components are freed only
-  // in step 10, so indexing stays valid while hooks add more.
+  // 5. Updates, in update order. Components are freed only in step 10 and
+  // those added meanwhile wait in `joining`, so the list holds still.
+  w.JoinComponents();
   for (size_t i = 0; i < w.components.size(); ++i) {
     Component* c = w.components[i];
     if (c->started_ && c->wantsUpdate_ && c->isActiveAndEnabled()) w.CallHook(c, &Component::onUpdate, "onUpdate", GameCall::PerFrameHook);
@@ -169,6 +171,7 @@ void Engine::Frame(double realSeconds) {
   w.ResumeTimedRoutines();
 
   // 7. Late updates.
+  w.JoinComponents();
   for (size_t i = 0; i < w.components.size(); ++i) {
     Component* c = w.components[i];
     if (c->started_ && c->wantsLateUpdate_ && c->isActiveAndEnabled())
@@ -177,6 +180,7 @@ void Engine::Frame(double realSeconds) {
 
   // 8. Render, then the immediate-mode pass, then present.
   ForEachSystem([](EngineSystem* s) { s->Render(); });
+  w.JoinComponents();
   for (size_t i = 0; i < w.components.size(); ++i) {
     Component* c = w.components[i];
     if (c->started_ && c->wantsGui_ && c->isActiveAndEnabled()) w.CallHook(c, &Component::onGui, "onGui", GameCall::PerFrameHook);

@@ -42,9 +42,11 @@ const std::vector<Component*>& World::EnabledOf(int slot) {
   if (!set.built) {
     set.built = true;
     const detail::ComponentMatch match = SlotMatches()[slot];
-    // `components` is in creation order already.
-    for (Component* c : components)
-      if (c->listed_ && match(c)) set.items.push_back(c);
+    for (auto* list : {&components, &joining})
+      for (Component* c : *list)
+        if (c->listed_ && match(c)) set.items.push_back(c);
+    std::sort(set.items.begin(), set.items.end(),
+              [](const Component* a, const Component* b) { return a->serial_ < b->serial_; });
   }
   return set.items;
 }
@@ -86,8 +88,19 @@ SceneObject* World::NewObject(std::string name, Transform* parent) {
 
 void World::Register(Component* c) {
   c->serial_ = nextComponentSerial++;
-  components.push_back(c);
+  c->updateOrder_ = c->updateOrder();
+  joining.push_back(c);
   pendingStart.emplace_back(c);
+}
+
+void World::JoinComponents() {
+  // The newest come last among equals, so creation order holds within an order.
+  for (Component* c : joining) {
+    auto at = std::upper_bound(components.begin(), components.end(), c->updateOrder_,
+                               [](int order, const Component* x) { return order < x->updateOrder_; });
+    components.insert(at, c);
+  }
+  joining.clear();
 }
 
 void World::CallHook(Component* c, void (Component::*hook)(), const char* hookName, GameCall kind) {
@@ -268,6 +281,7 @@ void World::DestroyObjectsNow(const std::vector<SceneObject*>& roots) {
     }
   }
   std::erase_if(components, [](Component* c) { return c->destroyPending_; });
+  std::erase_if(joining, [](Component* c) { return c->destroyPending_; });
   std::erase_if(pendingStart, [](const Ref<Component>& r) {
     Component* c = r.get();
     return !c || c->destroyPending_;
@@ -297,6 +311,7 @@ void World::DestroyComponentNow(Component* c) {
   NotifyGone(c);
   KillOrphanedRoutines();
   std::erase(components, c);
+  std::erase(joining, c);
   std::erase_if(pendingStart, [c](const Ref<Component>& r) { return r.get() == c || !r; });
   auto& list = c->owner_->components_;
   auto it = std::find_if(list.begin(), list.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; });

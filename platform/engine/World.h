@@ -55,8 +55,12 @@ class World {
 
   // Objects in creation order; they own their components.
   std::vector<std::unique_ptr<SceneObject>> objects;
-  // Behaviour components (not transforms) in creation order: the update order.
+  // Behaviour components (not transforms) in update order: by their type's
+  // updateOrder(), then creation order.
   std::vector<Component*> components;
+  // Added since the last per-frame loop; they join `components` before the
+  // next, so a loop never sees its list shift under it.
+  std::vector<Component*> joining;
   // Not yet started, in creation order (handles: a hook may free any of them).
   std::vector<Ref<Component>> pendingStart;
   std::vector<Ref<Component>> startScratch;
@@ -103,6 +107,7 @@ class World {
 
   SceneObject* NewObject(std::string name, Transform* parent);
   void Register(Component* c);
+  void JoinComponents();
   // Runs onCreate/onEnable for components built while construction was on.
   void Awaken(const std::vector<SceneObject*>& roots);
   void AwakenComponent(Component* c);

@@ -14,10 +14,13 @@ class TouchButtonSource;
 //
 // Every reader of the player's input (look, walking, the weapons) reads these
 // members and never a device, so a lock or a disabled component silences the
-// player completely. The component must come before its readers in update
-// order (it sits first on the player's root object).
+// player completely. It runs before its readers whatever its place on the
+// player: its update order is first.
 class InputLocks : public Component {
  public:
+  static constexpr int kUpdateOrder = -100;
+  int updateOrder() const override { return kUpdateOrder; }
+
   // ---- refreshed every frame ----
   bool fireHold = false;         // fire held (not while fire is locked)
   bool firePress = false;        // fire went down this frame (not while fire is locked)

@@ -2,6 +2,8 @@
 // system callback, the routine or the scheduled call that runs in it.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine/Input.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
@@ -120,6 +122,54 @@ TEST(FrameOrderTest, UpdatesRunInCreationOrderAcrossObjects) {
   engine.Frame(0.001);
   EXPECT_EQ(JournalOf("").size(), 6u + 12u);
   EXPECT_EQ(Lines(Journal().end() - 3, Journal().end()), (Lines{"A.onGui", "C.onGui", "B.onGui"}));
+  Journal().clear();
+}
+
+// Notes its per-frame hooks as "<name> <hook>"; its type says where it runs.
+template <int Order>
+class Ordered : public Component {
+ public:
+  int updateOrder() const override { return Order; }
+  std::function<void()> inUpdate;
+
+ protected:
+  void onFixedUpdate() override { Note(name() + " fixed"); }
+  void onUpdate() override {
+    Note(name() + " update");
+    if (inUpdate) inUpdate();
+  }
+  void onLateUpdate() override { Note(name() + " late"); }
+  void onGui() override { Note(name() + " gui"); }
+};
+
+TEST(FrameOrderTest, ATypesUpdateOrderBeatsCreationOrderInEveryPerFrameHook) {
+  Journal().clear();
+  Engine engine{FixtureOptions()};
+  // Made in the wrong order on purpose; equal orders keep creation order.
+  SceneObject::Create("late")->AddComponent<Ordered<10>>();
+  auto* plain = SceneObject::Create("plain")->AddComponent<Ordered<0>>();
+  SceneObject::Create("early")->AddComponent<Ordered<-10>>();
+  SceneObject::Create("plain2")->AddComponent<Ordered<0>>();
+  engine.Frame(0.02);
+  Journal().clear();
+  // Made during an update: waits for its start, then takes its place.
+  plain->inUpdate = [&] {
+    SceneObject::Create("first")->AddComponent<Ordered<-20>>();
+    plain->inUpdate = nullptr;
+  };
+  engine.Frame(0.02);
+  EXPECT_EQ(Journal(), (Lines{"early fixed", "plain fixed", "plain2 fixed", "late fixed",    //
+                              "early update", "plain update", "plain2 update", "late update",  //
+                              "early late", "plain late", "plain2 late", "late late",          //
+                              "early gui", "plain gui", "plain2 gui", "late gui"}));
+  Journal().clear();
+  engine.Frame(0.001);
+  EXPECT_EQ(JournalOf("first"), (Lines{"first update", "first late", "first gui"}));
+  EXPECT_EQ(Journal().front(), "first update");
+  // The enabled lists stay in creation order.
+  Lines created;
+  for (Component* c : Enabled<Component>()) created.push_back(c->name());
+  EXPECT_EQ(created, (Lines{"late", "plain", "early", "plain2", "first"}));
   Journal().clear();
 }
 

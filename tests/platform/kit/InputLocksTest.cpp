@@ -63,6 +63,55 @@ TEST(InputLocks, FindsTheSceneButtonsWhenItStarts) {
   EXPECT_EQ(r.input->Buttons(), static_cast<TouchButtonSource*>(r.buttons));
 }
 
+TEST(InputLocks, APanelMadeLaterOrHiddenIsFollowedAndOneHandedInWins) {
+  Engine engine{EngineOptions{.seed = 7}};
+  auto* input = SceneObject::Create("FPS Player")->AddComponent<InputLocks>();
+  engine.Frame();
+  EXPECT_EQ(input->Buttons(), nullptr);
+  auto* later = SceneObject::Create("Controls")->AddComponent<FakeButtons>();
+  later->PressAll();
+  engine.Frame();
+  EXPECT_TRUE(input->firePress) << "read in the first frame the panel exists";
+  later->sceneObject().SetActive(false);
+  engine.Frame();
+  EXPECT_FALSE(input->fireHold);
+  later->sceneObject().SetActive(true);
+  auto* handed = SceneObject::Create("Other")->AddComponent<FakeButtons>();
+  input->SetButtons(handed);
+  engine.Frame();
+  EXPECT_FALSE(input->fireHold) << "the handed panel is read, not the scene's";
+  Destroy(&handed->sceneObject());
+  engine.Frame();
+  engine.Frame();
+  EXPECT_TRUE(input->fireHold) << "back to the scene's once the handed one is gone";
+}
+
+// Reads the player's input in its own update, as look, walking and weapons do.
+class InputReader : public Component {
+ public:
+  Ref<InputLocks> input;
+  bool sawFire = false;
+
+ protected:
+  void onUpdate() override { sawFire = input->fireHold; }
+};
+
+TEST(InputLocks, ReadersCreatedBeforeItSeeThisFramesInput) {
+  Engine engine{EngineOptions{.seed = 7}};
+  // The wrong way round on purpose: the reader is made first.
+  SceneObject* player = SceneObject::Create("FPS Player");
+  auto* reader = player->AddComponent<InputReader>();
+  auto* buttons = SceneObject::Create("Controls")->AddComponent<FakeButtons>();
+  reader->input = player->AddComponent<InputLocks>();
+  engine.Frame();
+  buttons->fireHeld = true;
+  engine.Frame();
+  EXPECT_TRUE(reader->sawFire) << "no frame of lag";
+  buttons->fireHeld = false;
+  engine.Frame();
+  EXPECT_FALSE(reader->sawFire);
+}
+
 // Only fire and zoom are ever held back; reload and switch always go through.
 TEST(InputLocks, LocksHoldBackFireAndZoomButNeverReloadOrSwitch) {
   struct Case {
