@@ -61,6 +61,14 @@ void LevelManager::onCreate() {
 
   weaponsInfo = Resources::Load<WeaponsInfo>(WeaponsInfo::kResourcePath);
   primaryWeapon = weaponsInfo ? weaponsInfo->SelectedWeapon() : nullptr;
+  // A stored selection that names no catalogue weapon (an old name, another
+  // letter case) is the default weapon, the one every player owns: never
+  // the rack template's whole unbought arsenal.
+  const bool fellBack = weaponsInfo && !primaryWeapon;
+  if (fellBack)
+    if (Prefs* prefs = Prefs::Instance())
+      for (const auto& w : weaponsInfo->weapons)
+        if (w && w->weaponName == prefs->defaultWeapon) primaryWeapon = w;
   secondaryWeapon = weaponsInfo ? weaponsInfo->SecondaryWeapon() : nullptr;
   primaryWB = primaryWeapon ? GetWeaponHandler(primaryWeapon->weaponName) : nullptr;
   secondaryWB = secondaryWeapon ? GetWeaponHandler(secondaryWeapon->weaponName) : nullptr;
@@ -71,9 +79,11 @@ void LevelManager::onCreate() {
     LogWarning("LevelManager: no weapon catalogue at \"" + std::string(WeaponsInfo::kResourcePath) +
                "\"; the player keeps the rack's own weapons");
   else if (!primaryWeapon)
-    LogWarning("LevelManager: the stored weapon selection names no catalogue entry; the player keeps the rack's own weapons");
-  else if (!secondaryWeapon)
-    LogWarning("LevelManager: the weapon catalogue has no secondary weapon; the player keeps the rack's own weapons");
+    LogWarning("LevelManager: neither the stored weapon selection nor the default weapon names a catalogue entry");
+  else if (fellBack)
+    LogWarning("LevelManager: the stored weapon selection names no catalogue entry; the player carries the default "
+               "weapon " + primaryWeapon->weaponName);
+  if (weaponsInfo && !secondaryWeapon) LogWarning("LevelManager: the weapon catalogue has no secondary weapon");
 }
 
 InputLocks* LevelManager::PlayerInput() const {
@@ -210,7 +220,9 @@ void LevelManager::SetAimSensi() {
 
 void LevelManager::SetupWeapons() {
   PlayerWeaponRack* rack = PlayerRack();
-  if (!rack || !primaryWeapon || !secondaryWeapon) return;
+  // With a catalogue the player carries what it names and nothing else of
+  // the rack template, even when an entry is missing.
+  if (!rack || !weaponsInfo) return;
   for (const Ref<SceneObject>& slot : rack->weaponOrder)
     if (SceneObject* o = slot.get())
       if (WeaponHandler* w = o->GetComponent<WeaponHandler>()) w->haveWeapon = false;
@@ -231,7 +243,8 @@ void LevelManager::SetupWeapons() {
 
 void LevelManager::SelectWeapon() {
   if (!weaponsInfo) return;
-  std::shared_ptr<Weapon> selected = weaponsInfo->SelectedWeapon();
+  // The equipped weapon, or the default one it fell back to.
+  std::shared_ptr<Weapon> selected = primaryWeapon;
   if (!selected) return;
   WeaponHandler* handler = GetWeaponHandler(selected->assetName());
   PlayerWeaponRack* rack = PlayerRack();
@@ -256,7 +269,10 @@ void LevelManager::OnPlayerReachedDestination(PlayerAutoMovement*, const EventAr
 }
 
 void LevelManager::OnNPCDied(SoldierBrain* sender, const EventArgs&) {
-  if (!sender) return;
+  // Once the mission is decided no death changes it: an ally who finishes
+  // the wave during the two seconds before the failed screen must not send
+  // the dead player on to the next stop.
+  if (!sender || missionConcluded || concluding_) return;
   if (sender->factionNum == kAllyFaction) {
     --alliesAlive;
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayAllyDieSound(0.0f);

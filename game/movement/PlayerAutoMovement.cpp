@@ -99,12 +99,18 @@ Routine PlayerAutoMovement::GoToNextDestCo(float delay) {
     Transform* point = routeGroup->wayPoints[static_cast<size_t>(currentWaypoint)].get();
     // A point removed from the scene can never be entered: the body would
     // sprint on for ever, so the sequence stops short instead.
-    if (!point || !player) {
+    // A dead player stays where he fell, whatever orders are still coming.
+    if (!point || !player || player->isDead()) {
       continueMoving = false;
       sequences_.Ended();
       co_return;
     }
     co_await GoToPositionCo(point->position());
+    if (PlayerCharacter* p = player.get(); p && p->isDead()) {
+      continueMoving = false;
+      sequences_.Ended();
+      co_return;
+    }
   }
 }
 
@@ -123,6 +129,8 @@ Routine PlayerAutoMovement::GoToPositionCo(Vector3 dest) {
 
   co_await LookAtDestCo(dest, lookSpeed);
   co_await MoveCo();
+  // The kit locked a dead player's input; it stays locked.
+  if (PlayerCharacter* p = player.get(); p && p->isDead()) co_return;
 
   if (InputLocks* in = Input()) {
     in->UnlockLook();
@@ -176,6 +184,14 @@ Routine PlayerAutoMovement::MoveCo() {
     in->sprintHold = true;
   }
   while (!pointReached) {
+    if (PlayerCharacter* p = player.get(); p && p->isDead()) {
+      if (InputLocks* in = Input()) {
+        in->moveY = 0.0f;
+        in->sprintHold = false;
+      }
+      if (BodyWalker* walker = Walker()) walker->sprintActive = false;
+      co_return;
+    }
     if (BodyWalker* walker = Walker()) walker->sprintActive = true;
     co_await EndOfFrame();
   }

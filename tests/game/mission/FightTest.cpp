@@ -132,6 +132,31 @@ TEST_F(FightTest, TheMissionConcludesOnceWhateverComesFirst) {
   }
 }
 
+TEST_F(FightTest, AfterTheMissionIsLostNoDeathSendsTheDeadPlayerOn) {
+  test::LevelPlan plan;
+  plan.waves = {1, 1};
+  StartLevel(plan);
+  CountArrivals();
+  ASSERT_TRUE(RunUntil([this] { return ArrivedAtStop(1); }));
+  Player().ApplyDamage(1000.0f);
+  Frames(1);
+  ASSERT_TRUE(Player().isDead());
+  // An ally finishes the wave during the two seconds before the failed screen.
+  Kill(EnemyName(0, 0));
+  Frames(1);
+  EXPECT_EQ(Manager().waveCounter, 0);
+  EXPECT_FALSE(Active(EnemyName(1, 0))) << "the next wave came";
+  const Vector3 fell = PlayerAt();
+  // Orders that were already on their way do not move him either.
+  Mover().GoToNextDest(0.0f);
+  RunGameSeconds(1.9);
+  EXPECT_LT((PlayerAt() - fell).Magnitude(), 0.05f) << "the dead player was carried along the route";
+  RunGameSeconds(0.2);
+  EXPECT_EQ(CountObjects("LevelFailScreen"), 1);
+  EXPECT_EQ(failed_, std::vector<Conclusion>{Conclusion::PLAYER_DIED});
+  EXPECT_TRUE(cleared_.empty());
+}
+
 TEST_F(FightTest, HeadshotsPayOnlyOnEnemiesAndTheClearCreditsAtTheLastKill) {
   store_->SetInt("Cash", 500);
   test::LevelPlan plan;

@@ -111,14 +111,22 @@ TEST_F(StartSequenceTest, LaterLaunchesSkipTheBriefingAndSetOffAfterTheCover) {
 
 TEST_F(StartSequenceTest, ThePlayerCarriesExactlyTheSelectedAndTheSecondaryWeaponFull) {
   struct Case {
-    const char* selected;
+    const char* stored;
+    const char* selected;  // what the player carries
     int magazine, reserve, damage;
   };
-  // Catalogue values of the shipped Carbine and SMG; the Pistol is the secondary.
-  const Case cases[] = {{"Carbine", 30, 180, 24}, {"SMG", 35, 280, 17}};
+  // Catalogue values of the shipped Carbine and SMG; the Pistol is the
+  // secondary. A stored name the catalogue does not know (another letter
+  // case, a weapon that is gone) is the default weapon, never the rack
+  // template's whole unbought arsenal.
+  const Case cases[] = {{"Carbine", "Carbine", 30, 180, 24},
+                        {"SMG", "SMG", 35, 280, 17},
+                        {"smg", "Carbine", 30, 180, 24},
+                        {"RayGun", "Carbine", 30, 180, 24}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.selected);
-    store_->SetString("SelectedWeapon", c.selected);
+    SCOPED_TRACE(c.stored);
+    engine_.reset();
+    store_->SetString("SelectedWeapon", c.stored);
     store_->SetFloat("AimSensitivity", 2.5f);
     MarkBriefingSeen();
     StartLevel({});
