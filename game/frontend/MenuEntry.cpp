@@ -14,7 +14,7 @@ void MenuEntry::onUpdate() {
   if (!loader) return;
   left_ = true;
   if (PopupManager* popups = PopupManager::Instance(); popups && popups->IsPopupVisible())
-    if (SceneObject* dialog = popups->popup.get()) SceneManager::SurviveSceneLoads(*dialog);
+    if (SceneObject* dialog = popups->popup.get()) SceneManager::CarryToNextScene(*dialog);
   loader->GoToMainMenu();
 }
 

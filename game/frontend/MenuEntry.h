@@ -5,8 +5,9 @@
 //
 // A dialog a manager opened at start-up (the rating request) belongs to the
 // first scene and would vanish with it, so a dialog that is up when the
-// first scene goes is carried over to the main menu. It still closes the
-// usual way, through the dialog manager.
+// first scene goes is carried over to the main menu, and from then on it is
+// the main menu's: it goes with it and never reaches a level. It still
+// closes the usual way, through the dialog manager.
 #include "platform/engine/Reflection.h"
 
 namespace fl {

@@ -102,13 +102,16 @@ bool SceneManager::LoadSceneNow(std::string_view name, std::string* error) {
   for (int round = 0; round < 8; ++round) {
     std::vector<SceneObject*> old;
     for (auto& o : w.objects)
-      if (!o->transform().parent() && o->sceneHandle() != -1) old.push_back(o.get());
+      if (!o->transform().parent() && o->sceneHandle() != kSurvivesLoads && o->sceneHandle() != kCarriedOver)
+        old.push_back(o.get());
     if (old.empty()) break;
     w.DestroyObjectsNow(old);
   }
   w.CompactRoutines();
 
   w.activeSceneHandle = w.nextSceneHandle++;
+  for (auto& o : w.objects)
+    if (o->sceneHandle_ == kCarriedOver) o->sceneHandle_ = w.activeSceneHandle;
   std::vector<SceneObject*> roots;
   if (!SceneLoader::BuildSceneJson(doc, Assets::DisplayPath(file), &roots, error)) return false;
   w.activeSceneName = std::string(name);
@@ -124,15 +127,23 @@ int SceneManager::ActiveSceneBuildIndex() { return CurrentWorld().activeSceneInd
 const std::string& SceneManager::ActiveSceneName() { return CurrentWorld().activeSceneName; }
 bool SceneManager::LoadPending() { return CurrentWorld().loadPending; }
 
-void SceneManager::SurviveSceneLoads(SceneObject& object) {
+void SceneManager::MarkTree(SceneObject& object, int handle) {
   Transform& root = object.transform().root();
   std::vector<Transform*> stack{&root};
   while (!stack.empty()) {
     Transform* t = stack.back();
     stack.pop_back();
-    t->sceneObject().sceneHandle_ = -1;
+    t->sceneObject().sceneHandle_ = handle;
     for (Transform* c : t->children()) stack.push_back(c);
   }
+}
+
+void SceneManager::SurviveSceneLoads(SceneObject& object) { MarkTree(object, kSurvivesLoads); }
+
+void SceneManager::CarryToNextScene(SceneObject& object) {
+  // A survivor stays one.
+  if (object.transform().root().sceneObject().sceneHandle() == kSurvivesLoads) return;
+  MarkTree(object, kCarriedOver);
 }
 
 }  // namespace fl

@@ -38,6 +38,17 @@ class SceneManager {
 
   // Marks the object's root to survive scene loads.
   static void SurviveSceneLoads(SceneObject& object);
+  // Carries the object's root over the next scene load only: it then
+  // belongs to the scene loaded and goes with it, like its own objects.
+  static void CarryToNextScene(SceneObject& object);
+
+  // Scene handles with a meaning of their own.
+  static constexpr int kSurvivesLoads = -1;
+  static constexpr int kCarriedOver = -2;
+
+ private:
+  // Gives the object's root and everything under it this handle.
+  static void MarkTree(SceneObject& object, int handle);
 };
 
 }  // namespace fl

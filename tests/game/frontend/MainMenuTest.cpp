@@ -187,6 +187,26 @@ TEST_F(MenuEntryTest, TheFirstSceneMovesOnToTheMainMenuWithItsStartUpDialog) {
   EXPECT_EQ(CountObjects("Popup"), 0);
 }
 
+TEST_F(MenuEntryTest, TheCarriedDialogIsTheMainMenusAndGoesWithIt) {
+  for (const char* next : {"LevelSelection", "Level01"}) {
+    SCOPED_TRACE(next);
+    engine_.reset();
+    StartEngine();
+    std::string error;
+    ASSERT_TRUE(SceneManager::LoadSceneNow("Boot", &error)) << error;
+    SceneObject::Create("MenuEntry")->AddComponent<MenuEntry>();
+    PopupManager::Instance()->ShowPopup("Rate us", "Please", "RATE", "LATER", [] {}, [] {}, nullptr);
+    Frames(2);
+    ASSERT_EQ(SceneManager::ActiveSceneName(), "MainMenu");
+    ASSERT_TRUE(PopupManager::Instance()->IsPopupVisible());
+    ASSERT_TRUE(SceneManager::LoadScene(next));
+    Frames(2);
+    EXPECT_EQ(SceneManager::ActiveSceneName(), next);
+    EXPECT_FALSE(PopupManager::Instance()->IsPopupVisible()) << "the dialog sits over " << next;
+    EXPECT_EQ(CountObjects("Popup"), 0);
+  }
+}
+
 // A store found damaged at this launch: the menu says so once, with what
 // was kept; another program's file gets its own words.
 class MainMenuStoreNoticeTest : public test::MenuTest {
