@@ -436,6 +436,7 @@ class LevelBuilder:
         objects.append(self.controller())
         objects.append(self.sun())
         objects.append({"name": "RenderSettings", "components": [self.render_settings()]})
+        objects.append({"name": "Music", "components": [{"type": "SceneMusic", "music": {"asset": "sounds/music_level"}}]})
         start_dir = norm(sub(self.points[1], self.points[0]))
         objects.append({"template": "Templates/Player", "name": "FPS Player", "position": [0, 0, 0],
                         "rotation": [0, r2(yaw_of(start_dir)), 0]})

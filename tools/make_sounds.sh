@@ -134,6 +134,30 @@ make_hit_marker() {
     finish "$work/hm.wav" hit_marker $RATE -5 fade t 0.0005 -0 0.004
 }
 
+# A headshot: the hit tick with a heavier metallic ping and a short crunch
+# under it, so it reads apart from a body hit without looking.
+make_headshot_marker() {
+    synth "$work/hs_a.wav" $RATE 0.16 sine 2600 fade l 0 -0 0.15
+    synth "$work/hs_b.wav" $RATE 0.12 sine 3890 fade l 0 -0 0.1
+    synth "$work/hs_c.wav" $RATE 0.09 square 1300-700 fade l 0 -0 0.08 lowpass 3000
+    noise "$work/hs_n.wav" $RATE 0.03 whitenoise 0.47 sinc 1500-6000 fade l 0 -0 0.025
+    mix "$work/hs.wav" -v 0.7 "$work/hs_a.wav" -v 0.45 "$work/hs_b.wav" -v 0.35 "$work/hs_c.wav" -v 0.6 "$work/hs_n.wav"
+    finish "$work/hs.wav" headshot_marker $RATE -3 fade t 0.0005 -0 0.03
+}
+
+# Low health: a double thump with its octave and a soft tap, so a phone's
+# small speaker that drops the fundamental still carries it.
+make_heartbeat() {
+    synth "$work/hb_lo.wav" $RATE 0.22 sine 62-38 fade l 0 -0 0.2
+    synth "$work/hb_oct.wav" $RATE 0.16 sine 124-76 fade l 0 -0 0.15
+    noise "$work/hb_tap.wav" $RATE 0.05 brownnoise 0.53 lowpass 1200 fade l 0 -0 0.04
+    mix "$work/hb_one.wav" "$work/hb_lo.wav" -v 0.7 "$work/hb_oct.wav" -v 0.6 "$work/hb_tap.wav"
+    fx "$work/hb_one.wav" "$work/hb_two.wav" vol 0.6
+    at "$work/hb_two.wav" 0.18 "$work/hb_two_at.wav"
+    mix "$work/hb.wav" "$work/hb_one.wav" "$work/hb_two_at.wav"
+    finish "$work/hb.wav" heartbeat $RATE -3 pad 0 0.05
+}
+
 # ---------------------------------------------------------------- squad radio
 
 # radio_voice NAME TEXT PITCH SPEED: an espeak-ng call squeezed through a small
@@ -391,10 +415,35 @@ make_music_menu() {
     mix "$work/mm_hi.wav" "$work/mm_hi_a.wav" -v 0.7 "$work/mm_hi_b.wav"
     fx "$work/mm_hi.wav" "$work/mm_hi_at.wav" pad "${half}s"
 
+    # A plucked arpeggio over A minor, an eighth note each, high enough for
+    # a phone's speaker to carry the tune where the pulse and drone are felt
+    # more than heard.
+    local eighth=$((beat / 2))
+    local -a arp=(440 523.25 659.26 880 659.26 523.25 440 329.63)
+    local -a arp_b=(440 523.25 659.26 783.99 659.26 587.33 523.25 493.88)
+    declare -A plucked=()
+    for f in "${arp[@]}" "${arp_b[@]}"; do
+        if [[ -z "${plucked[$f]:-}" ]]; then
+            synth "$work/mm_p_$f.wav" $r "${eighth}s" triangle "$f" fade l 0.002 -0 0.3 vol 0.8
+            plucked[$f]=1
+        fi
+    done
+    local -a arp_notes=()
+    for ((k = 0; k < beats / 4; k++)); do
+        if ((k % 2 == 0)); then
+            for f in "${arp[@]}"; do arp_notes+=("$work/mm_p_$f.wav"); done
+        else
+            for f in "${arp_b[@]}"; do arp_notes+=("$work/mm_p_$f.wav"); done
+        fi
+    done
+    join "$work/mm_arp_dry.wav" "${arp_notes[@]}"
+    beat_slot "$work/mm_arp_dry.wav" "$n" "$work/mm_arp_n.wav"
+    fx "$work/mm_arp_n.wav" "$work/mm_arp.wav" lowpass 3200 echo 0.8 0.6 310 0.3
+
     mix "$work/mm_mix.wav" -v 1.0 "$work/mm_pulse.wav" -v 0.3 "$work/mm_drone.wav" \
-        -v 0.12 "$work/mm_wind_n.wav" -v 0.09 "$work/mm_hi_at.wav"
+        -v 0.12 "$work/mm_wind_n.wav" -v 0.09 "$work/mm_hi_at.wav" -v 0.6 "$work/mm_arp.wav"
     fx "$work/mm_mix.wav" "$work/mm_loop.wav" trim 0 "${n}s" repeat 1 \
-        lowpass 600 lowpass 1600 highpass 25 reverb 50 50 80 0 trim "${n}s" "${n}s"
+        lowpass 3600 highpass 25 reverb 50 50 80 0 trim "${n}s" "${n}s"
     finish "$work/mm_loop.wav" music_menu $r -3
 }
 
@@ -466,6 +515,8 @@ make_music_level() {
 
 make_button_click
 make_hit_marker
+make_headshot_marker
+make_heartbeat
 make_voices
 make_player_hurt
 make_shots

@@ -1,5 +1,7 @@
 #include "game/ambience/AirPlane.h"
 
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioPlayback.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/Physics.h"
@@ -14,6 +16,17 @@ void AirPlane::Reflect(Reflector<AirPlane>& r) {
   r.Field("targetDistanceThresh", &AirPlane::targetDistanceThresh);
   r.Field("trailParticle", &AirPlane::trailParticle);
   r.Field("randomTrailColors", &AirPlane::randomTrailColors);
+  r.Field("flybySound", &AirPlane::flybySound);
+  r.Field("flybyDistance", &AirPlane::flybyDistance);
+}
+
+void AirPlane::CheckFlyby(Vector3 position) {
+  if (!flybySound) return;
+  AudioListener* ear = AudioListener::Current();
+  if (!ear) return;
+  const bool nearNow = Vector3::Distance(position, ear->transform().position()) < flybyDistance;
+  if (nearNow && !near_) AudioPlayback::PlayClipAtPoint(flybySound, position, 1.0f);
+  near_ = nearNow;
 }
 
 void AirPlane::onCreate() { planeRigidbody = GetComponent<Rigidbody>(); }
@@ -29,6 +42,7 @@ void AirPlane::RandomizeTrailClr() {
 void AirPlane::onFixedUpdate() {
   Transform& t = transform();
   const Vector3 position = t.position();
+  CheckFlyby(position);
   const Quaternion current = t.rotation();
   // This step's motion follows the heading the previous step left.
   const Vector3 velocity = t.forward() * planeVelocity;

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "platform/engine/Event.h"
@@ -7,6 +8,7 @@
 
 namespace fl {
 
+class AudioClip;
 class ParticleEffect;
 class Rigidbody;
 
@@ -24,6 +26,10 @@ class AirPlane : public Component {
   std::vector<Color> randomTrailColors;
 
   Event<AirPlane*> ReachedTarget;
+  // Heard once each time the plane comes within flybyDistance of the
+  // listener (the engine's roar passing overhead, over its steady drone).
+  std::shared_ptr<AudioClip> flybySound;
+  float flybyDistance = 80.0f;
 
   // All motion goes through it; found on the plane's own object.
   Ref<Rigidbody> planeRigidbody;
@@ -38,6 +44,10 @@ class AirPlane : public Component {
   void onCreate() override;
   void onStart() override;
   void onFixedUpdate() override;
+
+ private:
+  void CheckFlyby(Vector3 position);
+  bool near_ = false;
 };
 
 }  // namespace fl

@@ -58,6 +58,12 @@ void AudioManager::SetBGMusicVolume(float volume) {
   if (musicSource) musicSource->SetVolume(volume);
 }
 
+void AudioManager::PlayMusic(const std::shared_ptr<AudioClip>& clip) {
+  if (!musicSource || !clip || musicSource->clip() == clip) return;
+  musicSource->SetClip(clip);
+  musicSource->Play();
+}
+
 void AudioManager::MuteBGMusic() {
   if (musicSource) musicSource->SetMute(true);
 }

@@ -37,6 +37,10 @@ class AudioManager : public Component, public Singleton<AudioManager> {
   // Without storing anything.
   void MuteBGMusic();
   void UnmuteBGMusic();
+  // The scene's own music (the menus' tune, the battle's): a different clip
+  // starts from its beginning on the music source, muted or not as the
+  // switch says; the same clip carries on.
+  void PlayMusic(const std::shared_ptr<AudioClip>& clip);
 
   // Waits `delay` seconds of game time (0 still waits for the next frame),
   // then plays `clip` from its start on the sounds source.

@@ -26,7 +26,9 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Open(std::string* error) {
     return nullptr;
   }
   Mix_Init(0);  // WAV needs no decoder library
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+  // Float samples: the mixer then sums voices without clamping, and the
+  // limiter sees the whole of a loud moment before it leaves for the device.
+  if (Mix_OpenAudio(44100, AUDIO_F32SYS, 2, 1024) != 0) {
     *error = std::string("no sound device: ") + Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
@@ -36,10 +38,24 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Open(std::string* error) {
   Window::Minimized.Add(a.get(), &SdlMixerAudio::OnMinimized);
   Window::Restored.Add(a.get(), &SdlMixerAudio::OnRestored);
   if (Window::isMinimized()) a->OnMinimized(nullptr, EventArgs::Empty());
+  int rate = 44100, channels = 2;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&rate, &format, &channels) && format == AUDIO_F32SYS) {
+    a->limiter_ = Limiter(0.94f, 0.15f, rate);
+    a->channels_ = channels;
+    Mix_SetPostMix(&SdlMixerAudio::PostMix, a.get());
+  }
   return a;
 }
 
+void SdlMixerAudio::PostMix(void* self, unsigned char* stream, int bytes) {
+  auto* a = static_cast<SdlMixerAudio*>(self);
+  const size_t frames = static_cast<size_t>(bytes) / (sizeof(float) * static_cast<size_t>(a->channels_));
+  a->limiter_.Process(reinterpret_cast<float*>(stream), frames, a->channels_);
+}
+
 SdlMixerAudio::~SdlMixerAudio() {
+  Mix_SetPostMix(nullptr, nullptr);
   Window::Minimized.Remove(this, &SdlMixerAudio::OnMinimized);
   Window::Restored.Remove(this, &SdlMixerAudio::OnRestored);
   Mix_HaltChannel(-1);

@@ -3,13 +3,16 @@
 // audio model plays on a mixer channel; a spatial voice is placed by its
 // direction and distance from the listener. While the window is minimised
 // the whole mixer is held, and it goes on where it was when the window is
-// shown again.
+// shown again. The mix is summed in floating point and passes a peak
+// limiter on its way to the device, so a loud fight turns down instead of
+// clipping.
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/audio/AudioBackend.h"
+#include "platform/audio/Limiter.h"
 #include "platform/engine/Event.h"
 
 struct Mix_Chunk;
@@ -49,6 +52,8 @@ class SdlMixerAudio : public AudioBackend {
   void Apply(VoiceId id, Voice& v);
   void OnMinimized(Window* sender, const EventArgs& args);
   void OnRestored(Window* sender, const EventArgs& args);
+  // Runs on the audio thread, after the mixer has summed every channel.
+  static void PostMix(void* self, unsigned char* stream, int bytes);
 
   std::unordered_map<VoiceId, Voice> voices_;
   std::vector<VoiceId> channelOwner_;
@@ -56,6 +61,8 @@ class SdlMixerAudio : public AudioBackend {
   Vector3 listenerPosition_;
   Quaternion listenerRotation_;
   bool held_ = false;  // the window is minimised
+  Limiter limiter_;     // touched only by the audio thread once playing
+  int channels_ = 2;
 };
 
 // The level a spatial sound is heard at by distance: full up to
