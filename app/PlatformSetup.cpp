@@ -5,6 +5,10 @@
 #include "platform/os/DataFolder.h"
 #include "platform/os/OsServices.h"
 
+#if defined(FL_BROWSER)
+#include "platform/web/BrowserPlatform.h"
+#endif
+
 namespace fl {
 
 void SetUpPlatformServices(Engine& engine, const AppOptions& options) {
@@ -13,6 +17,9 @@ void SetUpPlatformServices(Engine& engine, const AppOptions& options) {
   if (options.headless) return;
 
   os.SetOpensWithSystemBrowser(true);
+#if defined(FL_BROWSER)
+  web::InstallBrowserServices(os);
+#endif
   // A run that a script or the bot plays has nobody to press an ad's close button.
   bool someoneThere = !options.script && !options.autoplay;
   if (auto* test = dynamic_cast<TestAdService*>(&engine.System<AdServices>().platform()); test && someoneThere) {

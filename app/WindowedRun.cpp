@@ -2,13 +2,19 @@
 
 #include "platform/os/DataFolder.h"
 
-#ifdef FL_HAVE_WINDOW
+#if defined(FL_HAVE_WINDOW) && !defined(FL_WINDOW_LINKED)
 #include <dlfcn.h>
+#endif
+#ifdef FL_HAVE_WINDOW
 
 #include <filesystem>
 #include <system_error>
 
 #include "platform/sdl/WindowModule.h"
+#endif
+
+#ifdef FL_WINDOW_LINKED
+extern "C" fl::WindowedSession* fl_OpenWindowedSession(const fl::WindowOptions& options, std::string* error);
 #endif
 
 namespace fl {
@@ -17,6 +23,10 @@ namespace fl {
 
 namespace {
 
+#ifdef FL_WINDOW_LINKED
+// Linked in (the browser build): the module's entry point is an ordinary function.
+OpenWindowedSessionFn LoadWindowModule(std::string*) { return &fl_OpenWindowedSession; }
+#else
 // The backends' module sits beside the executable, wherever that was run from.
 OpenWindowedSessionFn LoadWindowModule(std::string* error) {
   std::error_code ec;
@@ -34,6 +44,7 @@ OpenWindowedSessionFn LoadWindowModule(std::string* error) {
   if (!open) *error = "the window module " + file.string() + " has no " + kOpenWindowedSessionSymbol;
   return open;
 }
+#endif
 
 }  // namespace
 

@@ -5,6 +5,10 @@
 #include "app/App.h"
 #include "app/AppOptions.h"
 
+#ifdef FL_BROWSER
+#include "platform/web/BrowserPlatform.h"
+#endif
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   fl::AppOptions options;
@@ -17,5 +21,22 @@ int main(int argc, char** argv) {
     std::fputs(fl::AppUsage().c_str(), stdout);
     return fl::kExitOk;
   }
+#ifdef FL_BROWSER
+  // The page drives the frames: the run lives on past main's return, so it
+  // is made once and never torn down while the page stays open.
+  static fl::App* app = new fl::App(std::move(options));
+  int status = app->Begin();
+  if (status != fl::kStillRunning) {
+    fl::web::ReportExit(app->End(status));
+    return status;
+  }
+  fl::web::HandFrameLoopToBrowser([] {
+    int s = app->Turn();
+    if (s == fl::kStillRunning) return true;
+    fl::web::ReportExit(app->End(s));
+    return false;
+  });
+#else
   return fl::App(std::move(options)).Run();
+#endif
 }

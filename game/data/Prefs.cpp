@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/engine/NumberText.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/PreferenceService.h"
 
@@ -90,9 +91,10 @@ bool Prefs::IsValidStoredValue(const PreferenceStore::Entry& e) {
     case KeyKind::Weapon: return e.type == "string" && !e.value.empty() && e.value.size() <= 256;
     case KeyKind::Sensitivity: {
       if (e.type != "float") return false;
-      float v = 0;
-      auto [end, ec] = std::from_chars(e.value.data(), e.value.data() + e.value.size(), v);
-      return ec == std::errc() && std::isfinite(v) && v > 0;
+      double read = 0;
+      if (!ParseDecimal(e.value, &read)) return false;
+      const float v = static_cast<float>(read);
+      return std::isfinite(v) && v > 0;
     }
     case KeyKind::Unknown: return false;
   }

@@ -1,0 +1,94 @@
+#include "platform/web/BrowserPlatform.h"
+
+#include <emscripten.h>
+
+#include <string>
+#include <utility>
+
+#include "platform/engine/Input.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Engine.h"
+#include "platform/os/OsServices.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
+
+namespace fl::web {
+namespace {
+
+std::function<bool()>& Turn() {
+  static std::function<bool()> turn;
+  return turn;
+}
+
+void OneTurn() {
+  if (Turn()()) return;
+  emscripten_cancel_main_loop();
+  Turn() = nullptr;
+}
+
+// The page answers for these (page.js); each is a no-op where it has not
+// set itself up, so the game runs on a bare page too.
+EM_JS(int, fl_page_open_address, (const char* address), {
+  const url = UTF8ToString(address);
+  return (Module.flOpenAddress ? Module.flOpenAddress(url) : window.open(url, '_blank', 'noopener')) ? 1 : 0;
+});
+
+EM_JS(void, fl_page_share, (const char* text), {
+  const t = UTF8ToString(text);
+  if (Module.flShare) Module.flShare(t);
+});
+
+EM_JS(void, fl_page_exit, (int status), {
+  if (Module.flExit) Module.flExit(status);
+});
+
+}  // namespace
+
+void HandFrameLoopToBrowser(std::function<bool()> turn) {
+  Turn() = std::move(turn);
+  // 0 frames a second: every animation frame the browser offers.
+  emscripten_set_main_loop(OneTurn, 0, 1);
+  __builtin_unreachable();
+}
+
+void InstallBrowserServices(OsServices& os) {
+  os.SetOpenHook([](const std::string& address) { return fl_page_open_address(address.c_str()) != 0; });
+  os.SetClipboardHook([](const std::string& text) { fl_page_share(text.c_str()); });
+}
+
+void ReportExit(int status) { fl_page_exit(status); }
+
+}  // namespace fl::web
+
+// The page's back gesture (and its own Escape handling) press the back key.
+extern "C" EMSCRIPTEN_KEEPALIVE void fl_press_back() {
+  fl::Input::PushKey(fl::Key::Back, true);
+  fl::Input::PushKey(fl::Key::Back, false);
+}
+
+// What a browser test reads of the running game, so that it can press the
+// controls with real touches: the active scene, a label's text and where a
+// finger would press a control, in the canvas's own pixels from its top
+// left. The answers live until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* fl_probe_scene() {
+  static std::string name;
+  name = fl::SceneManager::ActiveSceneName();
+  return name.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* fl_probe_text(const char* objectName) {
+  static std::string text;
+  text.clear();
+  for (fl::Text* label : fl::FindAll<fl::Text>())
+    if (label->name() == objectName) text = label->text;
+  return text.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int fl_probe_control(const char* objectName, float* xy) {
+  fl::UiSystem* ui = fl::UiSystem::Find();
+  fl::Vector2 p;
+  if (!ui || !ui->TouchPointOf(objectName, &p)) return 0;
+  xy[0] = p.x;
+  xy[1] = static_cast<float>(fl::Input::ScreenHeight()) - p.y;
+  return 1;
+}

@@ -1,0 +1,218 @@
+// The browser build in headless Chromium on a touch phone's screen: the
+// shipped first-level script through the query string, real taps through
+// the menus into a level, a drag that turns the view while a second finger
+// holds FIRE, progress kept across a reload, and a fight that is drawn.
+//
+//   node tests/web/browser_test.mjs BUILD_DIR [--shots DIR] [--measure]
+//
+// Exits 0 when every check passed; prints one line a check.
+import http from 'node:http';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const argv = process.argv.slice(2);
+const buildDir = path.resolve(argv[0] || 'build-web');
+const shotsDir = argv.includes('--shots') ? path.resolve(argv[argv.indexOf('--shots') + 1]) : null;
+const measure = argv.includes('--measure');
+const phone = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+
+// ---- a static server for the build, plus the test's own scripts ----
+const extraFiles = new Map();
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.script': 'text/plain', '.txt': 'text/plain' };
+const server = http.createServer((req, res) => {
+  const url = new URL(req.url, 'http://x');
+  let rel = decodeURIComponent(url.pathname).replace(/^\/+/, '') || 'index.html';
+  if (extraFiles.has(rel)) {
+    res.writeHead(200, { 'Content-Type': 'text/plain' });
+    res.end(extraFiles.get(rel));
+    return;
+  }
+  const file = path.join(buildDir, rel);
+  if (!file.startsWith(buildDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    res.writeHead(404);
+    res.end();
+    return;
+  }
+  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+  fs.createReadStream(file).pipe(res);
+});
+await new Promise((r) => server.listen(0, '127.0.0.1', r));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+// ---- Chromium ----
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'fl-chromium-'));
+const flags = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+  '--disable-quic', '--disable-default-apps', '--mute-audio', '--autoplay-policy=no-user-gesture-required',
+  `--user-data-dir=${profile}`];
+// The sandbox needs an unprivileged user; only root goes without it.
+if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args: flags,
+  ignoreDefaultArgs: ['--headless'], protocolTimeout: 600000,
+});
+
+let failures = 0;
+function check(ok, what, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ': ' + detail : ''}`);
+  if (!ok) failures++;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function openPage(query, { fresh = false } = {}) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
+  const lines = [];
+  page.on('console', (m) => {
+    lines.push(m.text());
+    if (process.env.FL_WEB_VERBOSE) console.log('  console: ' + m.text());
+  });
+  page.on('pageerror', (e) => lines.push('pageerror: ' + e.message));
+  page.flLines = lines;
+  page.flStart = Date.now();
+  await page.goto(base + 'index.html' + query, { waitUntil: 'load' });
+  return page;
+}
+async function waitFor(page, what, fn, ms) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > until) {
+      await shot(page, 'timed-out').catch(() => {});
+      throw new Error(`timed out waiting for ${what}; console:\n  ` + page.flLines.slice(-15).join('\n  '));
+    }
+    await sleep(100);
+  }
+}
+const line = (page, re) => page.flLines.find((l) => re.test(l));
+const scene = (page) => page.evaluate(() => (window.Module && Module.calledRun) ? UTF8ToString(Module._fl_probe_scene()) : '');
+const text = (page, name) => page.evaluate((n) => {
+  const sp = stackSave(); const s = stackAlloc(n.length * 4 + 1); stringToUTF8(n, s, n.length * 4 + 1);
+  const t = UTF8ToString(Module._fl_probe_text(s)); stackRestore(sp); return t;
+}, name);
+// Where a finger presses a control, in CSS pixels of the page; null when it cannot be pressed.
+const control = (page, name) => page.evaluate((n) => {
+  if (!window.Module || !Module.calledRun) return null;
+  const sp = stackSave(); const s = stackAlloc(n.length * 4 + 1); stringToUTF8(n, s, n.length * 4 + 1);
+  const xy = stackAlloc(8);
+  const found = Module._fl_probe_control(s, xy);
+  const x = HEAPF32[xy >> 2], y = HEAPF32[(xy >> 2) + 1];
+  stackRestore(sp);
+  if (!found) return null;
+  const c = Module.canvas, r = c.getBoundingClientRect();
+  return { x: r.left + x * r.width / c.width, y: r.top + y * r.height / c.height };
+}, name);
+async function tap(page, name, ms = 30000) {
+  const p = await waitFor(page, `a control ${name} to press`, () => control(page, name), ms);
+  await page.touchscreen.tap(p.x, p.y);
+  return p;
+}
+async function shot(page, name) {
+  if (!shotsDir) return null;
+  fs.mkdirSync(shotsDir, { recursive: true });
+  const file = path.join(shotsDir, name + '.png');
+  await page.screenshot({ path: file });
+  return file;
+}
+
+try {
+  const only = process.env.FL_WEB_ONLY ? Number(process.env.FL_WEB_ONLY) : 0;
+  // 1. The shipped script through the query string prints ok in the console.
+  if (!only || only === 1) {
+    const page = await openPage('?script=scripts/fresh_player_clears_first_level.script&seed=3');
+    const end = await waitFor(page, 'the script to end', () => line(page, /^(ok|FAIL)/), 900000);
+    check(end === 'ok', 'the first-level script passed in the query string prints ok', end);
+    await page.close();
+  }
+
+  // 2. Real taps: PLAY, a level, START, GOT IT; a drag turns the view while
+  // a second finger holds FIRE; the ammunition falls.
+  if (!only || only === 2) {
+    const page = await openPage('?seed=3');
+    await waitFor(page, 'the main menu', async () => (await scene(page)) === 'MainMenu', 60000);
+    const firstFrameMs = Date.now() - page.flStart;
+    if (measure) console.log(`measure: navigation to the main menu's first frame ${firstFrameMs} ms`);
+    await sleep(500);
+    await shot(page, 'main-menu');
+    await tap(page, 'PlayBtn');
+    await waitFor(page, 'the level selection', async () => (await scene(page)) === 'LevelSelection', 30000);
+    check(true, 'a tapped PLAY reaches the level selection');
+    await sleep(500);
+    await shot(page, 'level-selection');
+    await tap(page, 'LevelBtn0');
+    await tap(page, 'StartBtn');
+    await waitFor(page, 'level 1', async () => (await scene(page)) === 'Level01', 60000);
+    // A test ad may come first; a finger closes it, then presses GOT IT.
+    await waitFor(page, 'GOT IT', async () => {
+      for (const name of ['CloseAdBtn', 'PositiveBtn']) {
+        const p = await control(page, name);
+        if (!p) continue;
+        if (name === 'PositiveBtn' && (await text(page, 'PositiveBtnTxt')) !== 'GOT IT') continue;
+        await page.touchscreen.tap(p.x, p.y);
+        await sleep(300);
+        return name === 'PositiveBtn';
+      }
+      return false;
+    }, 90000);
+    await sleep(1000);
+    const before = await text(page, 'AmmoTxt');
+    const fire = await waitFor(page, 'the fire button', () => control(page, 'FireBtn'), 10000);
+    const client = await page.createCDPSession();
+    const touch = (type, points) => client.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    const firePt = { x: fire.x, y: fire.y, id: 1 };
+    const look0 = { x: phone.width * 0.45, y: phone.height * 0.45, id: 2 };
+    await touch('touchStart', [firePt]);
+    await touch('touchStart', [firePt, look0]);
+    for (let i = 1; i <= 20; i++) {
+      await touch('touchMove', [firePt, { ...look0, x: look0.x + i * 6 }]);
+      await sleep(50);
+    }
+    await shot(page, 'fight');
+    const during = await text(page, 'AmmoTxt');
+    await touch('touchEnd', [firePt]);
+    await touch('touchEnd', []);
+    check(before !== '' && during !== '' && parseInt(during, 10) < parseInt(before, 10),
+      'a drag turns the view while a second finger holds FIRE, and the ammunition falls', `${before} -> ${during}`);
+    const png = await page.screenshot({ encoding: 'binary' });
+    check(png.length > 20000, 'a screenshot of the fight is not blank', `${png.length} bytes`);
+    await page.close();
+  }
+
+  // 3. Progress written in one page load is read back after a reload.
+  if (!only || only === 3) {
+    extraFiles.set('test/earn.script', [
+      'until-scene MainMenu 20', 'click PlayBtn', 'until-scene LevelSelection 10', 'click StartBtn',
+      'until-scene Level01 20', 'autoplay on', 'until-active NextBtn 900', 'autoplay off', 'wait 6',
+      'print-prefs', ''].join('\n'));
+    const page = await openPage('?script=test/earn.script&seed=5');
+    const end = await waitFor(page, 'the earning script to end', () => line(page, /^(ok|FAIL)/), 900000);
+    check(end === 'ok', 'a level is cleared in the first page load', end);
+    const cash = line(page, /^Cash\tint\t/);
+    const cleared = line(page, /^IsClearedLevelNumber0\t/);
+    // Give the page its second to hand the store to IndexedDB.
+    await sleep(1500);
+    extraFiles.set('test/check.script', [
+      'until-scene MainMenu 20',
+      `expect-pref Cash ${cash ? cash.split('\t')[2] : 'none'}`,
+      `expect-pref IsClearedLevelNumber0 ${cleared ? cleared.split('\t')[2] : 'none'}`,
+      'expect-pref LaunchCounter 2', ''].join('\n'));
+    await page.goto(base + 'index.html?script=test/check.script', { waitUntil: 'load' });
+    page.flLines.length = 0;
+    const again = await waitFor(page, 'the reloaded page\'s check', () => line(page, /^(ok|FAIL)/), 120000);
+    check(again === 'ok' && !!cash && Number(cash.split('\t')[2]) > 0,
+      'the cash and progress just earned are read back after a reload', `${cash ? cash.replace(/\t/g, ' ') : 'no cash'}; ${again}`);
+    await page.close();
+  }
+} catch (e) {
+  check(false, 'the browser test ran to its end', e.message);
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+process.exit(failures ? 1 : 0);
