@@ -31,6 +31,9 @@ void WeaponViewAnimator::onEnable() {
   reloading_ = false;
   zoomed_ = false;
   lowering_ = false;
+  // Switched to while the rack is still switching: this is the weapon coming
+  // up, and that switch must not lower it again.
+  incoming_ = rack_ && rack_->switching();
   float raise = rack_ ? rack_->switchTime * 0.5f : 0.25f;
   Play("raise", raise);
   busy_ = raise;
@@ -58,7 +61,8 @@ void WeaponViewAnimator::onUpdate() {
   if (busy_ > 0) busy_ -= dt;
 
   // Lowering: the rack is switching away while this weapon is still in hand.
-  if (rack_ && rack_->switching() && busy_ <= 0 && !lowering_) {
+  if (incoming_ && !(rack_ && rack_->switching())) incoming_ = false;
+  if (rack_ && rack_->switching() && !incoming_ && !lowering_) {
     lowering_ = true;
     Play("lower", rack_->switchTime * 0.5f);
     return;

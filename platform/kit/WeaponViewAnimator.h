@@ -39,6 +39,7 @@ class WeaponViewAnimator : public Component {
   bool reloading_ = false;
   bool zoomed_ = false;
   bool lowering_ = false;
+  bool incoming_ = false;
   float flashLeft_ = 0;
   float busy_ = 0;  // seconds a clip that must not be cut has left
 };

@@ -27,6 +27,16 @@ void ModelRenderer::Evaluate() {
     return;
   }
   if (!dirty_ && evaluatedFor_ == model.get()) return;
+  if (layers_.empty() && model->skinned()) {
+    // Without a clip a skinned model stands in the pose it was bound in,
+    // which the exporter does not always leave in the nodes' own placement.
+    pose_ = model->RestPose();
+    model->WorldMatrices(pose_, nodes_);
+    joints_.assign(model->joints.size(), Matrix4::Identity());
+    dirty_ = false;
+    evaluatedFor_ = model.get();
+    return;
+  }
   pose_ = model->RestPose();
   for (const Layer& l : layers_) {
     if (!l.clip || l.weight <= 0) continue;

@@ -46,7 +46,7 @@ out float vUnlit;
 )";
 
 const char* kModelVsSkin = R"(
-uniform mat4 uJoints[64];
+uniform mat4 uJoints[32];
 mat4 Skin() {
   // Vertices of a rigid part inside a skinned model carry no weights.
   if (dot(aWeights, vec4(1.0)) < 0.5) return mat4(1.0);

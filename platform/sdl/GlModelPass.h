@@ -35,7 +35,9 @@ struct SceneLighting {
 
 class GlModelPass {
  public:
-  static constexpr int kMaxJoints = 64;
+  // 32 joints keep the skinning uniforms within the 256 vectors a phone's
+  // WebGL may offer a vertex shader; a soldier has 18.
+  static constexpr int kMaxJoints = 32;
   static constexpr int kMaxPointLights = 8;
 
   GlModelPass() = default;

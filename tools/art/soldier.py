@@ -153,7 +153,8 @@ def extras(kit):
 
 # Poses. Bone-local Euler degrees: for the bones that hang down (arms, legs)
 # a negative X swings them forward; for the spine chain a positive X bends
-# forward; the gun bone pitches up with positive X.
+# forward; the gun bone pitches up with positive X, rolls about its barrel
+# with Y and turns sideways with Z.
 LOW_READY = {"upperarm.R": (-30, 0, -10), "forearm.R": (-55, 0, 0), "upperarm.L": (-40, 0, 25),
              "forearm.L": (-65, 0, 0), "gun": (-25, 0, 0)}
 AIM = {"upperarm.R": (-40, 0, -25), "forearm.R": (-75, 0, 0), "upperarm.L": (-65, 0, 35),
@@ -203,7 +204,7 @@ def clips(arm):
     crouch_kick = merged(crouch_aim, {"chest": (-4, 0, 0), "gun": (6, 0, 0)})
     add("crouch_fire", [(1, crouch_aim), (3, crouch_kick), (9, crouch_aim), (11, crouch_kick), (18, crouch_aim)],
         True, [{"name": "shot", "time": round(1 / FPS, 4)}, {"name": "shot", "time": round(9 / FPS, 4)}])
-    mag_out = merged(LOW_READY, {"gun": (-10, 0, 35), "upperarm.L": (-10, 0, 10), "forearm.L": (-20, 0, 0),
+    mag_out = merged(LOW_READY, {"gun": (-10, 35, 0), "upperarm.L": (-10, 0, 10), "forearm.L": (-20, 0, 0),
                                  "head": (15, 0, 0)})
     pouch = merged(mag_out, {"upperarm.L": (10, 0, 15), "forearm.L": (-70, 0, 0)})
     add("reload", [(1, LOW_READY), (12, mag_out), (30, pouch), (45, mag_out), (54, LOW_READY), (60, LOW_READY)],

@@ -124,9 +124,9 @@ def lmg():
 WEAPONS = {"Pistol": pistol, "SMG": smg, "Carbine": carbine, "AssaultRifle": assault_rifle,
            "Shotgun": shotgun, "Sniper": sniper, "LMG": lmg}
 
-# Gun bone local axes: Y along the barrel (forward), X to the screen's right...
-# its pitch is +X up. Locations are in the parent's (root's) frame: +Y is back
-# toward the camera, +Z up.
+# Rotations are in the gun bone's frame: +X pitches the muzzle up, Y rolls
+# about the barrel, Z turns it sideways. Locations are in the root bone's
+# frame: +X towards the right of the screen, +Y away from the camera, +Z up.
 REST = {"gun": (0, 0, 0), "hand.L": (0, 0, 0)}
 
 
@@ -151,7 +151,7 @@ def clips(arm, heavy):
     add("lower", [(1, REST), (8, low)], False)
     add("raise", [(1, low), (8, REST)], False)
     # Zoomed: the gun moves to the centre line so its sights line up with the crosshair.
-    centred = {"gun": {"loc": (-GX, 0.06, 0.07)}, "hand.L": {"loc": (-GX, 0.06, 0.07)}}
+    centred = {"gun": {"loc": (GX, -0.04, 0.08)}, "hand.L": {"loc": (GX, -0.04, 0.08)}}
     add("aim", [(1, centred), (2, centred)], True)
     return meta
 

@@ -95,6 +95,28 @@ TEST(Model, DeathClipEndsWithTheBodyOnTheGround) {
   EXPECT_LT(highest("death_headshot", model->FindClip("death_headshot")->length), 0.8f);
 }
 
+// Aiming, a soldier's rifle points ahead of him (+Z), not off to a side.
+TEST(Model, AimingSoldierPointsTheRifleAhead) {
+  auto model = Model::Load("models/EnemyRifleman");
+  ASSERT_TRUE(model);
+  ModelPose pose = model->RestPose();
+  model->Sample(*model->FindClip("aim"), 0, pose);
+  std::vector<Matrix4> world, joints;
+  model->WorldMatrices(pose, world);
+  model->JointMatrices(world, joints);
+  Vector3 front{0, 0, -1e9f};
+  for (const auto& mesh : model->meshes)
+    for (const auto& p : mesh.primitives)
+      for (const auto& v : p.vertices) {
+        Vector3 s{};
+        for (int k = 0; k < 4; ++k) s = s + joints[v.joints[k]].MultiplyPoint3x4(v.position) * v.weights[k];
+        if (s.z > front.z) front = s;
+      }
+  EXPECT_GT(front.z, 0.8f);
+  EXPECT_LT(std::abs(front.x), 0.4f);
+  EXPECT_GT(front.y, 1.1f);
+}
+
 TEST(Model, SamplingHoldsTheEndsAndWrapsLoops) {
   Model m;
   m.nodes.push_back({});
