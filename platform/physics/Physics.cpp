@@ -173,6 +173,16 @@ struct PhysicsWorld::Impl {
   // Triggers a moved capsule passed through since the last step.
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> swept;
   uint64_t steps = 0;
+  std::vector<PhysicsQueryRecord>* queryLog = nullptr;
+
+  void LogQuery(PhysicsQueryRecord::Kind kind, PhysicsQueryRecord::Filter filter, ColliderShape shape, Vector3 dims,
+                Vector3 from, Vector3 to, Quaternion rotation) {
+    if (queryLog) queryLog->push_back({kind, filter, shape, dims, from, to, rotation});
+  }
+  void LogContact(const ColliderRecord& r, PhysicsQueryRecord::Filter filter) {
+    if (queryLog)
+      LogQuery(PhysicsQueryRecord::Kind::Contact, filter, r.kind, r.dims, r.position, r.position, r.rotation);
+  }
 
   ~Impl() {
     for (auto& r : records) {
@@ -285,6 +295,10 @@ struct PhysicsWorld::Impl {
 // ---- filters shared by the queries ----
 
 namespace {
+
+PhysicsQueryRecord::Filter FilterOf(QueryTriggers triggers) {
+  return triggers == QueryTriggers::Ignore ? PhysicsQueryRecord::Filter::Solid : PhysicsQueryRecord::Filter::Everything;
+}
 
 bool Passes(const ColliderRecord* r, uint32_t mask, QueryTriggers triggers) {
   if (!r || !r->collider) return false;
@@ -540,6 +554,16 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 size_t PhysicsWorld::colliderCount() const { return impl_->records.size(); }
+
+void PhysicsWorld::SetQueryLog(std::vector<PhysicsQueryRecord>* log) { impl_->queryLog = log; }
+
+std::vector<PhysicsColliderState> PhysicsWorld::ColliderStates() const {
+  std::vector<PhysicsColliderState> out;
+  for (const auto& r : impl_->records)
+    out.push_back({r->kind, r->dims, r->position, r->rotation, r->trigger,
+                   r->collider->moved_ || r->collider->attachedRigidbody() != nullptr});
+  return out;
+}
 uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
 
 void PhysicsWorld::AddCollider(Collider* c) {
@@ -674,6 +698,7 @@ void PhysicsWorld::Impl::Depenetrate(Rigidbody& rb) {
       ContactCollect cc(&r->object, [&rb](const ColliderRecord* o) {
         return o && !o->trigger && o->collider->attachedRigidbody() != &rb;
       });
+      LogContact(*r, PhysicsQueryRecord::Filter::Solid);
       world.contactTest(&r->object, cc);
       for (auto& h : cc.hits)
         if (h.depth > bestDepth) {
@@ -709,6 +734,7 @@ void PhysicsWorld::Impl::ReportTriggers() {
       if (!o || o->trigger || &o->collider->sceneObject() == &trig->collider->sceneObject()) return false;
       return trigMoves || o->collider->moved_ || hasBody(o);
     });
+    LogContact(*r, PhysicsQueryRecord::Filter::Moving);
     world.contactTest(&r->object, cc);
     for (auto& h : cc.hits) {
       PairKey k{HandleKey(r->collider), HandleKey(h.record->collider)};
@@ -779,6 +805,7 @@ bool ClosestRay(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit
   float len = std::min(maxDistance, 1e6f);
   btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
   RayFilter cb(from, to, layerMask, triggers, exclude);
+  impl.LogQuery(PhysicsQueryRecord::Kind::Ray, FilterOf(triggers), ColliderShape::Sphere, {}, origin, origin + dir * len, {});
   impl.world.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
   if (hit)
@@ -815,6 +842,7 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
   float len = std::min(maxDistance, 1e6f);
   btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
   RayAll cb(from, to, layerMask, triggers);
+  impl.LogQuery(PhysicsQueryRecord::Kind::RayAll, FilterOf(triggers), ColliderShape::Sphere, {}, origin, origin + dir * len, {});
   impl.world.rayTest(from, to, cb);
   for (int i = 0; i < cb.m_collisionObjects.size(); ++i) {
     ColliderRecord* r = PhysicsWorld::Impl::RecordOf(cb.m_collisionObjects[i]);
@@ -840,6 +868,7 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, uint
   probe.setCollisionShape(&sphere);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
   ContactCollect cc(&probe, [&](const ColliderRecord* r) { return Passes(r, layerMask, triggers); });
+  impl.LogQuery(PhysicsQueryRecord::Kind::Contact, FilterOf(triggers), ColliderShape::Sphere, {radius, 0, 0}, center, center, {});
   impl.world.contactTest(&probe, cc);
   for (auto& h : cc.hits) out.push_back(h.record->collider);
   return out;
@@ -858,6 +887,8 @@ bool SweepCapsuleShape(PhysicsWorld::Impl& impl, Vector3 p1, Vector3 p2, float r
   Vector3 mid = (p1 + p2) * 0.5f;
   btCapsuleShape shape(radius, segment);
   btTransform from(ToBt(rot), ToBt(mid)), to(ToBt(rot), ToBt(mid + motion));
+  impl.LogQuery(PhysicsQueryRecord::Kind::Sweep, FilterOf(out->triggers), ColliderShape::Capsule,
+                {radius, segment + 2 * radius, 0}, mid, mid + motion, rot);
   impl.world.convexSweepTest(&shape, from, to, *out);
   return out->hit != nullptr;
 }
@@ -933,6 +964,8 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
       ContactCollect cc(&probe, [&](const ColliderRecord* r) {
         return Passes(r, opt.mask, QueryTriggers::Ignore) && !exclude(r);
       });
+      impl.LogQuery(PhysicsQueryRecord::Kind::Contact, PhysicsQueryRecord::Filter::Solid, ColliderShape::Capsule,
+                    {radius, (p2 - p1).Magnitude() + 2 * radius, 0}, mid, mid, rot);
       impl.world.contactTest(&probe, cc);
       float best = 0;
       Vector3 push{};
@@ -1007,6 +1040,8 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
     Quaternion rot = segment > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis / segment) : Quaternion::Identity();
     Vector3 mid = (p1 + p2) * 0.5f;
     btCapsuleShape shape(radius, segment);
+    impl.LogQuery(PhysicsQueryRecord::Kind::Sweep, PhysicsQueryRecord::Filter::Triggers, ColliderShape::Capsule,
+                  {radius, segment + 2 * radius, 0}, mid, mid + offset, rot);
     impl.world.convexSweepTest(&shape, btTransform(ToBt(rot), ToBt(mid)), btTransform(ToBt(rot), ToBt(mid + offset)),
                                ts);
     for (ColliderRecord* r : ts.found)

@@ -234,6 +234,32 @@ class Physics {
   };
 };
 
+// What the game asked of the collision library, one entry per Bullet query,
+// and the colliders as the world holds them: the physics floor benchmark
+// replays both against a bare Bullet world. Sizes as the shapes were built:
+// a box's full size, a sphere's radius in x, a capsule's radius and full
+// height in x and y.
+struct PhysicsQueryRecord {
+  enum class Kind : uint8_t { Ray, RayAll, Sweep, Contact };
+  // What the query could hit: everything, solid colliders, solid ones that
+  // move (trigger entries), or trigger volumes (a walker's passage).
+  enum class Filter : uint8_t { Everything, Solid, Moving, Triggers };
+  Kind kind = Kind::Ray;
+  Filter filter = Filter::Solid;
+  ColliderShape shape = ColliderShape::Sphere;  // of the swept or tested volume
+  Vector3 dims{};
+  Vector3 from{}, to{};  // ray ends, sweep start and end; a tested volume's centre in from
+  Quaternion rotation{};
+};
+struct PhysicsColliderState {
+  ColliderShape shape = ColliderShape::Box;
+  Vector3 dims{};
+  Vector3 position{};
+  Quaternion rotation{};
+  bool trigger = false;
+  bool moves = false;  // has a rigid body or has been moved while the world ran
+};
+
 // The engine system that owns the collision world. Get it with
 // Engine::Get().System<PhysicsWorld>(); colliders do so themselves.
 class PhysicsWorld : public EngineSystem {
@@ -262,6 +288,10 @@ class PhysicsWorld : public EngineSystem {
   size_t colliderCount() const;
   // Number of fixed steps run so far.
   uint64_t stepCount() const;
+
+  // Every query from here on is appended to `log` (null stops).
+  void SetQueryLog(std::vector<PhysicsQueryRecord>* log);
+  std::vector<PhysicsColliderState> ColliderStates() const;
 
   struct Impl;
   Impl& impl() { return *impl_; }
