@@ -97,6 +97,26 @@ std::vector<Component*> FindAllComponents(bool (*match)(const Component*)) {
 
 // ---- Transform ----
 
+std::vector<Transform*>& Transform::WrittenList() {
+  // Never freed: transforms of a static engine may be freed after statics are.
+  static auto* list = new std::vector<Transform*>();
+  return *list;
+}
+
+void Transform::ClearWritten() {
+  for (Transform* t : WrittenList()) t->writtenSlot_ = -1;
+  WrittenList().clear();
+}
+
+Transform::~Transform() {
+  if (writtenSlot_ < 0) return;
+  std::vector<Transform*>& list = WrittenList();
+  Transform* last = list.back();
+  list[static_cast<size_t>(writtenSlot_)] = last;
+  last->writtenSlot_ = writtenSlot_;
+  list.pop_back();
+}
+
 Vector3 Transform::position() const {
   return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
 }

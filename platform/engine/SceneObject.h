@@ -170,12 +170,30 @@ class Transform : public Component {
   // The latest stamp handed out to any transform.
   static uint64_t changeClock() { return changeClock_; }
 
+  // Transforms written since the last ClearWritten, each listed once, so
+  // that a reader keeping world placements (the collision world) visits
+  // what moved instead of checking everything it keeps. One reader: it
+  // clears the list once it has read it. A transform leaves the list when
+  // it is freed.
+  static const std::vector<Transform*>& Written() { return WrittenList(); }
+  static void ClearWritten();
+
+  ~Transform() override;
+
  private:
   friend class SceneObject;
   friend class World;
-  void Touch() { changeStamp_ = ++changeClock_; }
+  void Touch() {
+    changeStamp_ = ++changeClock_;
+    if (writtenSlot_ < 0) {
+      writtenSlot_ = static_cast<int>(WrittenList().size());
+      WrittenList().push_back(this);
+    }
+  }
+  static std::vector<Transform*>& WrittenList();
   static inline uint64_t changeClock_ = 0;
   uint64_t changeStamp_ = 0;
+  int writtenSlot_ = -1;
   Vector3 localPosition_{};
   Quaternion localRotation_{};
   Vector3 localScale_{1, 1, 1};

@@ -12,10 +12,20 @@ uint64_t g_emitted = 0;
 void ShotNoise::Emit(Vector3 position, int shooterFaction) {
   ++g_emitted;
   // A listener may react by changing the set of active brains (a scene
-  // script deactivating a soldier); hold handles, not the live list.
-  std::vector<Ref<SoldierBrain>> listeners(SoldierBrain::ActiveBrains().begin(), SoldierBrain::ActiveBrains().end());
+  // script deactivating a soldier); hold handles, not the live list. The
+  // list keeps its capacity from shot to shot; a shot heard inside a shot
+  // gets one of its own.
+  static std::vector<Ref<SoldierBrain>> shared;
+  static bool busy = false;
+  std::vector<Ref<SoldierBrain>> nested;
+  std::vector<Ref<SoldierBrain>>& listeners = busy ? nested : shared;
+  const bool outer = !busy;
+  busy = true;
+  listeners.assign(SoldierBrain::ActiveBrains().begin(), SoldierBrain::ActiveBrains().end());
   for (auto& b : listeners)
     if (b) b->HearShot(position, shooterFaction);
+  listeners.clear();
+  if (outer) busy = false;
 }
 
 uint64_t ShotNoise::emittedCount() { return g_emitted; }

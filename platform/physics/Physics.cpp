@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
 
 namespace fl {
 namespace {
@@ -52,10 +52,12 @@ uint64_t HandleKey(const Object* o) {
 struct PairKey {
   uint64_t a, b;
   bool operator==(const PairKey&) const = default;
+  bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
 };
-struct PairHash {
-  size_t operator()(const PairKey& k) const { return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b); }
-};
+
+bool Holds(const std::vector<PairKey>& sorted, const PairKey& k) {
+  return std::binary_search(sorted.begin(), sorted.end(), k);
+}
 
 PhysicsWorld* CurrentPhysics() {
   Engine* e = Engine::Current();
@@ -168,8 +170,17 @@ struct PhysicsWorld::Impl {
   };
   std::unordered_map<const Rigidbody*, OwnColliders> ownColliders;
   uint64_t registrations = 0;
-  // Trigger entries in force: (trigger, other) by handle.
-  std::unordered_set<PairKey, PairHash> inside;
+  // Trigger entries in force: (trigger, other) by handle, sorted. A sorted
+  // list rebuilt in place each step, where a hash set would allocate a node
+  // for every entry every step.
+  std::vector<PairKey> inside;
+  // Scratch of one step, kept for its capacity.
+  std::vector<PairKey> insideNow;
+  std::vector<std::pair<Ref<Collider>, Ref<Collider>>> entered;
+  std::vector<int8_t> bodyKnown;
+  std::vector<Rigidbody*> stepBodies;
+  std::vector<const void*> layoutScratch;
+  std::vector<const Transform*> stackScratch;
   // Triggers a moved capsule passed through since the last step.
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> swept;
   uint64_t steps = 0;
@@ -265,17 +276,45 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  // Placements are read for the colliders at and below every transform
+  // written since the last read, so a query costs what moved, not what the
+  // world holds. The colliders' own fields (size, radius, centre, trigger
+  // flag) are compared for every collider once a frame, at every step and
+  // after any collider joined or left: fields are set when a collider is
+  // made or a volume is switched, not while a frame's queries run.
   void SyncAll() {
     if (batchDepth > 0 && batchSynced) return;
-    bool still = Transform::changeClock() == allReadAt;
-    for (auto& r : records) Sync(*r, still);
-    // Reading never writes a transform, so the clock is where it was.
-    allReadAt = Transform::changeClock();
+    const std::vector<Transform*>& written = Transform::Written();
+    for (size_t i = 0; i < written.size(); ++i) SyncBelow(*written[i]);
+    // Reading never writes a transform, so the list is the one just read.
+    Transform::ClearWritten();
+    const uint64_t frame = Time::frameCount();
+    if (fieldsDue || fieldsReadFrame != frame || fieldsReadRegistrations != registrations) {
+      for (auto& r : records) Sync(*r, true);
+      fieldsDue = false;
+      fieldsReadFrame = frame;
+      fieldsReadRegistrations = registrations;
+    }
     if (batchDepth > 0) batchSynced = true;
   }
-  // The transform clock when the last pass over every record finished
-  // (none has yet: the clock never reaches this value).
-  uint64_t allReadAt = ~uint64_t{0};
+  void SyncBelow(const Transform& top) {
+    std::vector<const Transform*>& stack = syncStack;
+    stack.assign(1, &top);
+    while (!stack.empty()) {
+      const Transform* t = stack.back();
+      stack.pop_back();
+      if (auto it = byTransform.find(t); it != byTransform.end())
+        for (ColliderRecord* r : it->second) Sync(*r);
+      for (const Transform* child : t->children()) stack.push_back(child);
+    }
+  }
+  // The records of each collider's transform, to find what a written
+  // transform carries.
+  std::unordered_map<const Transform*, std::vector<ColliderRecord*>> byTransform;
+  std::vector<const Transform*> syncStack;
+  bool fieldsDue = true;
+  uint64_t fieldsReadFrame = 0;
+  uint64_t fieldsReadRegistrations = 0;
   int batchDepth = 0;
   bool batchSynced = false;
 
@@ -388,11 +427,30 @@ struct TriggerSweep : btCollisionWorld::ConvexResultCallback {
   std::vector<ColliderRecord*> found;
 };
 
+struct ContactHit {
+  ColliderRecord* record;
+  Vector3 normal;
+  float depth;
+};
+
+// The hits of the contact test running now. Contact tests never nest (no
+// game code runs inside one), so one list serves them all and keeps its
+// capacity: a steady step allocates nothing for them.
+std::vector<ContactHit>& ContactScratch() {
+  static std::vector<ContactHit> hits;
+  return hits;
+}
+
 // Penetrations of a query object: for each other record, the deepest
 // contact as a push (direction and depth) that moves the query object out.
+// The filter is a template argument so that asking it costs no call
+// through a std::function and building it no allocation.
+template <class Accept>
 struct ContactCollect : btCollisionWorld::ContactResultCallback {
-  ContactCollect(const btCollisionObject* self, std::function<bool(const ColliderRecord*)> accept)
-      : self_(self), accept_(std::move(accept)) {}
+  ContactCollect(const btCollisionObject* self, Accept accept)
+      : hits(ContactScratch()), self_(self), accept_(std::move(accept)) {
+    hits.clear();
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
     if (o == self_) return false;
@@ -409,21 +467,16 @@ struct ContactCollect : btCollisionWorld::ContactResultCallback {
     Vector3 n = FromBt(cp.m_normalWorldOnB);
     if (!selfIsA) n = -n;
     float depth = static_cast<float>(-cp.getDistance());
-    auto it = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.record == r; });
+    auto it = std::find_if(hits.begin(), hits.end(), [&](const ContactHit& h) { return h.record == r; });
     if (it == hits.end()) hits.push_back({r, n, depth});
     else if (depth > it->depth) *it = {r, n, depth};
     return 0;
   }
-  struct Hit {
-    ColliderRecord* record;
-    Vector3 normal;
-    float depth;
-  };
-  std::vector<Hit> hits;
+  std::vector<ContactHit>& hits;
 
  private:
   const btCollisionObject* self_;
-  std::function<bool(const ColliderRecord*)> accept_;
+  Accept accept_;
 };
 
 RaycastHit MakeHit(ColliderRecord* r, Vector3 point, Vector3 normal, float distance) {
@@ -575,6 +628,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
   rec->object.setUserPointer(rec.get());
   rec->joinedStep = impl_->steps;
   c->body_ = rec.get();
+  impl_->byTransform[&c->transform()].push_back(rec.get());
   impl_->Sync(*rec);
   impl_->world.addCollisionObject(&rec->object);
   impl_->records.push_back(std::move(rec));
@@ -586,6 +640,10 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
   impl_->registrations++;
   c->body_ = nullptr;
   impl_->world.removeCollisionObject(&rec->object);
+  if (auto it = impl_->byTransform.find(&c->transform()); it != impl_->byTransform.end()) {
+    std::erase(it->second, rec);
+    if (it->second.empty()) impl_->byTransform.erase(it);
+  }
   // Entries with this collider end; being enabled again is a new entry.
   uint64_t key = HandleKey(c);
   std::erase_if(impl_->inside, [key](const PairKey& k) { return k.a == key || k.b == key; });
@@ -610,6 +668,7 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) {
 }
 
 void PhysicsWorld::FixedStep(float dt) {
+  impl_->fieldsDue = true;
   impl_->SyncAll();
   impl_->ApplyStep(dt, gravity);
   impl_->ReportTriggers();
@@ -619,7 +678,8 @@ void PhysicsWorld::FixedStep(float dt) {
 void PhysicsWorld::Impl::ApplyStep(float dt, Vector3 g) {
   // Copied: nothing here runs game code, but a body may be removed by a
   // transform write reaching a destroyed object in the future.
-  std::vector<Rigidbody*> list = bodies;
+  std::vector<Rigidbody*>& list = stepBodies;
+  list.assign(bodies.begin(), bodies.end());
   for (Rigidbody* rb : list) {
     Transform& t = rb->transform();
     bool moved = false;
@@ -654,26 +714,26 @@ void PhysicsWorld::Impl::Depenetrate(Rigidbody& rb) {
   // belong to that body). Taken from the body's subtree rather than by
   // asking every collider in the world for its body; kept in the world's
   // order so ties between equal pushes resolve as they always have.
-  std::vector<const void*> layout;
-  {
-    std::vector<const Transform*> stack{&rb.transform()};
-    while (!stack.empty()) {
-      const Transform* t = stack.back();
-      stack.pop_back();
-      layout.push_back(t);
-      for (const auto& comp : t->sceneObject().Components()) layout.push_back(comp.get());
-      layout.push_back(nullptr);
-      for (const Transform* child : t->children()) stack.push_back(child);
-    }
+  std::vector<const void*>& layout = layoutScratch;
+  std::vector<const Transform*>& stack = stackScratch;
+  layout.clear();
+  stack.assign(1, &rb.transform());
+  while (!stack.empty()) {
+    const Transform* t = stack.back();
+    stack.pop_back();
+    layout.push_back(t);
+    for (const auto& comp : t->sceneObject().Components()) layout.push_back(comp.get());
+    layout.push_back(nullptr);
+    for (const Transform* child : t->children()) stack.push_back(child);
   }
   OwnColliders& cache = ownColliders[&rb];
   if (cache.registrations != registrations || cache.layout != layout) {
     cache.registrations = registrations;
-    cache.layout = std::move(layout);
+    cache.layout.assign(layout.begin(), layout.end());
     std::vector<ColliderRecord*>& own = cache.records;
     own.clear();
     if (rb.sceneObject().GetComponent<Rigidbody>() == &rb) {
-      std::vector<const Transform*> stack{&rb.transform()};
+      stack.assign(1, &rb.transform());
       while (!stack.empty()) {
         const Transform* t = stack.back();
         stack.pop_back();
@@ -688,7 +748,11 @@ void PhysicsWorld::Impl::Depenetrate(Rigidbody& rb) {
                 [](const ColliderRecord* a, const ColliderRecord* b) { return a->index < b->index; });
     }
   }
-  const std::vector<ColliderRecord*> own = cache.records;
+  // Nothing in here changes the list: no game code runs and no collider
+  // joins or leaves.
+  const std::vector<ColliderRecord*>& own = cache.records;
+  // A body without colliders of its own has nothing to push out.
+  if (own.empty()) return;
   for (int iter = 0; iter < 4; ++iter) {
     Vector3 bestPush{};
     float bestDepth = 0;
@@ -715,13 +779,14 @@ void PhysicsWorld::Impl::Depenetrate(Rigidbody& rb) {
 }
 
 void PhysicsWorld::Impl::ReportTriggers() {
-  std::unordered_set<PairKey, PairHash> now;
-  std::vector<std::pair<Ref<Collider>, Ref<Collider>>> entered;
+  std::vector<PairKey>& now = insideNow;
+  now.clear();
+  entered.clear();
   // Whether each collider hangs under a rigid body, looked up at most once
   // per step: no game code runs until the entries are delivered, so the
   // hierarchy cannot change before then.
-  std::vector<int8_t> bodyKnown(records.size(), -1);
-  auto hasBody = [&bodyKnown](const ColliderRecord* o) {
+  bodyKnown.assign(records.size(), -1);
+  auto hasBody = [this](const ColliderRecord* o) {
     int8_t& k = bodyKnown[o->index];
     if (k < 0) k = o->collider->attachedRigidbody() ? 1 : 0;
     return k == 1;
@@ -737,11 +802,13 @@ void PhysicsWorld::Impl::ReportTriggers() {
     LogContact(*r, PhysicsQueryRecord::Filter::Moving);
     world.contactTest(&r->object, cc);
     for (auto& h : cc.hits) {
+      // One record per collider and one hit per record: no pair twice.
       PairKey k{HandleKey(r->collider), HandleKey(h.record->collider)};
-      if (!now.insert(k).second) continue;
-      if (!inside.count(k)) entered.emplace_back(r->collider, h.record->collider);
+      now.push_back(k);
+      if (!Holds(inside, k)) entered.emplace_back(r->collider, h.record->collider);
     }
   }
+  std::sort(now.begin(), now.end());
   // Passed through between steps without being inside at the step.
   for (auto& pair : swept) {
     // Named references, not a structured binding: the lambda below captures
@@ -750,13 +817,13 @@ void PhysicsWorld::Impl::ReportTriggers() {
     auto& other = pair.second;
     if (!trig || !other) continue;
     PairKey k{HandleKey(trig.get()), HandleKey(other.get())};
-    if (now.count(k) || inside.count(k)) continue;
+    if (Holds(now, k) || Holds(inside, k)) continue;
     bool dup = std::any_of(entered.begin(), entered.end(),
                            [&](const auto& e) { return e.first == trig && e.second == other; });
     if (!dup) entered.emplace_back(trig, other);
   }
   swept.clear();
-  inside = std::move(now);
+  std::swap(inside, now);
 
   // Game code runs from here on and may disable or destroy colliders.
   auto deliver = [](Collider& at, Collider& other) {

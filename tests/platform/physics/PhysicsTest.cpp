@@ -351,5 +351,54 @@ TEST(PhysicsCapsule, IgnoresItsOwnObjectAndChildrenAndGetsOutOfOverlaps) {
   EXPECT_LT(c->transform().position().z, 2.1f - 0.39f + 0.02f);
 }
 
+// A soldier looking down past its own head and body: the closest hit
+// beyond them, or nothing when they are all there is on the way.
+TEST(PhysicsRay, RaycastIgnoringLooksPastItsOwnObjectAndChildren) {
+  Engine e(StepFrames());
+  CapsuleCollider* body = Walker({0, 0, 0});
+  SceneObject* head = SceneObject::Create("Head", &body->transform());
+  head->transform().SetLocalPosition({0, 1.6f, 0});
+  head->AddComponent<SphereCollider>()->radius = 0.3f;
+  const Vector3 eye{0, 2.2f, 0};
+  const Vector3 down{0, -1, 0.2f};
+  auto own = [&](const RaycastHit& h) {
+    return &h.collider->transform() == &body->transform() || &h.collider->transform() == &head->transform();
+  };
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::RaycastIgnoring(body->transform(), eye, down, 20, &hit));
+  // A plain ray stops at the soldier's own head.
+  ASSERT_TRUE(Physics::Raycast(eye, down, 20, &hit));
+  EXPECT_TRUE(own(hit));
+
+  Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+  ASSERT_TRUE(Physics::RaycastIgnoring(body->transform(), eye, down, 20, &hit));
+  EXPECT_EQ(hit.collider->sceneObject().name(), "Ground");
+  EXPECT_NEAR(hit.point.y, 0.0f, 0.02f);
+  // Ignoring something else ignores nothing of the soldier.
+  ASSERT_TRUE(Physics::RaycastIgnoring(hit.collider->transform(), eye, down, 20, &hit));
+  EXPECT_TRUE(own(hit));
+}
+
+// Queries read back only the transforms written since the last one: a move
+// of a parent, of a child and a collider switched in the same frame are all seen.
+TEST(PhysicsRay, QueriesSeeEveryWriteSinceTheLastOne) {
+  Engine e(StepFrames());
+  SceneObject* rig = SceneObject::Create("Rig");
+  BoxCollider* box = Box("Crate", {0, 1, 5}, {1, 2, 1});
+  box->transform().SetParent(&rig->transform(), true);
+  EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20));
+  rig->transform().SetPosition({10, 0, 0});  // the parent carries the crate away
+  EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20));
+  box->transform().SetLocalPosition({-10, 1, 5});  // and the crate comes back under it
+  EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20));
+  e.Frame();
+  box->transform().SetLocalPosition({-10, 10, 5});
+  EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20));
+  // A collider made and sized after its object was placed is hit at its size.
+  BoxCollider* wide = Box("Wide", {3, 1, 8}, {1, 1, 1});
+  wide->size = {8, 2, 1};
+  EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20));
+}
+
 }  // namespace
 }  // namespace fl
