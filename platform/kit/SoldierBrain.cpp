@@ -27,6 +27,9 @@ constexpr float kSightOvershoot = 0.5f;
 constexpr float kProbeLift = 0.05f;
 constexpr float kProbeRadiusFactor = 0.95f;
 
+// How far a soldier's chest may stand, across the ground, from its feet.
+constexpr float kChestReach = 2.0f;
+
 // Who a scan may pick, with the distance to its aim point. Shared by every
 // brain (one scans at a time) so that its capacity is kept between scans.
 struct Candidate {
@@ -220,6 +223,14 @@ void SoldierBrain::GatherCandidates(Vector3 eye) {
     // What ValidTarget asks, read straight off the brain.
     if (b == this || b->dead_ || !IsHostile(*b) || !b->isActiveAndEnabled() || b->sceneObject().IsDestroyPending())
       continue;
+    // Far out of range by its feet alone: no need to place its chest.
+    Vector3 feet = b->transform().position();
+    float dx = feet.x - eye.x, dz = feet.z - eye.z;
+    float reach = attackRange + kChestReach;
+    if (dx * dx + dz * dz > reach * reach) {
+      ++order;
+      continue;
+    }
     CapsuleCollider* cap = b->body_.get();
     if (cap) {
       Vector3 bottom, top;
@@ -265,7 +276,6 @@ void SoldierBrain::ScanForTarget() {
 void SoldierBrain::onUpdate() {
   float dt = Time::deltaTime();
   if (dead_ || dt <= 0) return;
-  if (!playerObj && factionNum == 2) FindPlayer();
 
   alertTimer_ -= dt;
   if (alertTimer_ <= 0) hasNoise_ = false;
@@ -279,6 +289,9 @@ void SoldierBrain::onUpdate() {
   scanTimer_ -= dt;
   if (scanTimer_ <= 0) {
     scanTimer_ = scanInterval * Random::Range(1.0f - scanJitter, 1.0f + scanJitter);
+    // A player that came late is looked for with the targets, not by a
+    // search of the scene every frame.
+    if (!playerObj && factionNum == 2) FindPlayer();
     if (target_ && !CanSee(*target_, nullptr)) {
       unseenTime_ += scanInterval;
       if (unseenTime_ >= forgetUnseenAfter) FinishAttack();
