@@ -1,7 +1,9 @@
 #include "game/hud/FPSDisplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/engine/Input.h"
 #include "platform/engine/Time.h"
@@ -13,15 +15,26 @@ void FPSDisplay::Reflect(Reflector<FPSDisplay>& r) { r.Field("deltaTime", &FPSDi
 
 void FPSDisplay::onUpdate() { deltaTime += (Time::deltaTime() - deltaTime) * 0.1f; }
 
-std::string FPSDisplay::Label() const {
+namespace {
+
+// Written into the caller's buffer: the label is drawn every frame and
+// longer than a string keeps without the heap.
+std::string_view FormatLabel(float deltaTime, char (&buf)[96]) {
   const double ms = static_cast<double>(deltaTime) * 1000.0;
   const double fps = 1.0 / static_cast<double>(deltaTime);
-  char buf[96];
+  int n;
   if (std::isfinite(fps))
-    std::snprintf(buf, sizeof buf, "%.1f ms (%.0f fps)", ms, fps);
+    n = std::snprintf(buf, sizeof buf, "%.1f ms (%.0f fps)", ms, fps);
   else  // a game frozen from its first frame has no frame length to invert
-    std::snprintf(buf, sizeof buf, "%.1f ms (Infinity fps)", ms);
-  return buf;
+    n = std::snprintf(buf, sizeof buf, "%.1f ms (Infinity fps)", ms);
+  return std::string_view(buf, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+}
+
+}  // namespace
+
+std::string FPSDisplay::Label() const {
+  char buf[96];
+  return std::string(FormatLabel(deltaTime, buf));
 }
 
 void FPSDisplay::onGui() {
@@ -32,7 +45,8 @@ void FPSDisplay::onGui() {
   style.alignment = GuiAnchor::UpperLeft;
   style.fontSize = h;
   style.textColor = Color(0.0f, 0.0f, 0.5f, 1.0f);
-  Gui::Label(GuiRect{0, 0, static_cast<float>(w), static_cast<float>(h)}, Label(), style);
+  char label[96];
+  Gui::Label(GuiRect{0, 0, static_cast<float>(w), static_cast<float>(h)}, FormatLabel(deltaTime, label), style);
 }
 
 FL_REGISTER_COMPONENT(FPSDisplay)

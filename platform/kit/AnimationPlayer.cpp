@@ -262,7 +262,10 @@ void AnimationPlayer::onUpdate() {
   size_t n = 0;
   for (auto& s : states_)
     if (s.playing && (s.clip || s.modelClip) && n < 16) order[n++] = &s;
-  std::stable_sort(order, order + n, [](auto* a, auto* b) { return a->layer < b->layer; });
+  // An insertion sort: stable, as the order of equal layers must be, and
+  // unlike std::stable_sort it asks for no buffer every frame.
+  for (size_t i = 1; i < n; ++i)
+    for (size_t j = i; j > 0 && order[j]->layer < order[j - 1]->layer; --j) std::swap(order[j], order[j - 1]);
   bool faded = false;
   for (size_t i = 0; i < n; ++i) {
     AnimationState* s = order[i];

@@ -35,6 +35,14 @@ bool RendererBackend::DrawsFrames() {
 
 void RendererBackend::RequestScreenshot(std::string path) { screenshotRequests_.push_back(std::move(path)); }
 
+std::string RendererBackend::SpareText() {
+  if (spareTexts_.empty()) return {};
+  std::string text = std::move(spareTexts_.back());
+  spareTexts_.pop_back();
+  text.clear();
+  return text;
+}
+
 void RendererBackend::Present() {
   DrawOverlay(gui_);
   if (!screenshotRequests_.empty()) {
@@ -47,6 +55,10 @@ void RendererBackend::Present() {
     screenshotRequests_.clear();
   }
   SwapFrame();
+  // The texts of the frame before last go back to the spares before its
+  // commands are dropped.
+  for (GuiCommand& c : lastGui_)
+    if (c.text.capacity() > std::string().capacity()) spareTexts_.push_back(std::move(c.text));
   lastGui_.swap(gui_);
   gui_.clear();
   ++framesPresented_;
@@ -112,7 +124,8 @@ void Gui::Label(const GuiRect& rect, std::string_view text, const GuiStyle& styl
   c.kind = GuiCommand::Kind::Label;
   c.rect = rect;
   c.color = style.textColor;
-  c.text = std::string(text);
+  c.text = RendererBackend::Get().SpareText();
+  c.text.assign(text);
   c.fontSize = style.fontSize;
   c.alignment = style.alignment;
   RendererBackend::Get().AddGui(std::move(c));

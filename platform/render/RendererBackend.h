@@ -56,6 +56,9 @@ class RendererBackend : public EngineSystem {
 
   // The immediate-mode pass adds here.
   void AddGui(GuiCommand command) { gui_.push_back(std::move(command)); }
+  // A string for a command's text, with room left by an earlier frame's
+  // text: labels drawn every frame then cost no allocation.
+  std::string SpareText();
   const std::vector<GuiCommand>& pendingGui() const { return gui_; }
   const std::vector<GuiCommand>& lastGui() const { return lastGui_; }
 
@@ -72,6 +75,7 @@ class RendererBackend : public EngineSystem {
  private:
   std::vector<GuiCommand> gui_;
   std::vector<GuiCommand> lastGui_;
+  std::vector<std::string> spareTexts_;
   std::vector<std::string> screenshotRequests_;
   uint64_t framesPresented_ = 0;
 };
