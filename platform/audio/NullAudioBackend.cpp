@@ -10,19 +10,36 @@ NullAudioBackend* NullAudioBackend::Use(Engine& engine) {
   return static_cast<NullAudioBackend*>(&engine.InstallSystem<AudioBackend>(std::make_unique<NullAudioBackend>()));
 }
 
+NullAudioBackend::Event& NullAudioBackend::EventLog::Next() {
+  if (ring_.size() < kMaxEvents && count_ == ring_.size()) {
+    // Still filling (or filling again after a clear that left room at the
+    // end): the entries stay in order from head_.
+    if (head_ == 0) {
+      ++count_;
+      return ring_.emplace_back();
+    }
+  }
+  if (count_ < ring_.size()) return ring_[(head_ + count_++) % ring_.size()];
+  // Full: the oldest goes.
+  Event& e = ring_[head_];
+  head_ = (head_ + 1) % ring_.size();
+  return e;
+}
+
 void NullAudioBackend::Record(EventKind kind, VoiceId id, float volume, Vector3 position) {
-  Event e;
+  Event& e = events_.Next();
   e.kind = kind;
   e.voice = id;
-  if (auto it = voices_.find(id); it != voices_.end()) e.clip = it->second.clip;
+  if (auto it = voices_.find(id); it != voices_.end()) e.clip.assign(it->second.clip);
+  else e.clip.clear();
   e.volume = volume;
   e.position = position;
+  e.time = 0;
+  e.frame = 0;
   if (Engine::Current()) {
     e.time = Time::unscaledTime();
     e.frame = Time::frameCount();
   }
-  events_.push_back(std::move(e));
-  if (events_.size() > kMaxEvents) events_.pop_front();
 }
 
 void NullAudioBackend::StartVoice(VoiceId id, const VoiceStart& start) {

@@ -2,7 +2,8 @@
 // The audio backend of headless runs and tests: plays nothing and records
 // what would be heard — every call as an event, and the live voices with
 // their current state — so a test can ask "is the click audible now?".
-#include <deque>
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -39,6 +40,52 @@ class NullAudioBackend : public AudioBackend {
   // The events kept: the most recent ones, so a long headless run stays small.
   static constexpr size_t kMaxEvents = 4096;
 
+  // The kept events, oldest first. A ring: once it is full the oldest entry
+  // (and the room of its clip name) takes the next event, so recording
+  // allocates nothing however long the run.
+  class EventLog {
+   public:
+    class const_iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = Event;
+      using difference_type = std::ptrdiff_t;
+      using pointer = const Event*;
+      using reference = const Event&;
+      const_iterator(const EventLog* log, size_t i) : log_(log), i_(i) {}
+      const Event& operator*() const { return (*log_)[i_]; }
+      const Event* operator->() const { return &(*log_)[i_]; }
+      const_iterator& operator++() {
+        ++i_;
+        return *this;
+      }
+      bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+     private:
+      const EventLog* log_;
+      size_t i_;
+    };
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const Event& operator[](size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
+    const Event& front() const { return (*this)[0]; }
+    const Event& back() const { return (*this)[count_ - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, count_}; }
+
+   private:
+    friend class NullAudioBackend;
+    // The entry for the next event, the oldest one once the ring is full.
+    Event& Next();
+    void Clear() {
+      head_ = 0;
+      count_ = 0;
+    }
+    std::vector<Event> ring_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+  };
+
   // The installed null backend, installing one if the engine has no
   // backend yet; null when another kind of backend is installed.
   static NullAudioBackend* Use(Engine& engine);
@@ -50,8 +97,8 @@ class NullAudioBackend : public AudioBackend {
   void SetVoicePosition(VoiceId id, Vector3 position) override;
   void SetListener(Vector3 position, Quaternion rotation) override;
 
-  const std::deque<Event>& Events() const { return events_; }
-  void ClearEvents() { events_.clear(); }
+  const EventLog& Events() const { return events_; }
+  void ClearEvents() { events_.Clear(); }
   // Events of one kind for one clip (all clips when `clip` is empty).
   size_t CountEvents(EventKind kind, std::string_view clip = {}) const;
 
@@ -70,7 +117,7 @@ class NullAudioBackend : public AudioBackend {
   void Record(EventKind kind, VoiceId id, float volume, Vector3 position);
 
   std::map<VoiceId, Voice> voices_;
-  std::deque<Event> events_;
+  EventLog events_;
   Vector3 listenerPosition_;
   Quaternion listenerRotation_;
 };

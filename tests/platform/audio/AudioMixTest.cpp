@@ -251,4 +251,39 @@ TEST(AudioWithoutABackend, TheNullBackendIsInstalledWhenTheFirstSoundPlays) {
 }
 
 }  // namespace
+
+// A long headless run keeps the latest events, oldest first, in a log of
+// bounded size that takes up its recording again in order after a clear.
+TEST(NullAudioLog, KeepsTheMostRecentEventsInOrderAndStartsAgainAfterAClear) {
+  Engine engine{EngineOptions{}};
+  NullAudioBackend* audio = NullAudioBackend::Use(engine);
+  VoiceStart start;
+  audio->StartVoice(1, start);
+  const size_t extra = 10;
+  for (size_t i = 0; i < NullAudioBackend::kMaxEvents + extra; ++i)
+    audio->SetVoiceVolume(1, static_cast<float>(i));
+  const auto& log = audio->Events();
+  ASSERT_EQ(log.size(), NullAudioBackend::kMaxEvents);
+  // The start and the first volumes have gone; the rest follow in order.
+  EXPECT_EQ(log.front().kind, Kind::Volume);
+  EXPECT_EQ(log.front().volume, static_cast<float>(extra));
+  EXPECT_EQ(log.back().volume, static_cast<float>(NullAudioBackend::kMaxEvents + extra - 1));
+  float last = -1;
+  size_t seen = 0;
+  for (const auto& e : log) {
+    EXPECT_GT(e.volume, last);
+    last = e.volume;
+    ++seen;
+  }
+  EXPECT_EQ(seen, log.size());
+
+  audio->ClearEvents();
+  EXPECT_TRUE(audio->Events().empty());
+  audio->SetVoiceVolume(1, 0.25f);
+  audio->StopVoice(1);
+  ASSERT_EQ(audio->Events().size(), 2u);
+  EXPECT_EQ(audio->Events().front().volume, 0.25f);
+  EXPECT_EQ(audio->Events().back().kind, Kind::Stop);
+}
+
 }  // namespace fl::test
