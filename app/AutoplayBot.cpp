@@ -478,7 +478,9 @@ SoldierBrain* AutoplayBot::PickTarget(PlayerCharacter& player) {
     SoldierBrain* brain;
     float dist;
   };
-  std::vector<Candidate> candidates;
+  // Kept between looks for its room: the bot looks round every few frames.
+  static std::vector<Candidate> candidates;
+  candidates.clear();
   for (SoldierBrain* b : SoldierBrain::ActiveBrains()) {
     if (!b || b->factionNum != kEnemyFaction || b->isDead() || !b->isActiveAndEnabled()) continue;
     const float d = Vector3::Distance(eye, b->transform().position());

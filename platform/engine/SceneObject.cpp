@@ -57,9 +57,12 @@ void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
   bool parentActive = !transform_->parent_ || transform_->parent_->sceneObject().activeInHierarchy_;
-  std::vector<SceneObject*> changed;
-  UpdateActiveInHierarchy(parentActive, changed);
-  if (!changed.empty()) CurrentWorld().ActiveChanged(changed, activeInHierarchy_);
+  // A muzzle flash goes on and off with every shot: the list of objects
+  // that changed keeps its room between calls, one list per depth of
+  // activations made from the hooks of another.
+  ScratchList<SceneObject*> changed;
+  UpdateActiveInHierarchy(parentActive, *changed);
+  if (!changed->empty()) CurrentWorld().ActiveChanged(*changed, activeInHierarchy_);
 }
 
 SceneObject* SceneObject::Find(std::string_view name) {

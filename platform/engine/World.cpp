@@ -189,11 +189,11 @@ void World::Awaken(const std::vector<SceneObject*>& roots) {
 
 void World::ActiveChanged(const std::vector<SceneObject*>& changed, bool nowActive) {
   if (nowActive && constructionDepth > 0) return;  // the build's awakening runs the hooks
-  std::vector<Ref<Component>> comps;
+  ScratchList<Ref<Component>> comps;
   for (SceneObject* o : changed)
     for (auto& c : o->components_)
-      if (c.get() != o->transform_) comps.emplace_back(c.get());
-  for (auto& ref : comps) {
+      if (c.get() != o->transform_) comps->emplace_back(c.get());
+  for (auto& ref : *comps) {
     Component* c = ref.get();
     if (!c) continue;
     if (nowActive) {

@@ -2,6 +2,7 @@
 // The engine's own bookkeeping of objects, components, routines and time.
 // Internal to platform/engine: everything else goes through the public API.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
@@ -46,6 +47,39 @@ struct TimeState {
   float timeScale = 1;
   uint64_t frameCount = 0;
   double fixedAccumulator = 0;
+};
+
+// A list that keeps its room from one use to the next, for bookkeeping
+// that runs often and may run again from inside itself (a hook activating
+// another object): each depth of nesting has a list of its own.
+template <class T>
+class ScratchList {
+ public:
+  ScratchList() {
+    if (Depth() == Lists().size()) Lists().emplace_back();
+    list_ = &Lists()[Depth()++];
+    list_->clear();
+  }
+  ~ScratchList() {
+    list_->clear();
+    --Depth();
+  }
+  ScratchList(const ScratchList&) = delete;
+  ScratchList& operator=(const ScratchList&) = delete;
+  std::vector<T>& operator*() { return *list_; }
+  std::vector<T>* operator->() { return list_; }
+
+ private:
+  // A deque: lists added for deeper nesting leave the outer ones in place.
+  static std::deque<std::vector<T>>& Lists() {
+    static std::deque<std::vector<T>> lists;
+    return lists;
+  }
+  static size_t& Depth() {
+    static size_t depth = 0;
+    return depth;
+  }
+  std::vector<T>* list_;
 };
 
 class World {
