@@ -231,7 +231,7 @@ LEVELS = [
     {"name": "Pine Trail", "objective": "Follow the trail through the woods and break the ambush.",
      "setting": "forest", "sky": "morning", "seed": 505, "bend": 10, "turns": [1, 2, 4],
      "waves": ["front:rrrv", "flank:rrvg", "front:rrvvm", "left:rrvvg", "front:rrrvv"],
-     "allies": 3, "ranges": (26, 40, 52), "planes": (2, 3), "explosions": (2, 3.0, 7.0), "weapon": "SMG"},
+     "allies": 3, "ranges": (26, 40, 52), "planes": (2, 3), "explosions": (2, 3.0, 7.0), "weapon": "AssaultRifle"},
     {"name": "Logging Camp", "objective": "Take the logging camp and its watchtowers.",
      "setting": "forest", "sky": "rain", "seed": 606, "bend": 7, "turns": [2, 4],
      "waves": ["front:rrrs", "front:rrvvg", "right:rrvvs", "front:rrvvm", "front:rvvgs"],
@@ -271,7 +271,7 @@ LEVELS = [
      "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (3, 2.5, 6.0), "weapon": "AssaultRifle"},
     {"name": "Rail Yard", "objective": "Take the rail yard wagon by wagon.",
      "setting": "winter", "sky": "snow", "seed": 1515, "bend": 7, "turns": [1, 3, 5],
-     "waves": ["front:rrvvmg", "flank:rrvvgg", "front:rvvvmmg", "left:rvvvgsg", "front:rrvvvmg", "right:rvvvgsg",
+     "waves": ["front:rrvvmgv", "flank:rrvvgg", "front:rvvvmmgv", "left:rvvvgsg", "front:rrvvvmg", "right:rvvvgsg",
                "front:rvvvmmsg"],
      "allies": 4, "ranges": (32, 48, 62), "planes": (3, 5), "explosions": (4, 2.0, 5.5), "weapon": "LMG"},
     {"name": "Mountain Village", "objective": "Free the mountain village house by house.",
@@ -286,19 +286,19 @@ LEVELS = [
      "allies": 4, "ranges": (32, 48, 62), "planes": (4, 6), "explosions": (4, 2.0, 5.0), "weapon": "LMG"},
     {"name": "The Factory", "objective": "Storm the factory and its gun nests.",
      "setting": "ruins", "sky": "evening", "seed": 1818, "bend": 9, "turns": [2, 4, 5],
-     "waves": ["front:rvvvmggv", "left:rvvvggv", "front:rvvvmmsgv", "flank:rvvvggm", "front:rvvvmmsgv", "right:rvvvggsv",
+     "waves": ["front:rvvvmggvg", "left:rvvvggv", "front:rvvvmmsgvg", "flank:rvvvggm", "front:rvvvmmsgv", "right:rvvvggsv",
                "front:rvvvvmmgv"],
      "allies": 4, "ranges": (34, 50, 64), "planes": (4, 6), "explosions": (4, 2.0, 5.0), "weapon": "LMG"},
     {"name": "Bridgehead", "objective": "Hold the bridgehead under fire from the embankment.",
      "setting": "ruins", "sky": "smoke", "seed": 1919, "bend": 6, "turns": [1, 3, 5, 6], "ridge": "right",
-     "waves": ["front:rvvvms", "right:rvvvgsg", "front:rvvvmms", "flank:rvvvggsg", "front:rvvvvms", "right:rvvvgssg",
+     "waves": ["front:vvvms", "right:rvvvgsg", "front:vvvmms", "flank:rvvvggsg", "front:rvvvvms", "right:rvvvgssg",
                "front:rvvvvmgs"],
      "allies": 4, "ranges": (34, 50, 64), "planes": (4, 6), "explosions": (4, 2.0, 5.0), "weapon": "LMG"},
     {"name": "Last Line", "objective": "Break the enemy's last line and win the war.",
      "setting": "ruins", "sky": "evening", "seed": 2020, "bend": 10, "turns": [1, 2, 4, 6],
-     "waves": ["front:rvvvmggv", "flank:rvvvggsgg", "front:rvvvmmsgv", "left:rvvvvgsg", "front:rvvvvmmgv", "flank:rvvvggmgg",
-               "front:rvvvvmmsgv"],
-     "allies": 4, "ranges": (34, 50, 64), "planes": (4, 6), "explosions": (5, 2.0, 5.0), "weapon": "LMG"},
+     "waves": ["front:rvvvmgg", "flank:rvvvggsgg", "front:rvvvmmsg", "left:rvvvvgsg", "front:rvvvvmmg", "flank:rvvvggmgg",
+               "front:rvvvvmmsg"],
+     "allies": 4, "ranges": (37, 54, 68), "planes": (4, 6), "explosions": (5, 2.0, 5.0), "weapon": "LMG"},
 ]
 
 GAME_END_HEADING = "VICTORY"
@@ -407,6 +407,8 @@ class LevelBuilder:
         self.sight_lines = []
         # Footprints that stand taller than a soldier, placed so far.
         self.tall = []
+        # The sandbags of the snipers on the ridges.
+        self.ridge_cover = []
 
     # -- placement checks -------------------------------------------------
     def route_clearance(self, p):
@@ -626,6 +628,10 @@ class LevelBuilder:
     def clear_view(self, spot, stop, from_ridge=False):
         towards = norm(sub(stop, spot))
         start = add(spot, mul(towards, 3.0))
+        if from_ridge:
+            # Up there the other snipers' sandbags stand in the way too.
+            if any(seg_dist(c, start, stop) < 1.8 for c in self.ridge_cover):
+                return False
         return all(seg_dist(c, start, stop) > r + 0.8 for c, r, kind in self.tall
                    if not (from_ridge and kind == "ridge"))
 
@@ -642,6 +648,9 @@ class LevelBuilder:
                     # Sandbags at the edge of the height, towards the road.
                     towards = norm(sub(stop, p))
                     c = add(p, mul(towards, 1.5))
+                    if any(seg_dist(c, a, b) < 1.8 for a, b in self.sight_lines):
+                        continue
+                    self.ridge_cover.append(c)
                     self.pending_pieces.append(self.cover_piece("sandbags", c, yaw_of(towards), y=h))
                     return p, h
         # No height along the road here: a watchtower.
