@@ -17,6 +17,8 @@ void SetUpPlatformServices(Engine& engine, const AppOptions& options) {
   if (options.headless) return;
 
   os.SetOpensWithSystemBrowser(true);
+  // A desktop or a browser has no store application for market:// links.
+  os.SetHasStoreApp(false);
 #if defined(FL_BROWSER)
   web::InstallBrowserServices(os);
 #endif

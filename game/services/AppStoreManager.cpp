@@ -56,10 +56,15 @@ void AppStoreManager::SetIsStoreListingVisited(bool visited) {
 }
 
 std::string AppStoreManager::StoreListingLink() const {
-  return storeListingLinkPrefixAndroid + OsServices::Get().PackageId();
+  const OsServices& os = OsServices::Get();
+  // The Android prefix is the store application's scheme; a platform
+  // without the application gets the store's web page instead.
+  return (os.hasStoreApp() ? storeListingLinkPrefixAndroid : os.config().storeWebListingPrefix) + os.PackageId();
 }
 
-void AppStoreManager::OpenRatingPage() { OsServices::Get().OpenAddress(StoreListingLink()); }
+void AppStoreManager::OpenRatingPage() { OpenStoreListing(); }
+
+bool AppStoreManager::OpenStoreListing() { return OsServices::Get().OpenAddress(StoreListingLink()); }
 
 void AppStoreManager::OpenMoreGames() { OsServices::Get().OpenAddress(moreGamesLinkAndroid); }
 
@@ -75,10 +80,9 @@ void AppStoreManager::ShowRatingPopup() {
   };
   auto accept = [self] {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayBtnSound(0.0f);
-    if (AppStoreManager* m = self.get()) {
-      m->OpenRatingPage();
-      m->SetIsStoreListingVisited(true);
-    }
+    // Only a page that was handed on counts as visited: one that could not
+    // be opened leaves the offer for a later launch.
+    if (AppStoreManager* m = self.get(); m && m->OpenStoreListing()) m->SetIsStoreListingVisited(true);
     if (PopupManager* p = PopupManager::Instance()) p->HidePopup();
   };
   popups->ShowPopup(ratePopupHeading, ratePopupMsg, ratePopupPositiveBtnTxt, ratePopupNegativeBtnTxt, accept, decline,

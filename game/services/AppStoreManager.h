@@ -41,6 +41,8 @@ class AppStoreManager : public Component, public Singleton<AppStoreManager> {
 
   // Neither changes anything stored: only accepting the rating popup does.
   void OpenRatingPage();
+  // The same; false when the address was refused or could not be handed on.
+  bool OpenStoreListing();
   void OpenMoreGames();
   void ShowRatingPopup();
 

@@ -42,6 +42,7 @@ OsConfig OsConfig::Read(const std::filesystem::path& file, std::string* error) {
   ok = ok && ReadOptional(j, "packageId", &config.packageId, ctx) &&
        ReadOptional(j, "storeScheme", &config.storeScheme, ctx) &&
        ReadOptional(j, "storeListingPrefix", &config.storeListingPrefix, ctx) &&
+       ReadOptional(j, "storeWebListingPrefix", &config.storeWebListingPrefix, ctx) &&
        ReadOptional(j, "moreGamesAddress", &config.moreGamesAddress, ctx) &&
        ReadOptional(j, "privacyPolicyAddress", &config.privacyPolicyAddress, ctx);
   if (ok && !IsSchemeName(config.storeScheme)) {

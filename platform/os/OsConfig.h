@@ -6,6 +6,7 @@
 //     "packageId": "org.forwardline.game",
 //     "storeScheme": "market",
 //     "storeListingPrefix": "market://details?id=",
+//     "storeWebListingPrefix": "https://.../details?id=",
 //     "moreGamesAddress": "https://...",
 //     "privacyPolicyAddress": "https://..."
 //   }
@@ -24,6 +25,9 @@ struct OsConfig {
   // alongside http and https.
   std::string storeScheme = "market";
   std::string storeListingPrefix = "market://details?id=";
+  // The same listing as a web page, for platforms without the store
+  // application (the desktop, the browser), where the scheme opens nothing.
+  std::string storeWebListingPrefix = "https://forwardline.example.org/app?id=";
   std::string moreGamesAddress;
   std::string privacyPolicyAddress;
 

@@ -60,6 +60,16 @@ class OsServices : public EngineSystem {
   using OpenHook = std::function<bool(const std::string& address)>;
   void SetOpenHook(OpenHook hook) { open_ = std::move(hook); }
 
+  // Whether the store application is there to take its own scheme: so on a
+  // phone, and in headless runs, which model one; the windowed desktop and
+  // the browser have none and open the store's web page instead.
+  void SetHasStoreApp(bool has) { storeApp_ = has; }
+  bool hasStoreApp() const { return storeApp_; }
+  // The store listing's prefix for this platform; the package id follows it.
+  const std::string& StoreListingPrefix() const {
+    return storeApp_ ? config_.storeListingPrefix : config_.storeWebListingPrefix;
+  }
+
   // ---- the persistent data folder ----
   // Empty until the app (or a test) sets it; nothing is written then.
   const std::filesystem::path& DataFolder() const { return dataFolder_; }
@@ -98,6 +108,7 @@ class OsServices : public EngineSystem {
 
   OsConfig config_;
   bool systemBrowser_ = false;
+  bool storeApp_ = true;
   std::string browserProgram_ = "xdg-open";
   std::filesystem::path dataFolder_;
   ClipboardHook clipboard_;

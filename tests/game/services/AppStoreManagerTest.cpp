@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ServicesFixture.h"
 #include "game/presentation/PopupManager.h"
 #include "game/services/AppStoreManager.h"
+#include "platform/os/OsServices.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 
@@ -83,6 +85,44 @@ TEST_F(AppStoreManagerTest, AcceptingOpensTheStorePageAndEndsTheOffers) {
 
   Launch();
   EXPECT_FALSE(PopupUp());
+}
+
+TEST_F(AppStoreManagerTest, EachPlatformOpensTheListingItCanAndOnlyAnOpenedOneCountsAsVisited) {
+  struct Case {
+    const char* what;
+    bool storeApp;   // a phone (and a headless run) has the store application
+    bool opens;      // the platform hands the address on
+    const char* address;
+    const char* visited;
+  };
+  const Case cases[] = {
+      {"phone", true, true, "market://details?id=org.example.shooter", "1"},
+      {"desktop or browser", false, true, "https://forwardline.example.org/app?id=org.example.shooter", "1"},
+      {"nothing could open it", false, false, "https://forwardline.example.org/app?id=org.example.shooter", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store_->SetInt("LaunchCounter", 3);
+    store_->SetInt("IsStoreListingVisited", 0);
+    Launch();
+    std::vector<std::string> opened;
+    OsServices& os = OsServices::Get();
+    os.SetHasStoreApp(c.storeApp);
+    os.SetOpensWithSystemBrowser(true);
+    os.SetOpenHook([&](const std::string& address) {
+      opened.push_back(address);
+      return c.opens;
+    });
+    ASSERT_TRUE(PopupUp());
+    ASSERT_TRUE(UiSystem::Get().ClickButton("PositiveBtn"));
+    EXPECT_EQ(opened, std::vector<std::string>{c.address});
+    EXPECT_EQ(Stored("IsStoreListingVisited"), c.visited);
+    Frames(2);
+    EXPECT_FALSE(PopupUp());
+    // The offer comes back on the next launch only when nothing opened.
+    Launch();
+    EXPECT_EQ(PopupUp(), std::string(c.visited) == "0");
+  }
 }
 
 TEST_F(AppStoreManagerTest, DecliningOrClosingChangesNothingStored) {
