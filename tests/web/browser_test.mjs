@@ -208,6 +208,39 @@ try {
       'the cash and progress just earned are read back after a reload', `${cash ? cash.replace(/\t/g, ' ') : 'no cash'}; ${again}`);
     await page.close();
   }
+
+  // Benchmarks, not checks: the bot plays level index 3 (the fourth) on the
+  // phone's screen with the pixel density capped at 1 and at 2.
+  if (measure) {
+    for (const dpr of [1, 2]) {
+      const page = await openPage(`?level=3&autoplay=1&timing=1&seed=3&dpr=${dpr}&frames=2400`);
+      await waitFor(page, 'level index 3', async () => (await scene(page)) === 'Level04', 120000);
+      // The app's own timing counts the game's work in a frame; the browser
+      // draws after it, so the time between animation frames is what a
+      // player sees. 20 s of the fight, the loading behind it.
+      const gaps = await page.evaluate(() => new Promise((done) => {
+        const out = [];
+        let last = 0;
+        const start = performance.now();
+        const step = (t) => {
+          if (last && t - start > 3000) out.push(t - last);
+          last = t;
+          if (t - start < 23000) requestAnimationFrame(step); else done(out);
+        };
+        requestAnimationFrame(step);
+      }));
+      gaps.sort((a, b) => a - b);
+      const pct = (q) => gaps[Math.min(gaps.length - 1, Math.floor(q * gaps.length))].toFixed(1);
+      const t = await waitFor(page, 'the timing line', () => line(page, /^timing: [0-9]+ frames/), 1800000);
+      console.log(`measure: browser, pixel density cap ${dpr}: ${gaps.length} animation frames, ` +
+        `interval p50 ${pct(0.5)} ms p99 ${pct(0.99)} ms`);
+      const size = await page.evaluate(() => `${Module.canvas.width}x${Module.canvas.height}`);
+      console.log(`measure: browser, pixel density cap ${dpr}, canvas ${size}: ${t}`);
+      const by = line(page, /^timing: drawn by/);
+      if (by) console.log('measure: ' + by);
+      await page.close();
+    }
+  }
 } catch (e) {
   check(false, 'the browser test ran to its end', e.message);
 } finally {
