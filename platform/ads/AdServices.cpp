@@ -3,6 +3,7 @@
 #include "platform/ads/TestAdService.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 
@@ -52,7 +53,13 @@ AdServices& AdServices::Get() { return Engine::Get().System<AdServices>(); }
 
 void AdServices::PollPlatform() {
   platform_->Tick(Time::unscaledDeltaTime());
+  // Under a full-screen ad the back key is the ad's; the game never sees
+  // that press.
+  if (platform_->HoldsApp() && Input::TakeQueuedBackPress()) platform_->BackKey();
   queue_.Drain();
+  // Game time stands still under the ad from the next frame on and goes on
+  // as it was, time scale and all, once the ad has closed.
+  Time::SetHeld(platform_->HoldsApp());
 }
 
 }  // namespace fl

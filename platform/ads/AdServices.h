@@ -44,6 +44,12 @@ class AdPlatform {
   // Each frame on the main thread, before notifications are delivered, with
   // the frame's real length.
   virtual void Tick(double realSeconds) { (void)realSeconds; }
+  // A full-screen ad covers the game and the game asked the SDK to hold it
+  // while one does (SetAppPauseDuringFullScreenAds).
+  virtual bool HoldsApp() const { return false; }
+  // The back key while a full-screen ad is up: it closes the ad when the ad
+  // can be closed.
+  virtual void BackKey() {}
 };
 
 class AdServices : public EngineSystem {

@@ -477,6 +477,9 @@ TestAdService::~TestAdService() = default;
 
 void TestAdService::Bind(MainThreadQueue& queue) { core_->queue = &queue; }
 void TestAdService::Tick(double realSeconds) { core_->Tick(realSeconds); }
+bool TestAdService::HoldsApp() const { return core_->showing && core_->pauseApp; }
+// Every test ad can be closed at any time (a rewarded one then does not pay).
+void TestAdService::BackKey() { core_->Close(); }
 
 void TestAdService::SetAppPauseDuringFullScreenAds(bool pause) {
   core_->Note(std::string("pause during full-screen ads ") + (pause ? "on" : "off"));

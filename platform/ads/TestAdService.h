@@ -41,6 +41,8 @@ class TestAdService : public AdPlatform, public MobileAdsSdk, public VideoAdsNet
   VideoAdsNetwork& VideoNetwork() override { return *this; }
   void Bind(MainThreadQueue& queue) override;
   void Tick(double realSeconds) override;
+  bool HoldsApp() const override;
+  void BackKey() override;
 
   // ---- MobileAdsSdk ----
   void SetAppPauseDuringFullScreenAds(bool pause) override;

@@ -128,12 +128,12 @@ void Engine::Frame(double realSeconds) {
   t.frameCount++;
   t.unscaledDeltaTime = static_cast<float>(realSeconds);
   t.unscaledTime += realSeconds;
-  t.deltaTime = std::min(static_cast<float>(realSeconds) * t.timeScale, Time::kMaximumDeltaTime);
+  t.deltaTime = t.held ? 0.0f : std::min(static_cast<float>(realSeconds) * t.timeScale, Time::kMaximumDeltaTime);
   t.time += t.deltaTime;
 
   // 2. Fixed steps of game time. Inside them deltaTime reads the step length,
   // so movement written against deltaTime works in either hook.
-  if (t.timeScale > 0) {
+  if (t.timeScale > 0 && !t.held) {
     t.fixedAccumulator += t.deltaTime;
     const float frameDelta = t.deltaTime;
     while (t.fixedAccumulator + 1e-9 >= Time::kFixedDeltaTime) {
@@ -217,6 +217,8 @@ double Time::time() { return CurrentWorld().time.time; }
 double Time::unscaledTime() { return CurrentWorld().time.unscaledTime; }
 float Time::timeScale() { return CurrentWorld().time.timeScale; }
 void Time::SetTimeScale(float scale) { CurrentWorld().time.timeScale = std::max(0.0f, scale); }
+bool Time::held() { return CurrentWorld().time.held; }
+void Time::SetHeld(bool held) { CurrentWorld().time.held = held; }
 float Time::fixedDeltaTime() { return kFixedDeltaTime; }
 uint64_t Time::frameCount() { return CurrentWorld().time.frameCount; }
 

@@ -77,6 +77,16 @@ bool Input::GetButtonUp(GamepadButton b) { return S().pad[static_cast<size_t>(b)
 bool Input::BackPressed() {
   return GetKeyDown(Key::Back) || GetButtonDown(GamepadButton::Back) || GetButtonDown(GamepadButton::B);
 }
+bool Input::TakeQueuedBackPress() {
+  InputState& s = S();
+  bool pressed = false;
+  for (ButtonState* b : {&s.keys[static_cast<size_t>(Key::Back)], &s.pad[static_cast<size_t>(GamepadButton::Back)],
+                         &s.pad[static_cast<size_t>(GamepadButton::B)]}) {
+    pressed = pressed || b->queuedDown;
+    b->queuedDown = false;
+  }
+  return pressed;
+}
 std::vector<PointerEvent>& Input::Pointers() { return S().pointers; }
 int Input::ScreenWidth() { return S().width; }
 int Input::ScreenHeight() { return S().height; }

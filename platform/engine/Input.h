@@ -56,6 +56,10 @@ class Input {
   static bool GetButtonUp(GamepadButton b);
   // The back key went down this frame (keyboard Back or gamepad Back/B).
   static bool BackPressed();
+  // Takes a back press queued for the next frame away from it, for a
+  // platform layer that the back key belongs to (a full-screen ad); true
+  // when there was one.
+  static bool TakeQueuedBackPress();
   // This frame's pointer events, in arrival order.
   static std::vector<PointerEvent>& Pointers();
   static int ScreenWidth();

@@ -15,6 +15,11 @@ class Time {
   static float timeScale();
   static void SetTimeScale(float scale);
   static float fixedDeltaTime();
+  // Set while the platform holds the application (a full-screen ad covers
+  // it): game time stands still, fixed steps and game-time waits with it,
+  // whatever the time scale, which is left as it is for when the hold ends.
+  static bool held();
+  static void SetHeld(bool held);
   static uint64_t frameCount();
   // Longest game-time step of one frame.
   static constexpr float kMaximumDeltaTime = 1.0f / 3.0f;

@@ -45,6 +45,7 @@ struct TimeState {
   double time = 0;
   double unscaledTime = 0;
   float timeScale = 1;
+  bool held = false;
   uint64_t frameCount = 0;
   double fixedAccumulator = 0;
 };

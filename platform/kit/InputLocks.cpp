@@ -118,6 +118,15 @@ void InputLocks::ReadLook() {
 }
 
 void InputLocks::onUpdate() {
+  // Under a full-screen ad the game hears nothing of its player. The walk
+  // is left alone: the route mover sets it, and the held game time keeps
+  // the body still.
+  if (Time::held()) {
+    fireHold = firePress = reloadPress = zoomHold = zoomPress = selectNextPress = false;
+    lookX = lookY = 0;
+    drags_.clear();
+    return;
+  }
   const TouchButtonSource* b = Buttons();
 
   for (const PointerEvent& e : Input::Pointers())

@@ -117,7 +117,10 @@ TEST_F(MainMenuTest, EachSettingsPanelClosesByItsOwnDoneButton) {
 
 TEST_F(MainMenuTest, TheBackKeyOverTheSettingsPanelAsksToQuitAndKeepsThePanel) {
   ASSERT_TRUE(Click("SettingsBtn"));
-  Frames(1);
+  // The panel's interstitial has come and gone (a back key while it is up
+  // is the ad's).
+  Frames(4);
+  ASSERT_EQ(Ads().FullScreenAd(), "");
   PressBack();
   Frames(1);
   EXPECT_TRUE(Popups().IsPopupVisible());
