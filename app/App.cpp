@@ -12,6 +12,7 @@
 #include "app/CampaignPlayer.h"
 #include "app/PlatformSetup.h"
 #include "app/ScriptDriver.h"
+#include "app/Soak.h"
 #include "app/WindowedRun.h"
 #include "game/data/Prefs.h"
 #include "game/data/WeaponsInfo.h"
@@ -167,11 +168,15 @@ int App::StartPlaying() {
     AutoplayOptions autoplay;
     autoplay.seed = options_.seed;
     autoplay.passive = options_.passive;
-    // A script decides for itself when the run is over, and so does a campaign.
-    autoplay.quitWhenDone = !options_.script && !options_.campaign;
+    // A script decides for itself when the run is over, and so do a
+    // campaign and a soak.
+    autoplay.quitWhenDone = !options_.script && !options_.campaign && !options_.soak;
     autoplay.resumeFromPause = !options_.script;
+    // A soak prints its own figures, not a line per wave.
+    if (options_.soak) autoplay.print = [](const std::string&) {};
     bot_ = AutoplayBot::Attach(std::move(autoplay));
     if (options_.campaign) campaign_ = CampaignPlayer::Attach();
+    if (options_.soak) soak_ = std::make_unique<SoakRun>(*options_.soak, bot_);
   }
   if (options_.script) {
     script_ = LoadScriptFile(*options_.script);
@@ -208,13 +213,15 @@ int App::Turn() {
       // Frames that built a scene are kept apart from play: a load costs tens
       // of milliseconds and allocates thousands of times, and would otherwise
       // be every run's "max".
-      if (SceneManager::LoadCount() != loadsBefore) {
+      const bool built = SceneManager::LoadCount() != loadsBefore;
+      if (built) {
         loadTimes_.Add(seconds);
       } else {
         frameTimes_.Add(seconds);
         if (options_.timing) frameAllocations_.push_back(made);
       }
       ++framesRun_;
+      if (soak_ && soak_->AfterFrame(seconds, built)) engine.RequestQuit();
       return kStillRunning;
     }
     FinishLoop();
@@ -230,6 +237,7 @@ int App::End(int status) {
   if (ended_) return status;
   ended_ = true;
   script_.reset();
+  soak_.reset();
   bot_ = {};
   campaign_ = {};
   engine_.reset();

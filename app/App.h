@@ -20,6 +20,7 @@
 
 namespace fl {
 
+class SoakRun;
 class WindowedRun;
 
 enum AppExit : int {
@@ -87,6 +88,7 @@ class App {
   Ref<AutoplayBot> bot_;
   Ref<CampaignPlayer> campaign_;
   std::unique_ptr<ScriptDriver> script_;
+  std::unique_ptr<SoakRun> soak_;
   bool ended_ = false;
 };
 

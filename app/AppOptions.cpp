@@ -88,6 +88,16 @@ const std::vector<OptionSpec>& Options() {
          o.script = std::filesystem::absolute(v);
          return true;
        }},
+      {"--soak", "N", "headless, the bot plays N missions in one process, level after level, printing memory and frame times every hundred",
+       [](AppOptions& o, const std::string& v) {
+         int64_t n = 0;
+         if (!ParseInt<int64_t>(v, 1, &n)) return false;
+         o.soak = n;
+         o.headless = true;
+         o.autoplay = true;
+         if (!o.level) o.level = 0;
+         return true;
+       }},
       {"--level", "N", "go straight into level N (0 is the first) once the game has started up",
        [](AppOptions& o, const std::string& v) {
          int n = 0;

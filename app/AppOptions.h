@@ -40,6 +40,9 @@ struct AppOptions {
   bool passive = false;
   // Owned and equipped before --level goes in, as the shop would leave it.
   std::optional<std::string> weapon;
+  // A soak run: the bot plays this many missions in one process, headless
+  // (app/Soak.h).
+  std::optional<int64_t> soak;
 };
 
 // Parses the arguments after the program name. False with a one-line
