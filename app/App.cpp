@@ -214,14 +214,18 @@ int App::Turn() {
       // of milliseconds and allocates thousands of times, and would otherwise
       // be every run's "max".
       const bool built = SceneManager::LoadCount() != loadsBefore;
-      if (built) {
+      if (soak_) {
+        // A soak keeps its own figures, a hundred missions at a time: every
+        // frame of a thousand missions kept here would be memory growing
+        // with the run, the very thing the soak looks for.
+        if (soak_->AfterFrame(seconds, built)) engine.RequestQuit();
+      } else if (built) {
         loadTimes_.Add(seconds);
       } else {
         frameTimes_.Add(seconds);
         if (options_.timing) frameAllocations_.push_back(made);
       }
       ++framesRun_;
-      if (soak_ && soak_->AfterFrame(seconds, built)) engine.RequestQuit();
       return kStillRunning;
     }
     FinishLoop();
