@@ -13,7 +13,6 @@
 #include "platform/render/RendererBackend.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
-#include "platform/engine/World.h"
 #include "platform/prefs/PreferenceService.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/ui/Button.h"
@@ -306,9 +305,9 @@ bool ScriptDriver::Step(Engine& engine, std::string* why) {
     *why = "the game has quit";
     return false;
   }
-  const int sceneBefore = CurrentWorld().activeSceneHandle;
+  const uint64_t loadsBefore = SceneManager::LoadCount();
   engine.Frame();
-  sceneChanged_ = CurrentWorld().activeSceneHandle != sceneBefore;
+  sceneChanged_ = SceneManager::LoadCount() != loadsBefore;
   if (!engine.fatalError().empty()) {
     *why = "the game stopped: " + engine.fatalError();
     return false;

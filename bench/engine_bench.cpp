@@ -8,7 +8,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
-#include "platform/engine/World.h"
 
 namespace fl {
 namespace bench {
@@ -102,7 +101,7 @@ void BM_SceneLoad1000Objects(benchmark::State& state) {
     std::vector<SceneObject*> roots;
     std::string error;
     if (!SceneLoader::BuildSceneJson(doc, "bench.json", &roots, &error)) state.SkipWithError(error.c_str());
-    engine.world().Awaken(roots);
+    SceneLoader::Awaken(roots);
     state.PauseTiming();
     engine.DestroyAll();
     state.ResumeTiming();
@@ -118,7 +117,7 @@ void BM_SceneParseAndLoad1000Objects(benchmark::State& state) {
     std::string error;
     Json doc = Json::parse(text);
     if (!SceneLoader::BuildSceneJson(doc, "bench.json", &roots, &error)) state.SkipWithError(error.c_str());
-    engine.world().Awaken(roots);
+    SceneLoader::Awaken(roots);
     state.PauseTiming();
     engine.DestroyAll();
     state.ResumeTiming();

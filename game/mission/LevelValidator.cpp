@@ -11,8 +11,8 @@
 #include "game/movement/NPCAutoMovement.h"
 #include "game/movement/PlayerAutoMovement.h"
 #include "game/movement/Waypoint.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
-#include "platform/engine/World.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/RouteGroup.h"
 #include "platform/kit/SoldierBrain.h"
@@ -242,7 +242,7 @@ std::vector<LevelProblem> ValidateLevelFile(const std::string& file, bool* isLev
   if (level || !isLevel) problems = ValidateLevel(roots);
   if (isLevel) *isLevel = level;
   // Never awakened, so it must go now: a frame would treat it as live.
-  CurrentWorld().DestroyObjectsNow(roots);
+  DestroyNow(roots);
   return problems;
 }
 

@@ -209,6 +209,17 @@ void Destroy(Component* component) {
   if (component) CurrentWorld().QueueDestroy(component);
 }
 
+void DestroyNow(const std::vector<SceneObject*>& roots) {
+  World& w = CurrentWorld();
+  if (!w.inFrame) {
+    w.DestroyObjectsNow(roots);
+    w.CompactRoutines();
+    return;
+  }
+  for (SceneObject* o : roots)
+    if (o) w.QueueDestroy(o);
+}
+
 // ---- Time ----
 
 float Time::deltaTime() { return CurrentWorld().time.deltaTime; }

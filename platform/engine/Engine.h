@@ -106,6 +106,10 @@ class Engine {
 // Deferred: takes effect after the current frame's callbacks.
 void Destroy(SceneObject* object);
 void Destroy(Component* component);
+// At once, hooks run (those that ran before): for objects built outside a
+// frame only to be looked at and thrown away, such as a level the validator
+// has checked. Asked for inside a frame, it is Destroy (at the frame's end).
+void DestroyNow(const std::vector<SceneObject*>& roots);
 // A copy of a template (under `parent`, or at the root of the active scene).
 // Null when the template is missing or fails to build (the error is logged).
 SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Transform* parent = nullptr);

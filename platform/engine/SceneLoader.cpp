@@ -831,4 +831,6 @@ SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Vector3 po
   return root;
 }
 
+void SceneLoader::Awaken(const std::vector<SceneObject*>& roots) { CurrentWorld().Awaken(roots); }
+
 }  // namespace fl

@@ -37,6 +37,9 @@ class SceneLoader {
   static bool BuildSceneFile(const std::string& file, std::vector<SceneObject*>* roots, std::string* error);
   static bool BuildSceneJson(const Json& doc, const std::string& file, std::vector<SceneObject*>* roots,
                              std::string* error);
+  // Runs the hooks of what one of the two above built, in description order,
+  // as a scene load does (for tools and tests that build scenes themselves).
+  static void Awaken(const std::vector<SceneObject*>& roots);
   // A copy of a template, hooks run. Null with `error` set on failure.
   static SceneObject* Instantiate(const ObjectTemplate& tmpl, Transform* parent, std::string* error);
   // Reads and checks a template file (building a throwaway copy).

@@ -71,6 +71,15 @@ SceneObject* SceneObject::Find(std::string_view name) {
   return nullptr;
 }
 
+std::vector<SceneObject*> SceneObject::FindAllNamed(std::string_view name) {
+  std::vector<SceneObject*> out;
+  for (auto& o : CurrentWorld().objects)
+    if (!o->destroyPending_ && !o->destroyQueued_ && o->name_ == name) out.push_back(o.get());
+  return out;
+}
+
+size_t SceneObject::ObjectCount() { return CurrentWorld().objects.size(); }
+
 void SceneObject::DispatchTriggerEnter(Collider& other) {
   std::vector<Ref<Component>> comps;
   for (auto& c : components_)

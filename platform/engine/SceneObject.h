@@ -78,6 +78,11 @@ class SceneObject : public Object {
 
   // An active object of the loaded scenes with exactly this name.
   static SceneObject* Find(std::string_view name);
+  // Every object with this name, active or not, that is not on its way out
+  // (destroyed, or to be at the end of this frame); in creation order.
+  static std::vector<SceneObject*> FindAllNamed(std::string_view name);
+  // Objects that exist, active or not, those to go at this frame's end included.
+  static size_t ObjectCount();
 
   // Calls onTriggerEnter on this object's enabled components.
   void DispatchTriggerEnter(Collider& other);

@@ -11,7 +11,6 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
-#include "platform/engine/World.h"
 #include "support/TempDir.h"
 
 namespace fl::test {
@@ -32,7 +31,7 @@ class JsonScene {
     std::vector<SceneObject*> roots;
     for (const Ref<SceneObject>& r : roots_)
       if (SceneObject* o = r.get()) roots.push_back(o);
-    engine_.world().Awaken(roots);
+    SceneLoader::Awaken(roots);
   }
 
   static std::shared_ptr<ObjectTemplate> Template(const std::string& json, const std::string& name) {

@@ -13,7 +13,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/engine/World.h"
 #include "platform/prefs/PreferenceService.h"
 #include "support/FileSizeCap.h"
 #include "support/TempDir.h"
@@ -49,7 +48,7 @@ class PrefsTest : public ::testing::Test {
     std::string error;
     Json doc = Json::parse(PrefsScene("Prefs", defaultWeapon, defaultSensi));
     EXPECT_TRUE(SceneLoader::BuildSceneJson(doc, "prefs.json", &roots, &error)) << error;
-    engine_.world().Awaken(roots);
+    SceneLoader::Awaken(roots);
     return roots.empty() ? nullptr : roots[0]->GetComponent<Prefs>();
   }
 

@@ -9,7 +9,6 @@
 #include "game/data/WeaponsInfo.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
-#include "platform/engine/World.h"
 #include "platform/prefs/PreferenceService.h"
 #include "support/TempDir.h"
 
@@ -75,7 +74,7 @@ class WeaponsInfoTest : public ::testing::Test {
     std::vector<SceneObject*> roots;
     std::string error;
     ASSERT_TRUE(SceneLoader::BuildSceneJson(doc, "prefs.json", &roots, &error)) << error;
-    engine_.world().Awaken(roots);
+    SceneLoader::Awaken(roots);
     prefs_ = Prefs::Instance();
     ASSERT_NE(prefs_, nullptr);
   }

@@ -21,7 +21,6 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
-#include "platform/engine/World.h"
 #include "platform/prefs/PreferenceService.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/ui/Button.h"
@@ -134,10 +133,7 @@ class MenuTest : public ::testing::Test {
   // Objects of the loaded scenes (active or not) with this name, not counting
   // those already on their way out.
   static int CountObjects(const std::string& name) {
-    int n = 0;
-    for (const auto& o : CurrentWorld().objects)
-      if (o->name() == name && !o->IsDestroyQueued() && !o->IsDestroyPending()) ++n;
-    return n;
+    return static_cast<int>(SceneObject::FindAllNamed(name).size());
   }
 
   TempDir dir_;

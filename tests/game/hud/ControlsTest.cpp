@@ -8,7 +8,6 @@
 #include "platform/engine/EngineSystem.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/SceneLoader.h"
-#include "platform/engine/World.h"
 #include "platform/kit/InputLocks.h"
 #include "platform/ui/RectPlacement.h"
 
@@ -205,7 +204,7 @@ TEST(Controls, HandlersBindFromTheSceneFile) {
   std::vector<SceneObject*> roots;
   std::string err;
   ASSERT_TRUE(SceneLoader::BuildSceneJson(doc, "controls.json", &roots, &err)) << err;
-  e.world().Awaken(roots);
+  SceneLoader::Awaken(roots);
   e.Frame();
   Controls* c = roots[0]->GetComponent<Controls>();
   auto pad = [&](int i) { return roots[0]->transform().GetChild(i)->sceneObject().GetComponent<PressPad>(); };

@@ -12,7 +12,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/Time.h"
-#include "platform/engine/World.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/PlayerWeaponRack.h"
 #include "platform/kit/WeaponHandler.h"
@@ -74,7 +73,7 @@ struct Hud {
     // What the scene description gave the labels is the normal look.
     hpNormal = hpTxt->color;
     ammoNormal = ammoTxt->color;
-    engine.world().Awaken(roots);
+    SceneLoader::Awaken(roots);
     engine.Frame();
   }
   WeaponHandler& Weapon(int slot) { return *rack->HandlerAt(slot); }

@@ -8,7 +8,6 @@
 #include "platform/engine/Asset.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
-#include "platform/engine/World.h"
 #include "platform/kit/SoldierDamage.h"
 #include "support/TempDir.h"
 

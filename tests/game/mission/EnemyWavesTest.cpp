@@ -9,7 +9,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/Time.h"
-#include "platform/engine/World.h"
 #include "platform/kit/SoldierBrain.h"
 #include "support/TempDir.h"
 
@@ -49,7 +48,7 @@ class EnemyWavesTest : public ::testing::Test {
     std::vector<SceneObject*> roots;
     std::string error;
     ASSERT_TRUE(SceneLoader::BuildSceneJson(Json::parse(kScene), "waves.json", &roots, &error)) << error;
-    engine_->world().Awaken(roots);
+    SceneLoader::Awaken(roots);
     spawner_ = SceneObject::Find("Controller")->GetComponent<EnemySpawner>();
     p1_ = Wave("P1");
     p3_ = Wave("P3");
@@ -59,9 +58,8 @@ class EnemyWavesTest : public ::testing::Test {
     return SceneObject::Find("PlayerWaypoints")->transform().Find(point)->sceneObject().GetComponent<EnemyWave>();
   }
   static SceneObject* Any(const std::string& name) {
-    for (const auto& o : CurrentWorld().objects)
-      if (o->name() == name && !o->IsDestroyPending()) return o.get();
-    return nullptr;
+    auto found = SceneObject::FindAllNamed(name);
+    return found.empty() ? nullptr : found.front();
   }
   static bool Shown(const std::string& name) { return Any(name)->activeInHierarchy(); }
   static SoldierBrain& Brain(const std::string& name) { return *Any(name)->GetComponent<SoldierBrain>(); }

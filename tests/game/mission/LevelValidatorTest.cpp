@@ -46,7 +46,7 @@ class LevelValidatorTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(SceneLoader::BuildSceneJson(doc, "level.json", &roots, &error)) << error;
     auto problems = ValidateLevel(roots);
-    CurrentWorld().DestroyObjectsNow(roots);
+    DestroyNow(roots);
     return problems;
   }
   static std::string Joined(const std::vector<LevelProblem>& problems) {
@@ -150,7 +150,7 @@ TEST_F(LevelValidatorTest, FilesThatDoNotBuildAndMenusAreToldApart) {
   EXPECT_FALSE(isLevel);
   // Asked about as a level, a menu lacks everything.
   EXPECT_FALSE(ValidateLevelFile(menu.string()).empty());
-  EXPECT_TRUE(CurrentWorld().objects.empty()) << "nothing built is left behind";
+  EXPECT_EQ(SceneObject::ObjectCount(), 0u) << "nothing built is left behind";
 }
 
 TEST_F(LevelValidatorTest, EveryShippedLevelPasses) {

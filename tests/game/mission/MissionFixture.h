@@ -24,7 +24,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
-#include "platform/engine/World.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/SoldierBrain.h"
 #include "platform/kit/SoldierDamage.h"
@@ -226,15 +225,11 @@ class MissionTest : public ::testing::Test {
   // Any object of the loaded scenes with this name, active or not (and not on
   // its way out).
   static SceneObject* AnyObject(const std::string& name) {
-    for (const auto& o : CurrentWorld().objects)
-      if (o->name() == name && !o->IsDestroyQueued() && !o->IsDestroyPending()) return o.get();
-    return nullptr;
+    auto found = SceneObject::FindAllNamed(name);
+    return found.empty() ? nullptr : found.front();
   }
   static int CountObjects(const std::string& name) {
-    int n = 0;
-    for (const auto& o : CurrentWorld().objects)
-      if (o->name() == name && !o->IsDestroyQueued() && !o->IsDestroyPending()) ++n;
-    return n;
+    return static_cast<int>(SceneObject::FindAllNamed(name).size());
   }
   static SoldierBrain* Brain(const std::string& name) {
     SceneObject* o = AnyObject(name);

@@ -23,7 +23,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/engine/World.h"
 #include "platform/kit/RouteGroup.h"
 #include "platform/kit/BurstFire.h"
 #include "platform/kit/SoldierBrain.h"
@@ -46,7 +45,7 @@ class BuiltScene {
     ok_ = SceneLoader::BuildSceneFile(file, &roots_, &error_);
   }
   ~BuiltScene() {
-    if (ok_) CurrentWorld().DestroyObjectsNow(roots_);
+    if (ok_) DestroyNow(roots_);
   }
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }

@@ -7,7 +7,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/Time.h"
-#include "platform/engine/World.h"
 
 namespace fl::test {
 namespace {
@@ -223,7 +222,7 @@ TEST_F(AudioFixture, ASourcePlaysOnlyWhileEnabledOnAnActiveObject) {
   ASSERT_TRUE(SceneLoader::BuildSceneJson(doc, "a.json", &roots, &err)) << err;
   auto* s = roots[0]->GetComponent<AudioSource>();
   EXPECT_FALSE(s->isPlaying()) << "not before it is created";
-  engine->world().Awaken(roots);
+  SceneLoader::Awaken(roots);
   EXPECT_TRUE(s->isPlaying());
   EXPECT_FLOAT_EQ(audio->AudibleVolume("sounds/music_menu"), 0.7f);
   EXPECT_TRUE(s->ignoreListenerVolume());

@@ -2,7 +2,6 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
-#include "platform/engine/World.h"
 #include "platform/kit/RouteGroup.h"
 
 namespace fl {
@@ -32,7 +31,7 @@ TEST(RouteGroup, WayPointsAreTheChildrenInChildOrderBeforeTheFirstFrame) {
   std::vector<SceneObject*> roots;
   std::string err;
   ASSERT_TRUE(SceneLoader::BuildSceneJson(doc, "route.json", &roots, &err)) << err;
-  e.world().Awaken(roots);
+  SceneLoader::Awaken(roots);
   auto* group = roots[1]->GetComponent<RouteGroup>();
   ASSERT_EQ(group->wayPoints.size(), 4u);  // inactive points are points too
   for (int i = 0; i < 4; ++i) {

@@ -6,7 +6,6 @@
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/Time.h"
-#include "platform/engine/World.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Gui.h"
 #include "platform/render/Light.h"
@@ -265,7 +264,7 @@ TEST(RenderComponents, SceneFilesSetEveryKindOfField) {
   std::vector<SceneObject*> roots;
   std::string err;
   ASSERT_TRUE(SceneLoader::BuildSceneJson(doc, "look.json", &roots, &err)) << err;
-  e.world().Awaken(roots);
+  SceneLoader::Awaken(roots);
   auto* cam = roots[0]->GetComponent<Camera>();
   EXPECT_EQ(cam->fieldOfView, 45);
   EXPECT_EQ(cam->clearFlags, CameraClear::SolidColor);

@@ -6,7 +6,6 @@
 
 #include "UiFixture.h"
 #include "platform/engine/SceneLoader.h"
-#include "platform/engine/World.h"
 #include "platform/ui/Text.h"
 #include "support/LogCapture.h"
 
@@ -242,7 +241,7 @@ class SceneBindings : public UiFixture {
     std::vector<SceneObject*> roots;
     std::string err;
     ASSERT_TRUE(SceneLoader::BuildSceneJson(Json::parse(kControlsScene), "controls.json", &roots, &err)) << err;
-    engine().world().Awaken(roots);
+    SceneLoader::Awaken(roots);
     probe = SceneObject::Find("Controls")->GetComponent<TouchProbe>();
   }
   TouchProbe* probe = nullptr;

@@ -2,7 +2,6 @@
 
 #include "UiFixture.h"
 #include "platform/engine/SceneLoader.h"
-#include "platform/engine/World.h"
 
 namespace fl::test {
 namespace {
@@ -91,7 +90,7 @@ TEST(SliderScene, AValueOutsideTheRangeIsPulledInSilentlyAndThePartsFollow) {
       {"name": "Fill", "components": [{"type": "RectPlacement", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}]},
       {"name": "Handle", "components": [{"type": "RectPlacement", "sizeDelta": [20, 40]}]}]}]}]})");
   ASSERT_TRUE(SceneLoader::BuildSceneJson(doc, "s.json", &roots, &err)) << err;
-  e.world().Awaken(roots);
+  SceneLoader::Awaken(roots);
   Slider* s = SceneObject::Find("S")->GetComponent<Slider>();
   EXPECT_FLOAT_EQ(s->value(), 3.0f);
   EXPECT_FLOAT_EQ(s->fillRect->anchorMax.x, 1.0f);
