@@ -29,9 +29,9 @@ void PauseScreen::Reflect(Reflector<PauseScreen>& r) {
   r.Method("HomeBtn_OnClick", &PauseScreen::HomeBtn_OnClick);
 }
 
-void PauseScreen::onCreate() { Window::FocusLost.Add(this, &PauseScreen::OnFocusLost); }
+void PauseScreen::onCreate() { Window::FocusLost().Add(this, &PauseScreen::OnFocusLost); }
 
-void PauseScreen::onDestroy() { Window::FocusLost.Remove(this, &PauseScreen::OnFocusLost); }
+void PauseScreen::onDestroy() { Window::FocusLost().Remove(this, &PauseScreen::OnFocusLost); }
 
 void PauseScreen::onStart() {
   frontend::HideBanner();

@@ -8,6 +8,7 @@
 #include "platform/ads/AdServices.h"
 #include "platform/engine/NumberText.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/EngineState.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/prefs/PreferenceService.h"
@@ -18,10 +19,10 @@ namespace {
 
 // Managers in the order they were set up; _instance() is the newest one
 // still alive, so a manager that goes with its scene hands the role back.
-std::vector<Ref<AdsManager>>& SetUpManagers() {
-  static std::vector<Ref<AdsManager>> managers;
-  return managers;
-}
+struct SetUpAdsManagers {
+  std::vector<Ref<AdsManager>> managers;
+};
+std::vector<Ref<AdsManager>>& SetUpManagers() { return PerEngine<SetUpAdsManagers>().managers; }
 
 // A reward amount as a plain decimal: 10, 2.5.
 std::string Decimal(double value) { return ShortestText(value); }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <chrono>
 
+#include "platform/engine/EngineState.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
@@ -28,7 +29,6 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), world_(std
   assert(!g_current && "one engine at a time");
   g_current = this;
   world_->rng.seed(options_.seed);
-  Input::Reset();
   Input::SetScreenSize(options_.screenWidth, options_.screenHeight);
   Assets::SetRoot(options_.assetsRoot);
 }
@@ -38,11 +38,18 @@ Engine::~Engine() {
   // Systems go after the objects, which may unregister from them on the way out.
   systemOrder_.clear();
   systems_.clear();
-  Assets::ClearCache();
+  // Last: the hooks and systems above may still read input or assets. In
+  // reverse order of first use, so later state may lean on earlier.
+  while (!states_.empty()) states_.pop_back();
   g_current = nullptr;
 }
 
 Engine* Engine::Current() { return g_current; }
+
+int detail::NextEngineStateSlot() {
+  static int next = 0;
+  return next++;
+}
 
 Engine& Engine::Get() {
   assert(g_current && "no engine running");

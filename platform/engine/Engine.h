@@ -83,6 +83,12 @@ class Engine {
   // Destroys every object now (hooks run); used on teardown.
   void DestroyAll();
 
+  // The holder of one kind of per-engine state (see PerEngine in EngineState.h).
+  std::shared_ptr<void>& StateSlot(int slot) {
+    if (slot >= static_cast<int>(states_.size())) states_.resize(slot + 1);
+    return states_[slot];
+  }
+
  private:
   void AddSystem(std::type_index key, std::unique_ptr<EngineSystem> system);
   const std::vector<EngineSystem*>& SortedSystems() const { return systemOrder_; }
@@ -98,6 +104,7 @@ class Engine {
   std::unique_ptr<World> world_;
   std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
   std::vector<EngineSystem*> systemOrder_;
+  std::vector<std::shared_ptr<void>> states_;
   bool quitRequested_ = false;
   std::string fatalError_;
   double lastWallSeconds_ = 0;

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/engine/EngineState.h"
+
 namespace fl {
 namespace {
 
@@ -25,10 +27,7 @@ struct InputState {
   int width = 1280, height = 720;
 };
 
-InputState& S() {
-  static InputState s;
-  return s;
-}
+InputState& S() { return PerEngine<InputState>(); }
 
 void Queue(ButtonState& b, bool down) {
   if (down && !b.queuedHeld) b.queuedDown = true;

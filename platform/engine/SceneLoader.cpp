@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/EngineState.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
@@ -30,10 +31,7 @@ struct AssetCache {
   std::set<std::string> loggedFailures;
 };
 
-AssetCache& Cache() {
-  static AssetCache c;
-  return c;
-}
+AssetCache& Cache() { return PerEngine<AssetCache>(); }
 
 std::string DisplayPath(const std::filesystem::path& p) {
   // Errors name files as a developer sees them in the tree: assets/...

@@ -2,15 +2,18 @@
 
 #include <vector>
 
+#include "platform/engine/EngineState.h"
 #include "platform/kit/SoldierBrain.h"
 
 namespace fl {
 namespace {
-uint64_t g_emitted = 0;
-}
+struct ShotNoiseCount {
+  uint64_t emitted = 0;
+};
+}  // namespace
 
 void ShotNoise::Emit(Vector3 position, int shooterFaction) {
-  ++g_emitted;
+  ++PerEngine<ShotNoiseCount>().emitted;
   // A listener may react by changing the set of active brains (a scene
   // script deactivating a soldier); hold handles, not the live list. The
   // list keeps its capacity from shot to shot; a shot heard inside a shot
@@ -28,6 +31,6 @@ void ShotNoise::Emit(Vector3 position, int shooterFaction) {
   if (outer) busy = false;
 }
 
-uint64_t ShotNoise::emittedCount() { return g_emitted; }
+uint64_t ShotNoise::emittedCount() { return PerEngine<ShotNoiseCount>().emitted; }
 
 }  // namespace fl

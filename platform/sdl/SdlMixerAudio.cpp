@@ -35,8 +35,8 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Open(std::string* error) {
   }
   std::unique_ptr<SdlMixerAudio> a(new SdlMixerAudio());
   a->channelOwner_.assign(static_cast<size_t>(Mix_AllocateChannels(kChannels)), 0);
-  Window::Minimized.Add(a.get(), &SdlMixerAudio::OnMinimized);
-  Window::Restored.Add(a.get(), &SdlMixerAudio::OnRestored);
+  Window::Minimized().Add(a.get(), &SdlMixerAudio::OnMinimized);
+  Window::Restored().Add(a.get(), &SdlMixerAudio::OnRestored);
   if (Window::isMinimized()) a->OnMinimized(nullptr, EventArgs::Empty());
   int rate = 44100, channels = 2;
   Uint16 format = 0;
@@ -56,8 +56,8 @@ void SdlMixerAudio::PostMix(void* self, unsigned char* stream, int bytes) {
 
 SdlMixerAudio::~SdlMixerAudio() {
   Mix_SetPostMix(nullptr, nullptr);
-  Window::Minimized.Remove(this, &SdlMixerAudio::OnMinimized);
-  Window::Restored.Remove(this, &SdlMixerAudio::OnRestored);
+  Window::Minimized().Remove(this, &SdlMixerAudio::OnMinimized);
+  Window::Restored().Remove(this, &SdlMixerAudio::OnRestored);
   Mix_HaltChannel(-1);
   for (auto& [file, chunk] : chunks_) Mix_FreeChunk(chunk);
   Mix_CloseAudio();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Engine.h"
 #include "platform/render/Window.h"
 
 namespace fl {
@@ -19,10 +20,10 @@ struct Recorder {
 TEST(Window, NotifiesEachChangeOnceAndNothingForARepeat) {
   Window::ResetState();
   Recorder r;
-  Window::FocusLost.Add(&r, &Recorder::OnLost);
-  Window::FocusGained.Add(&r, &Recorder::OnGained);
-  Window::Minimized.Add(&r, &Recorder::OnMinimized);
-  Window::Restored.Add(&r, &Recorder::OnRestored);
+  Window::FocusLost().Add(&r, &Recorder::OnLost);
+  Window::FocusGained().Add(&r, &Recorder::OnGained);
+  Window::Minimized().Add(&r, &Recorder::OnMinimized);
+  Window::Restored().Add(&r, &Recorder::OnRestored);
 
   Window::ReportFocus(true);  // already focused: no news
   Window::ReportFocus(false);
@@ -35,11 +36,28 @@ TEST(Window, NotifiesEachChangeOnceAndNothingForARepeat) {
   Window::ReportFocus(true);
   EXPECT_EQ(r.seen, (std::vector<std::string>{"lost", "minimized", "restored", "gained"}));
 
-  Window::FocusLost.Remove(&r, &Recorder::OnLost);
-  Window::FocusGained.Remove(&r, &Recorder::OnGained);
-  Window::Minimized.Remove(&r, &Recorder::OnMinimized);
-  Window::Restored.Remove(&r, &Recorder::OnRestored);
+  Window::FocusLost().Remove(&r, &Recorder::OnLost);
+  Window::FocusGained().Remove(&r, &Recorder::OnGained);
+  Window::Minimized().Remove(&r, &Recorder::OnMinimized);
+  Window::Restored().Remove(&r, &Recorder::OnRestored);
   Window::ResetState();
+}
+
+TEST(Window, EachEngineStartsFocusedAndShownWithNobodyListening) {
+  Recorder r;
+  {
+    Engine first;
+    Window::FocusLost().Add(&r, &Recorder::OnLost);
+    Window::ReportFocus(false);
+    Window::ReportMinimized(true);
+  }
+  Engine second;
+  EXPECT_TRUE(Window::hasFocus());
+  EXPECT_FALSE(Window::isMinimized());
+  EXPECT_FALSE(Window::FocusLost().HasListeners());
+  Window::ReportFocus(true);
+  Window::ReportFocus(false);
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"lost"})) << "only the first engine's loss was heard";
 }
 
 }  // namespace
