@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -75,8 +77,9 @@ bool EnterLevel(int level, const std::optional<std::string>& weapon) {
     return false;
   }
   const int total = loader->TotalLevels();
-  const int scene = loader->firstLevelIndex + level;
-  if (level >= total || scene >= static_cast<int>(SceneManager::BuildList().size())) {
+  // Summed wide: the level comes from the command line and may be anything.
+  const int64_t scene = static_cast<int64_t>(loader->firstLevelIndex) + level;
+  if (level >= total || scene >= static_cast<int64_t>(SceneManager::BuildList().size())) {
     LogError("--level " + std::to_string(level) + ": the game has " + std::to_string(total) + " levels, 0 to " +
              std::to_string(total - 1));
     return false;
@@ -146,7 +149,23 @@ int App::Begin() {
   });
 }
 
+// Asked before the run, so a run that cannot leave its picture fails at once
+// rather than after it has played (the window writes its last frame as it
+// closes, too late to change the exit status).
+static bool CanWriteFile(const std::string& file) {
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(file, ec);
+  if (ec || (existed && !std::filesystem::is_regular_file(file, ec))) return false;
+  bool ok = static_cast<bool>(std::ofstream(file, std::ios::binary | std::ios::app));
+  if (ok && !existed) std::filesystem::remove(file, ec);
+  return ok;
+}
+
 int App::BeginWithStore() {
+  if (options_.screenshot && !CanWriteFile(*options_.screenshot)) {
+    LogError("cannot write the screenshot " + *options_.screenshot);
+    return kExitFailure;
+  }
   if (!OpenPreferences()) return kExitFailure;
   currentStore_ = std::make_unique<ScopedPreferenceStore>(store_.get());
   EngineOptions engineOptions = MakeEngineOptions();
@@ -228,8 +247,9 @@ int App::Turn() {
       ++framesRun_;
       return kStillRunning;
     }
-    FinishLoop();
+    const bool finished = FinishLoop();
     if (!engine.fatalError().empty()) return kExitBadInput;
+    if (!finished) return kExitFailure;
     if (campaign_) return campaign_->won() ? kExitOk : kExitFailure;
     // A bot that gave up on a level did not play it through.
     if (bot_ && !bot_->results().empty() && bot_->results().back().stalled) return kExitFailure;
@@ -302,15 +322,19 @@ bool App::LoadFirstScene() {
   return true;
 }
 
-void App::FinishLoop() {
-  if (options_.screenshot && !RendererBackend::Get().SaveScreenshot(*options_.screenshot))
+bool App::FinishLoop() {
+  bool ok = true;
+  if (options_.screenshot && !RendererBackend::Get().SaveScreenshot(*options_.screenshot)) {
     LogError("cannot write the screenshot " + *options_.screenshot);
+    ok = false;
+  }
   if (options_.timing) {
     std::printf("%s\n",
                 TimingLine(frameTimes_, loadTimes_, frameAllocations_, Time::time() - timedGameStart_).c_str());
     if (window_) std::printf("timing: drawn by %s\n", window_->Describe().c_str());
     std::fflush(stdout);
   }
+  return ok;
 }
 
 void App::DumpPrefs() const {

@@ -68,7 +68,8 @@ class App {
   // Loads the build list and its first scene; false (reported) on a bad file.
   bool LoadFirstScene();
   // The end of a run that no script plays: the screenshot and the timing.
-  void FinishLoop();
+  // The end-of-run screenshot and timing; false when the screenshot was not written.
+  bool FinishLoop();
   void DumpPrefs() const;
 
   AppOptions options_;

@@ -18,6 +18,8 @@ bool ParseInt(const std::string& text, Int min, Int* out) {
   return true;
 }
 
+constexpr int kMaxWindowSide = 16384;
+
 struct OptionSpec {
   const char* name;
   const char* valueName;  // null for a switch
@@ -58,12 +60,14 @@ const std::vector<OptionSpec>& Options() {
          o.assetsDir = std::filesystem::absolute(v);
          return true;
        }},
-      {"--window", "WxH", "open the window at this size in pixels (default 1280x720)",
+      {"--window", "WxH", "open the window at this size in pixels, 64 to 16384 a side, fitted to the display (default 1280x720)",
        [](AppOptions& o, const std::string& v) {
          size_t x = v.find('x');
          int w = 0, h = 0;
          if (x == std::string::npos || !ParseInt<int>(v.substr(0, x), 64, &w) || !ParseInt<int>(v.substr(x + 1), 64, &h))
            return false;
+         // Past any display; a size that merely exceeds this one is fitted to it.
+         if (w > kMaxWindowSide || h > kMaxWindowSide) return false;
          o.windowSize = std::make_pair(w, h);
          return true;
        }},

@@ -277,6 +277,23 @@ std::string DescribeStored(const PreferenceStore::Entry* e) {
 
 void SetAutoplayHook(AutoplayHook hook) { Autoplay() = std::move(hook); }
 
+std::string EscapeControlBytes(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 bool ParseScript(const std::string& source, std::vector<ScriptCommand>* commands, std::string* error) {
   std::istringstream in(source);
   std::string raw;
@@ -490,7 +507,8 @@ std::string ScriptDriver::Execute(Engine& engine, const ScriptCommand& c) {
   if (v == "screenshot") {
     RendererBackend::Get().RequestScreenshot(c.text);
     if (!Step(engine, &why)) return "expected a frame to capture, " + why;
-    if (std::filesystem::exists(c.text)) return {};
+    std::error_code ec;
+    if (std::filesystem::exists(c.text, ec)) return {};
     return "expected the screenshot " + Quote(c.text) + " written, found no file";
   }
   return "unknown command " + Quote(v);
@@ -515,7 +533,7 @@ std::optional<int> ScriptDriver::Advance(Engine& engine) {
       break;
     }
     if (!fail.empty()) {
-      std::printf("FAIL %d: %s\n", commands_[next_].line, fail.c_str());
+      std::printf("FAIL %d: %s\n", commands_[next_].line, EscapeControlBytes(fail).c_str());
       std::fflush(stdout);
       status_ = 1;
       break;
@@ -531,9 +549,15 @@ int ScriptDriver::Run(Engine& engine) {
 }
 
 std::unique_ptr<ScriptDriver> LoadScriptFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::printf("FAIL 0: expected a script at %s, found none readable\n", file.string().c_str());
+  // A folder opens as a stream that reads nothing, which would pass as an
+  // empty script.
+  std::error_code ec;
+  const bool regular = std::filesystem::is_regular_file(file, ec);
+  std::ifstream in;
+  if (regular) in.open(file, std::ios::binary);
+  if (!regular || !in) {
+    std::printf("FAIL 0: expected a script at %s, found %s\n", EscapeControlBytes(file.string()).c_str(),
+                std::filesystem::is_directory(file, ec) ? "a folder" : "none readable");
     std::fflush(stdout);
     return nullptr;
   }
@@ -542,7 +566,7 @@ std::unique_ptr<ScriptDriver> LoadScriptFile(const std::filesystem::path& file) 
   std::vector<ScriptCommand> commands;
   std::string error;
   if (!ParseScript(text.str(), &commands, &error)) {
-    std::printf("FAIL %s\n", error.c_str());
+    std::printf("FAIL %s\n", EscapeControlBytes(error).c_str());
     std::fflush(stdout);
     return nullptr;
   }

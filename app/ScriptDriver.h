@@ -68,6 +68,10 @@ struct ScriptCommand {
   bool hasNumber = false;
 };
 
+// A FAIL line stays one line of plain text whatever the game's texts or the
+// script hold: control bytes are written as \xNN.
+std::string EscapeControlBytes(const std::string& text);
+
 // Parses a whole script. On a bad line returns false with the FAIL line's
 // message ("<line>: <what>") in `error`.
 bool ParseScript(const std::string& source, std::vector<ScriptCommand>* commands, std::string* error);

@@ -16,12 +16,15 @@ bool ReadOptional(const Json& obj, const char* key, std::string* out, LoadContex
   return Codec<std::string>::Read(*out, obj[key], ctx);
 }
 
-// A scheme as addresses spell it: a letter, then letters, digits, '+', '-' or '.'.
-bool IsSchemeName(const std::string& s) {
-  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-  for (char c : s)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
-  return true;
+// Addresses in the store scheme are opened as links from the game, so the
+// scheme is held to a list as the addresses are: the phone stores' own
+// schemes, never one that runs or reads something (file, javascript, data).
+bool IsStoreScheme(const std::string& s) {
+  std::string lower;
+  for (char c : s) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* allowed : OsConfig::kStoreSchemes)
+    if (lower == allowed) return true;
+  return false;
 }
 
 }  // namespace
@@ -45,9 +48,11 @@ OsConfig OsConfig::Read(const std::filesystem::path& file, std::string* error) {
        ReadOptional(j, "storeWebListingPrefix", &config.storeWebListingPrefix, ctx) &&
        ReadOptional(j, "moreGamesAddress", &config.moreGamesAddress, ctx) &&
        ReadOptional(j, "privacyPolicyAddress", &config.privacyPolicyAddress, ctx);
-  if (ok && !IsSchemeName(config.storeScheme)) {
+  if (ok && !IsStoreScheme(config.storeScheme)) {
     LoadContext::Scope s(ctx, "storeScheme");
-    ok = ctx.Fail("expected a scheme name such as \"market\"");
+    std::string list;
+    for (const char* allowed : kStoreSchemes) list += (list.empty() ? "" : ", ") + std::string(allowed);
+    ok = ctx.Fail("expected a store's scheme, one of " + list);
   }
   if (!ok) {
     if (error) *error = ctx.error();

@@ -24,6 +24,8 @@ struct OsConfig {
   // The address scheme of the store application; addresses in it are opened
   // alongside http and https.
   std::string storeScheme = "market";
+  // The schemes a config may name as the store's.
+  static constexpr const char* kStoreSchemes[] = {"market", "itms-apps", "itms-appss", "amzn"};
   std::string storeListingPrefix = "market://details?id=";
   // The same listing as a web page, for platforms without the store
   // application (the desktop, the browser), where the scheme opens nothing.

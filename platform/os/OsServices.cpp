@@ -24,7 +24,11 @@ namespace {
 OsConfig ReadShippedConfig() {
   std::string error;
   OsConfig config = OsConfig::Read(Assets::Root() / "config.json", &error);
-  if (!error.empty()) LogError(error);
+  // A broken config is a game file that does not load, like a broken scene.
+  if (!error.empty()) {
+    if (Engine* engine = Engine::Current()) engine->ReportFatal(error);
+    else LogError(error);
+  }
   return config;
 }
 

@@ -36,6 +36,17 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
 
   std::unique_ptr<SdlWindow> w(new SdlWindow());
   w->options_ = options;
+  // A window larger than the display would open off screen, or not be shown
+  // at all while the game spins behind it: it gets what fits.
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+      (w->options_.width > usable.w || w->options_.height > usable.h)) {
+    LogWarning("the window " + std::to_string(w->options_.width) + "x" + std::to_string(w->options_.height) +
+               " does not fit the display; opening it at " + std::to_string(std::min(w->options_.width, usable.w)) +
+               "x" + std::to_string(std::min(w->options_.height, usable.h)));
+    w->options_.width = std::min(w->options_.width, usable.w);
+    w->options_.height = std::min(w->options_.height, usable.h);
+  }
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // The ES context comes first the display's own way (GLX under X11, where
@@ -46,7 +57,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, egl);
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, egl);
     w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  std::max(64, options.width), std::max(64, options.height), flags);
+                                  std::max(64, w->options_.width), std::max(64, w->options_.height), flags);
     if (!w->window_) {
       *error = std::string("cannot open a window: ") + SDL_GetError();
       continue;

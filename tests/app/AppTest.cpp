@@ -138,6 +138,8 @@ TEST_F(AppTest, BadCommandLinesShowUsageAndExitTwo) {
       {"--passive"},
       {"--autoplay", "--campaign", "--level", "2"},
       {"--weapon"},
+      {"--window", "100000x100000"},
+      {"--level", "99999999999"},
   };
   for (const auto& args : cases) {
     RunResult r = Run(args);
@@ -204,6 +206,7 @@ TEST_F(AppAssetsTest, BadGameFilesExitTwoWithTheirLocation) {
     const char* scene;  // null: no scene file at all
     const char* where;  // expected in the message
   };
+  const std::string longPath = R"({"objects": [{"template": "Templates/)" + std::string(5000, 'x') + R"("}]})";
   const std::vector<Case> cases = {
       {"not JSON", R"({"scenes": ["Boot"]})", R"({"objects": [)", "Boot.json"},
       {"unknown component", R"({"scenes": ["Boot"]})",
@@ -211,6 +214,21 @@ TEST_F(AppAssetsTest, BadGameFilesExitTwoWithTheirLocation) {
       {"missing scene", R"({"scenes": ["Boot"]})", nullptr, "Boot.json"},
       {"empty build list", R"({"scenes": []})", nullptr, "build.json"},
       {"bad build list", R"([1, 2])", nullptr, "build.json"},
+      {"a number too large for any number type", R"({"scenes": ["Boot"]})",
+       R"({"objects": [{"name": "X", "position": [0, 1e400, 0]}]})",
+       "Boot.json: not valid JSON (at line 1, column 44: number overflow parsing '1e400')"},
+      {"an enum value it does not have", R"({"scenes": ["Boot"]})",
+       R"({"objects": [{"name": "X", "components": [{"type": "Light", "lightType": "Spot"}]}]})",
+       "Boot.json#/objects/0/components/0/lightType: expected one of Directional, Point"},
+      {"a count out of range", R"({"scenes": ["Boot"]})",
+       R"({"objects": [{"name": "X", "components": [{"type": "ParticleEffect", "maxParticles": 2147483647}]}]})",
+       "Boot.json#/objects/0/components/0/maxParticles: must be from 0 to 2048"},
+      {"a build list without the levels", R"({"scenes": ["Boot"]})",
+       R"({"objects": [{"name": "L", "components": [{"type": "LevelLoader", "totalLevels": 5, "firstLevelIndex": 1}]}]})",
+       "Boot.json#/objects/0/components/0: 5 levels from build index 1 need 6 scenes in the build list, which has 1"},
+      {"an asset path too long for the system", R"({"scenes": ["Boot"]})",
+       longPath.c_str(),
+       "Boot.json#/objects/0/template: no template"},
   };
   for (const Case& c : cases) {
     fs::remove_all(Assets());
@@ -220,6 +238,33 @@ TEST_F(AppAssetsTest, BadGameFilesExitTwoWithTheirLocation) {
     EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find(c.where), std::string::npos) << c.name << ": " << r.err;
   }
+}
+
+TEST_F(AppAssetsTest, AStoreSchemeThatWouldRunOrReadSomethingIsRefusedAtLoad) {
+  Write("build.json", R"({"scenes": ["Boot"]})");
+  Write("scenes/Boot.json", R"({"objects": [{"name": "X"}]})");
+  for (const char* scheme : {"file", "javascript"}) {
+    Write("config.json", std::string(R"({"os": {"storeScheme": ")") + scheme + R"("}})");
+    RunResult r = RunWithAssets();
+    EXPECT_EQ(r.status, 2) << scheme << ": " << r.err;
+    EXPECT_NE(r.err.find("config.json#/os/storeScheme: expected a store's scheme"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(AppTest, LevelsPastTheEndAndScreenshotsThatCannotBeWrittenFail) {
+  // The largest level number there is: refused, not summed past the end.
+  RunResult r = RunHeadless({"--level", "2147483647"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("--level 2147483647: the game has 5 levels"), std::string::npos) << r.err;
+
+  for (const fs::path& target : {dir_.Path() / "no-such-folder" / "shot.png", dir_.Path()}) {
+    r = RunHeadless({"--screenshot", target.string()});
+    EXPECT_EQ(r.status, 1) << target;
+    EXPECT_NE(r.err.find("cannot write the screenshot"), std::string::npos) << r.err;
+  }
+  r = RunHeadless({"--screenshot", (dir_.Path() / "shot.png").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(dir_.Path() / "shot.png"));
 }
 
 // A first scene with Prefs alone, so the dump holds exactly what was stored.

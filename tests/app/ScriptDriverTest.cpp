@@ -156,6 +156,9 @@ TEST_F(ScriptDriverTest, ABadLineFailsBeforeAnythingRuns) {
       {"expect-text-pref CashTxt", "expect-text-pref needs one key after the label's name"},
       {"print-prefs now", "print-prefs takes nothing after it, found \"now\""},
       {"click \"Unclosed", "a quoted name has no closing quote"},
+      // A control byte in the script reaches the FAIL line as text, so the
+      // line stays one line and cannot drive a terminal.
+      {"jump\x1b[2J\x07", "unknown command \"jump\\x1b[2J\\x07\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.badLine);
@@ -172,6 +175,12 @@ TEST_F(ScriptDriverTest, AMissingScriptFileFails) {
                      "--script", (dir_.Path() / "absent.script").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("FAIL 0: expected a script at ", 0), 0u) << r.out;
+
+  // A folder reads as nothing at all, which is no passing script.
+  r = Run({"--headless", "--assets", Fixture().string(), "--data-dir", (dir_.Path() / "data").string(), "--script",
+           dir_.Path().string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "FAIL 0: expected a script at " + dir_.Path().string() + ", found a folder\n");
 }
 
 }  // namespace

@@ -138,18 +138,18 @@ TEST(OsServicesTest, TheConfigurationComesFromTheOsSection) {
   EXPECT_EQ(missing.storeScheme, "market");
   EXPECT_EQ(missing.storeListingPrefix, "market://details?id=");
 
-  std::ofstream(file) << R"({"ads": {}, "os": {"packageId": "org.example.x", "storeScheme": "store",
-      "storeListingPrefix": "store://app?id=", "moreGamesAddress": "https://example.org/more",
+  std::ofstream(file) << R"({"ads": {}, "os": {"packageId": "org.example.x", "storeScheme": "itms-apps",
+      "storeListingPrefix": "itms-apps://app?id=", "moreGamesAddress": "https://example.org/more",
       "privacyPolicyAddress": "https://example.org/privacy"}})";
   OsConfig read = OsConfig::Read(file, &error);
   EXPECT_TRUE(error.empty()) << error;
   EXPECT_EQ(read.packageId, "org.example.x");
-  EXPECT_EQ(read.storeScheme, "store");
-  EXPECT_EQ(read.storeListingPrefix, "store://app?id=");
+  EXPECT_EQ(read.storeScheme, "itms-apps");
+  EXPECT_EQ(read.storeListingPrefix, "itms-apps://app?id=");
   EXPECT_EQ(read.moreGamesAddress, "https://example.org/more");
   EXPECT_EQ(read.privacyPolicyAddress, "https://example.org/privacy");
   OsServices os(read);
-  EXPECT_TRUE(os.IsOpenableAddress("store://app?id=org.example.x"));
+  EXPECT_TRUE(os.IsOpenableAddress("itms-apps://app?id=org.example.x"));
   EXPECT_FALSE(os.IsOpenableAddress("market://details?id=org.example.x"));
 
   struct Bad {
@@ -159,6 +159,10 @@ TEST(OsServicesTest, TheConfigurationComesFromTheOsSection) {
   const Bad bad[] = {
       {R"({"os": {"packageId": 7}})", "#/os/packageId"},
       {R"({"os": {"storeScheme": "mar ket"}})", "#/os/storeScheme"},
+      // Schemes that would open a file or run code are no store's.
+      {R"({"os": {"storeScheme": "file"}})", "#/os/storeScheme: expected a store's scheme"},
+      {R"({"os": {"storeScheme": "JavaScript"}})", "#/os/storeScheme: expected a store's scheme"},
+      {R"({"os": {"storeScheme": "data"}})", "#/os/storeScheme: expected a store's scheme"},
       {R"({"os": []})", "#/os"},
   };
   for (const Bad& b : bad) {
