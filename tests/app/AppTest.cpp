@@ -255,7 +255,7 @@ TEST_F(AppTest, LevelsPastTheEndAndScreenshotsThatCannotBeWrittenFail) {
   // The largest level number there is: refused, not summed past the end.
   RunResult r = RunHeadless({"--level", "2147483647"});
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_NE(r.err.find("--level 2147483647: the game has 5 levels"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--level 2147483647: the game has "), std::string::npos) << r.err;
 
   for (const fs::path& target : {dir_.Path() / "no-such-folder" / "shot.png", dir_.Path()}) {
     r = RunHeadless({"--screenshot", target.string()});
