@@ -15,6 +15,9 @@ namespace fl {
 class Weapon : public Asset {
  public:
   std::string weaponName = "New Weapon";
+  // How the shop writes it ("ASSAULT RIFLE"); the name itself when empty.
+  std::string displayName;
+  const std::string& shownName() const { return displayName.empty() ? weaponName : displayName; }
   // The shop's button picture and the model on its display stand.
   std::shared_ptr<Sprite> weaponImage;
   std::shared_ptr<ObjectTemplate> weaponModel;
@@ -31,6 +34,7 @@ class Weapon : public Asset {
     // The name forms preference keys and names the weapon object.
     r.Field("weaponName", &Weapon::weaponName)
         .Check([](const std::string& n) { return !n.empty() && n.size() <= 64; }, "must be 1 to 64 characters");
+    r.Field("displayName", &Weapon::displayName);
     r.Field("weaponImage", &Weapon::weaponImage);
     r.Field("weaponModel", &Weapon::weaponModel);
     // Limits well past any weapon of the game, so sums and bars stay in range.

@@ -131,7 +131,8 @@ WeaponSelection::Bars WeaponSelection::BarsFor(const Weapon& weapon, const Weapo
 
 void WeaponSelection::SetWeaponInfo(std::shared_ptr<Weapon> weapon) {
   if (!weapon) return;
-  if (weaponName) weaponName->text = weapon->weaponName;
+  // The detail panel names the weapon as its button does.
+  if (weaponName) weaponName->text = weapon->shownName();
 
   const Bars bars = weaponsInfo ? BarsFor(*weapon, *weaponsInfo) : Bars{};
   SetFill(damageBar, bars.damage);

@@ -13,7 +13,19 @@ namespace fl {
 
 void FPSDisplay::Reflect(Reflector<FPSDisplay>& r) { r.Field("deltaTime", &FPSDisplay::deltaTime); }
 
-void FPSDisplay::onUpdate() { deltaTime += (Time::deltaTime() - deltaTime) * 0.1f; }
+namespace {
+bool shown = false;
+}  // namespace
+
+bool FPSDisplay::Shown() { return shown; }
+void FPSDisplay::SetShown(bool value) { shown = value; }
+
+void FPSDisplay::onUpdate() {
+  // Real time: with the game frozen the game-time step is 0, and the rate
+  // read from it would be nonsense.
+  deltaTime += (Time::unscaledDeltaTime() - deltaTime) * 0.1f;
+  if (Input::GetKeyDown(Key::F3)) shown = !shown;
+}
 
 namespace {
 
@@ -38,6 +50,7 @@ std::string FPSDisplay::Label() const {
 }
 
 void FPSDisplay::onGui() {
+  if (!shown) return;
   // Integer arithmetic on purpose: 2 % of the height, truncated.
   const int w = Input::ScreenWidth();
   const int h = Input::ScreenHeight() * 2 / 100;

@@ -4,8 +4,9 @@
 // the screen height. Nothing calls it.
 //
 // The average starts from 0, so the first frames read a very high rate that
-// falls towards the real one; it follows game time, so a frozen game decays
-// it towards 0.
+// falls towards the real one. It follows the real frame length, so a game
+// frozen under a dialog still reads what the device is doing. Players do not
+// see it unless they ask: F3 shows and hides it for the rest of the run.
 #include <string>
 
 #include "platform/engine/Reflection.h"
@@ -21,6 +22,9 @@ class FPSDisplay : public Component {
 
   // "33.3 ms (30 fps)" for the current average.
   std::string Label() const;
+  // Shown in every scene that carries one; off until turned on.
+  static bool Shown();
+  static void SetShown(bool shown);
 
  protected:
   void onUpdate() override;

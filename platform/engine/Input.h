@@ -12,7 +12,7 @@ namespace fl {
 enum class Key : uint8_t {
   Back,  // Escape on a desktop, the phone's back key
   W, A, S, D, Q, E, R, F, Space, LeftShift, Tab, Enter, Up, Down, Left, Right,
-  Num1, Num2, Num3, F11, F12,
+  Num1, Num2, Num3, F3, F11, F12,
   Count
 };
 

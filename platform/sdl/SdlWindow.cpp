@@ -126,6 +126,7 @@ bool KeyFor(SDL_Scancode sc, Key* out) {
     case SDL_SCANCODE_1: *out = Key::Num1; return true;
     case SDL_SCANCODE_2: *out = Key::Num2; return true;
     case SDL_SCANCODE_3: *out = Key::Num3; return true;
+    case SDL_SCANCODE_F3: *out = Key::F3; return true;
     case SDL_SCANCODE_F11: *out = Key::F11; return true;
     case SDL_SCANCODE_F12: *out = Key::F12; return true;
     default: return false;

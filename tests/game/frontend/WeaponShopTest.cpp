@@ -58,7 +58,7 @@ TEST_F(WeaponShopTest, AFreshPlayerSeesTheEquippedFreeCarbineOwnedWithNothingToB
   OpenShop(350);
   EXPECT_EQ(Shop().selectedWeapon, W("Carbine"));
   EXPECT_EQ(TextOf("CashTxt"), "350");
-  EXPECT_EQ(TextOf("WeaponName"), "Carbine");
+  EXPECT_EQ(TextOf("WeaponName"), "CARBINE");
   EXPECT_EQ(Offer(), "") << "owned and equipped: neither buy nor equip";
   EXPECT_FALSE(Active("PriceTag"));
   EXPECT_EQ(Markers(), "100000");
@@ -79,7 +79,7 @@ TEST_F(WeaponShopTest, ShowingAWeaponMovesTheHighlightReplacesTheModelAndFillsTh
   const size_t clicks = ClicksHeard();
   ASSERT_TRUE(Click("WeaponBtn4"));
   EXPECT_EQ(Shop().selectedWeapon, W("Sniper"));
-  EXPECT_EQ(TextOf("WeaponName"), "Sniper");
+  EXPECT_EQ(TextOf("WeaponName"), "SNIPER");
   EXPECT_EQ(TextOf("WeaponPriceTxt"), "4000");
   EXPECT_TRUE(Active("PriceTag"));
   EXPECT_EQ(Offer(), "buy");
@@ -95,6 +95,19 @@ TEST_F(WeaponShopTest, ShowingAWeaponMovesTheHighlightReplacesTheModelAndFillsTh
   EXPECT_EQ(Models(), "SniperModel");
   Frames(1);
   EXPECT_EQ(ClicksHeard(), clicks + 2);
+}
+
+// Each weapon reads the same on its button and in the detail panel.
+TEST_F(WeaponShopTest, TheDetailPanelNamesEachWeaponAsItsButtonDoes) {
+  OpenShop();
+  const size_t count = Shop().weaponsInfo->ShopWeapons().size();
+  for (size_t i = 0; i < count; ++i) {
+    const std::string button = "WeaponBtn" + std::to_string(i);
+    ASSERT_TRUE(Click(button));
+    Transform* label = SceneObject::Find(button)->transform().Find("WeaponLabel");
+    ASSERT_NE(label, nullptr) << button;
+    EXPECT_EQ(TextOf("WeaponName"), label->sceneObject().GetComponent<Text>()->text) << button;
+  }
 }
 
 TEST_F(WeaponShopTest, PurchasesSpendExactlyThePriceOrExplainWhyNot) {

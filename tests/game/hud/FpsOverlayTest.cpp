@@ -6,6 +6,7 @@
 
 #include "game/hud/FPSDisplay.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/render/Gui.h"
@@ -15,6 +16,12 @@ namespace {
 
 FPSDisplay* MakeOverlay() { return SceneObject::Create("FPSDisplay")->AddComponent<FPSDisplay>(); }
 
+// The overlay is off until asked for; these tests look at it shown.
+struct Shown {
+  Shown() { FPSDisplay::SetShown(true); }
+  ~Shown() { FPSDisplay::SetShown(false); }
+};
+
 const GuiCommand* OverlayLabel() {
   const GuiCommand* found = nullptr;
   for (const GuiCommand& c : Gui::LastFrame())
@@ -23,6 +30,7 @@ const GuiCommand* OverlayLabel() {
 }
 
 TEST(FPSDisplay, SettlesOnTheFrameTimeAndRateOfASteadyThirtyFrames) {
+  Shown shown;
   Engine engine(EngineOptions{.frameLength = 1.0 / 30.0});
   FPSDisplay* overlay = MakeOverlay();
   engine.RunFrames(300);
@@ -49,18 +57,36 @@ TEST(FPSDisplay, StartsFromZeroSoTheFirstFramesReadFastAndFallTowardsTheRealRate
   }
 }
 
-TEST(FPSDisplay, AFrozenGameDecaysTheAverageTowardsZero) {
+// Frozen under a dialog, the game still draws frames: the overlay keeps
+// reading their real length instead of a rate of billions.
+TEST(FPSDisplay, AFrozenGameStillReadsTheRealFrameTime) {
+  Shown shown;
   Engine engine(EngineOptions{.frameLength = 1.0 / 60.0});
   FPSDisplay* overlay = MakeOverlay();
   engine.RunFrames(200);
   Time::SetTimeScale(0.0f);
-  const float before = overlay->deltaTime;
-  engine.Frame();
-  EXPECT_NEAR(overlay->deltaTime, before * 0.9f, 1e-7f);
   engine.RunFrames(200);
-  EXPECT_GT(overlay->deltaTime, 0.0f);
-  EXPECT_LT(overlay->deltaTime, before * 1e-8f);
+  EXPECT_NEAR(overlay->deltaTime, 1.0f / 60.0f, 1e-5f);
+  EXPECT_EQ(overlay->Label(), "16.7 ms (60 fps)");
   Time::SetTimeScale(1.0f);
+}
+
+// Players do not see it unless they ask: F3 shows it, and again hides it.
+TEST(FPSDisplay, HiddenUntilF3AndHiddenAgainByF3) {
+  Engine engine(EngineOptions{.frameLength = 1.0 / 60.0});
+  MakeOverlay();
+  engine.RunFrames(2);
+  EXPECT_EQ(OverlayLabel(), nullptr);
+  Input::PushKey(Key::F3, true);
+  engine.Frame();
+  Input::PushKey(Key::F3, false);
+  engine.Frame();
+  EXPECT_NE(OverlayLabel(), nullptr);
+  Input::PushKey(Key::F3, true);
+  engine.Frame();
+  Input::PushKey(Key::F3, false);
+  engine.Frame();
+  EXPECT_EQ(OverlayLabel(), nullptr);
 }
 
 TEST(FPSDisplay, ALabelNeverDividedBeforeAFrameStillReads) {
@@ -74,6 +100,7 @@ TEST(FPSDisplay, DrawsDarkBlueAtTheTopLeftInTwoPercentOfTheScreenHeight) {
     int width, height, band;
   };
   // Integer arithmetic: 2 % of the height, truncated.
+  Shown shown;
   for (Case c : {Case{1280, 720, 14}, Case{1920, 1080, 21}, Case{800, 480, 9}, Case{320, 50, 1}}) {
     Engine engine(EngineOptions{.frameLength = 1.0 / 60.0, .screenWidth = c.width, .screenHeight = c.height});
     MakeOverlay();
