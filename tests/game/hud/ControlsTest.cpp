@@ -262,3 +262,48 @@ TEST(Controls, TheShippedPanelTurnsFingersIntoButtonStates) {
 
 }  // namespace
 }  // namespace fl
+
+namespace fl {
+namespace {
+
+// The combat buttons on phones of three shapes: no two overlap, each is at
+// least 9 mm across at the density such a screen has, and the middle of the
+// battlefield (where the enemies are aimed at) stays clear.
+TEST(Controls, TheShippedButtonsFitThumbsOnEveryScreenShape) {
+  struct Screen {
+    int width, height;
+    float dpi;
+  } screens[] = {{1280, 720, 267}, {2340, 1080, 400}, {1024, 768, 264}};
+  for (const Screen& s : screens) {
+    Engine e(EngineOptions{.screenWidth = s.width, .screenHeight = s.height});
+    std::string err;
+    auto tmpl = SceneLoader::LoadTemplate("Templates/CombatControls", &err);
+    ASSERT_TRUE(tmpl) << err;
+    SceneObject* panel = Instantiate(tmpl);
+    e.Frame();
+    std::vector<std::pair<std::string, UiRect>> rects;
+    for (int i = 0; i < panel->transform().childCount(); ++i) {
+      SceneObject& b = panel->transform().GetChild(i)->sceneObject();
+      if (auto* r = b.GetComponent<RectPlacement>()) rects.emplace_back(b.name(), r->ScreenRect());
+    }
+    ASSERT_GE(rects.size(), 4u);
+    const float nineMm = s.dpi * 9.0f / 25.4f;
+    const UiRect centre{s.width / 3.0f, s.height / 3.0f, s.width / 3.0f, s.height / 3.0f};
+    auto overlap = [](const UiRect& a, const UiRect& b) {
+      return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+    };
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const auto& [name, r] = rects[i];
+      EXPECT_GE(std::min(r.width, r.height), nineMm) << name << " at " << s.width << "x" << s.height;
+      EXPECT_FALSE(overlap(r, centre)) << name << " covers the centre at " << s.width << "x" << s.height;
+      EXPECT_GE(r.xMin(), 0.0f);
+      EXPECT_LE(r.xMax(), static_cast<float>(s.width));
+      for (size_t j = i + 1; j < rects.size(); ++j)
+        EXPECT_FALSE(overlap(r, rects[j].second)) << name << " and " << rects[j].first << " at " << s.width << "x"
+                                                  << s.height;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fl
