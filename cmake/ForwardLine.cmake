@@ -44,6 +44,11 @@ function(fl_module name)
     endif()
   else()
     add_library(${name} STATIC ${srcs})
+    if(FL_FUZZ)
+      # Coverage for the fuzzers in the code they reach (not in the tests:
+      # clang 14 cannot instrument some of their coroutines).
+      target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_definitions(${name} PUBLIC FL_ASSETS_DIR="${FL_ASSETS_DIR}")
     if(M_DEPS)
