@@ -61,7 +61,9 @@ class Assets {
                                               const std::string& kind);
 };
 
-// Data assets by resource path. A file of another type answers none.
+// Data assets by resource path. A file of another type answers none, and,
+// like a file that is there but does not load, is a load error that stops
+// the game (Engine::ReportFatal) with the file's place.
 class Resources {
  public:
   template <class T>

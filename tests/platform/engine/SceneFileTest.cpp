@@ -312,7 +312,10 @@ TEST_F(SceneFileTest, DataAssetsLoadByPathAndAreShared) {
   EXPECT_EQ(catalogue->featured, sword);
   EXPECT_EQ(catalogue->items[1], sword->next);
 
+  EXPECT_FALSE(engine.quitRequested());
   EXPECT_EQ(Resources::Load<TestItem>("Data/Other"), nullptr) << "a file of another type answers none";
+  // and is a broken game file: the file names itself, and the game stops.
+  EXPECT_EQ(engine.fatalError(), "engine/Resources/Data/Other.json#/type: a TestOtherAsset where the game wants a TestItem");
   EXPECT_NE(Resources::Load<TestOtherAsset>("Data/Other"), nullptr);
   EXPECT_NE(Resources::Load<Asset>("Data/Other"), nullptr);
 }
@@ -339,6 +342,9 @@ TEST_F(SceneFileTest, ABadDataAssetIsReportedOnceAndLoadsAsNone) {
     EXPECT_EQ(Resources::Load<Asset>(c.path), nullptr) << c.path;
     EXPECT_EQ(log.Lines(), std::vector<std::string>{c.error}) << c.path;
   }
+  // A file that is there but does not load stops the game; a path that
+  // names no file does not.
+  EXPECT_EQ(engine.fatalError(), cases[0].error);
 }
 
 TEST_F(SceneFileTest, RulesHoldForGoodValuesAndARequiredFieldMayComeFromTheTemplateOrItsUse) {

@@ -163,6 +163,8 @@ TEST_F(TemplateTest, ACopyThatFailsLeavesNothingBehind) {
               "made.json");
   EXPECT_EQ(Instantiate(broken), nullptr);
   EXPECT_TRUE(log.Contains("made.json#/children/0/components/0/target: no object at 'Z' in this template"));
+  EXPECT_NE(engine.fatalError().find("Broken.json#/components/0/nope"), std::string::npos)
+      << "a template that does not load is a broken game file: the game stops";
   EXPECT_TRUE(engine.world().objects.empty());
   EXPECT_TRUE(engine.world().components.empty());
   EXPECT_TRUE(Journal().empty());
