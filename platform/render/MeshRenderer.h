@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Reflection.h"
+#include "platform/render/Matrix4.h"
 
 namespace fl {
 
@@ -31,6 +31,25 @@ class MeshRenderer : public Component {
   void SetColor(Color c) { color = c; }
   // Everything the renderer needs to draw it this frame.
   bool ShouldDraw() const { return visible && isActiveAndEnabled(); }
+
+  // Where the shape lies in the world: its matrix and a sphere round it.
+  struct Placement {
+    Matrix4 world;
+    Vector3 centre;
+    float radius = 0;
+  };
+  // Worked out again only when the object or one of its parents has moved,
+  // or the shape's own placement fields changed, since it was last read:
+  // most of a battlefield stands still, and its placements are read once.
+  const Placement& WorldPlacement();
+
+ private:
+  bool PlacementStale() const;
+  Placement placement_;
+  uint64_t placedAt_ = 0;  // the transforms' change clock when it was worked out
+  bool placed_ = false;
+  MeshPrimitive placedMesh_ = MeshPrimitive::Box;
+  Vector3 placedOffset_{}, placedSize_{}, placedRotation_{};
 };
 
 }  // namespace fl

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/engine/EnabledComponents.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/render/Frustum.h"
 #include "platform/render/Model.h"
@@ -160,6 +161,8 @@ GlModelPass::~GlModelPass() {
     glDeleteBuffers(1, &gpu.vbo);
     glDeleteBuffers(1, &gpu.ibo);
   }
+  glDeleteVertexArrays(1, &warmVao_);
+  glDeleteBuffers(1, &warmBuffer_);
   if (rigid_) glDeleteProgram(rigid_);
   if (skinned_) glDeleteProgram(skinned_);
 }
@@ -249,8 +252,7 @@ void GlModelPass::UseProgram(GLuint p, const Matrix4& viewProj, const SceneLight
   }
 }
 
-int GlModelPass::Draw(const std::vector<ModelRenderer*>& renderers, const Matrix4& viewProj, const Frustum& view,
-                      const SceneLighting& light) {
+int GlModelPass::Draw(const Matrix4& viewProj, const Frustum& view, const SceneLighting& light) {
   int drawn = 0;
   GLuint current = 0;
   glEnable(GL_DEPTH_TEST);
@@ -259,7 +261,7 @@ int GlModelPass::Draw(const std::vector<ModelRenderer*>& renderers, const Matrix
   glFrontFace(GL_CW);
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
-  for (ModelRenderer* r : renderers) {
+  for (ModelRenderer* r : Enabled<ModelRenderer>()) {
     if (!r->ShouldDraw()) continue;
     Matrix4 m = WorldOf(r->transform()) * r->LocalMatrix();
     // A sphere round the rest pose, with room for poses that reach out of it
@@ -295,6 +297,42 @@ int GlModelPass::Draw(const std::vector<ModelRenderer*>& renderers, const Matrix
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);
   return drawn;
+}
+
+void GlModelPass::Warm(const Matrix4& viewProj, const SceneLighting& light) {
+  if (!warmVao_) {
+    const Vertex none[3] = {};
+    glGenVertexArrays(1, &warmVao_);
+    glGenBuffers(1, &warmBuffer_);
+    glBindVertexArray(warmVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, warmBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof none, none, GL_STATIC_DRAW);
+    const size_t offsets[] = {offsetof(Vertex, pos), offsetof(Vertex, normal), offsetof(Vertex, color),
+                              offsetof(Vertex, joints), offsetof(Vertex, weights)};
+    const GLint sizes[] = {3, 3, 4, 4, 4};
+    for (GLuint a = 0; a < 5; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsets[a]));
+    }
+  }
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  glBindVertexArray(warmVao_);
+  const Matrix4 identity = Matrix4::Identity();
+  for (GLuint program : {rigid_, skinned_}) {
+    UseProgram(program, viewProj, light);
+    glUniformMatrix4fv(U(program, "uModel"), 1, GL_FALSE, identity.m);
+    glUniform4f(U(program, "uTint"), 1, 1, 1, 1);
+    glUniform1f(U(program, "uUnlit"), 0);
+    if (program == skinned_) glUniformMatrix4fv(U(program, "uJoints"), 1, GL_FALSE, identity.m);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glBindVertexArray(0);
+  glDisable(GL_CULL_FACE);
 }
 
 }  // namespace fl

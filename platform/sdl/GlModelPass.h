@@ -12,6 +12,7 @@
 
 #include "platform/engine/Math.h"
 #include "platform/render/Matrix4.h"
+#include "platform/sdl/GlSceneLighting.h"
 
 namespace fl {
 
@@ -19,26 +20,12 @@ class Frustum;
 class Model;
 class ModelRenderer;
 
-// What the lit mesh shaders need of the scene's light this frame.
-struct SceneLighting {
-  Vector3 camPos{};
-  Vector3 sunDir{0, -1, 0};
-  Color sunColor = Color::White();
-  Color ambient = Color::Black();
-  Color ground = Color::Black();
-  Color fogColor = Color::Black();
-  float fogDensitySq = 0;
-  int pointCount = 0;
-  const float* pointPosRange = nullptr;  // 4 floats a light
-  const float* pointColor = nullptr;     // 3 floats a light
-};
-
 class GlModelPass {
  public:
   // 32 joints keep the skinning uniforms within the 256 vectors a phone's
   // WebGL may offer a vertex shader; a soldier has 18.
   static constexpr int kMaxJoints = 32;
-  static constexpr int kMaxPointLights = 8;
+  static constexpr int kMaxPointLights = SceneLighting::kMaxPointLights;
 
   GlModelPass() = default;
   GlModelPass(const GlModelPass&) = delete;
@@ -48,8 +35,10 @@ class GlModelPass {
   bool Init(std::string* error);
   // Draws every renderer that should draw and lies in the view; returns the
   // number drawn. Depth test on, blending off.
-  int Draw(const std::vector<ModelRenderer*>& renderers, const Matrix4& viewProj, const Frustum& view,
-           const SceneLighting& light);
+  int Draw(const Matrix4& viewProj, const Frustum& view, const SceneLighting& light);
+  // One (empty) triangle with each program, so the driver has built both
+  // before play needs them.
+  void Warm(const Matrix4& viewProj, const SceneLighting& light);
 
  private:
   struct Gpu {
@@ -62,6 +51,7 @@ class GlModelPass {
   void UseProgram(GLuint program, const Matrix4& viewProj, const SceneLighting& light);
 
   GLuint rigid_ = 0, skinned_ = 0;
+  GLuint warmVao_ = 0, warmBuffer_ = 0;
   std::unordered_map<const Model*, Gpu> cache_;
   std::vector<float> jointScratch_;
 };

@@ -1,0 +1,119 @@
+#include "platform/sdl/GlResources.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/Log.h"
+
+// Static: the interface module may carry its own copy of the reader.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace fl {
+namespace {
+
+GLuint Compile(GLenum type, const char* src, const char* what, std::string* error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+    *error = std::string(what) + " shader: " + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+// The next smaller size of an RGBA picture, each pixel the mean of the (up
+// to) four it covers.
+std::vector<uint8_t> HalfSize(const std::vector<uint8_t>& src, int w, int h, int* outW, int* outH) {
+  const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+  std::vector<uint8_t> out(static_cast<size_t>(nw) * nh * 4);
+  for (int y = 0; y < nh; ++y)
+    for (int x = 0; x < nw; ++x) {
+      const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+      const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](int px, int py) { return static_cast<int>(src[(static_cast<size_t>(py) * w + px) * 4 + c]); };
+        out[(static_cast<size_t>(y) * nw + x) * 4 + c] =
+            static_cast<uint8_t>((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+      }
+    }
+  *outW = nw;
+  *outH = nh;
+  return out;
+}
+
+}  // namespace
+
+GLuint LinkProgram(const char* vs, const char* fs, const char* what, std::string* error) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, what, error);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, what, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
+    *error = std::string(what) + " program: " + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+GlPictures::~GlPictures() {
+  for (auto& [file, t] : textures_) glDeleteTextures(1, &t.id);
+}
+
+const GlTexture* GlPictures::Get(const std::string& file) {
+  auto it = textures_.find(file);
+  if (it != textures_.end()) return it->second.id ? &it->second : nullptr;
+  GlTexture& t = textures_[file];  // a file that fails is remembered as such
+  int n = 0;
+  stbi_uc* pixels = stbi_load(file.c_str(), &t.width, &t.height, &n, 4);
+  if (!pixels) {
+    LogWarning("renderer: cannot read the picture " + file);
+    return nullptr;
+  }
+  std::vector<uint8_t> level(pixels, pixels + static_cast<size_t>(t.width) * t.height * 4);
+  stbi_image_free(pixels);
+  glGenTextures(1, &t.id);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  int w = t.width, h = t.height;
+  for (int mip = 0;; ++mip) {
+    glTexImage2D(GL_TEXTURE_2D, mip, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    if (w == 1 && h == 1) break;
+    level = HalfSize(level, w, h, &w, &h);
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return &t;
+}
+
+}  // namespace fl
