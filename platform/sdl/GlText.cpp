@@ -1,5 +1,7 @@
 #include "platform/sdl/GlText.h"
 
+#include <cstdio>
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
@@ -51,8 +53,13 @@ const TextTexture* GlText::Get(const std::string& text, int pixelSize, bool bold
   if (text.empty() || pixelSize <= 0) return nullptr;
   bool multiline = wrapWidth > 0 || text.find('\n') != std::string::npos;
   if (!multiline) align = 0;
-  std::string key = std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(std::max(0, wrapWidth)) + "a" +
-                    std::to_string(align) + "|" + text;
+  // The key is built in a string kept from call to call: a frame looks up
+  // every label it shows, and a fresh string each time would allocate.
+  char head[48];
+  const int n = std::snprintf(head, sizeof head, "%d%c%da%d|", pixelSize, bold ? 'b' : 'r', std::max(0, wrapWidth), align);
+  std::string& key = key_;
+  key.assign(head, static_cast<size_t>(std::max(0, n)));
+  key += text;
   auto it = cache_.find(key);
   if (it != cache_.end()) {
     it->second.lastUsed = frame;

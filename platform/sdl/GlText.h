@@ -42,6 +42,7 @@ class GlText {
   std::filesystem::path regular_, bold_;
   std::unordered_map<int, _TTF_Font*> fonts_;  // key: size * 2 + bold
   std::unordered_map<std::string, TextTexture> cache_;
+  std::string key_;
 };
 
 }  // namespace fl
