@@ -185,15 +185,19 @@ const ModelClip* Model::FindClip(const std::string& name) const {
 
 ModelPose Model::RestPose() const {
   ModelPose p;
-  p.positions.reserve(nodes.size());
-  p.rotations.reserve(nodes.size());
-  p.scales.reserve(nodes.size());
-  for (const auto& n : nodes) {
-    p.positions.push_back(n.position);
-    p.rotations.push_back(n.rotation);
-    p.scales.push_back(n.scale);
-  }
+  RestPose(p);
   return p;
+}
+
+void Model::RestPose(ModelPose& p) const {
+  p.positions.resize(nodes.size());
+  p.rotations.resize(nodes.size());
+  p.scales.resize(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    p.positions[i] = nodes[i].position;
+    p.rotations[i] = nodes[i].rotation;
+    p.scales[i] = nodes[i].scale;
+  }
 }
 
 void Model::Sample(const ModelClip& clip, float time, ModelPose& pose) const {

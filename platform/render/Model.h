@@ -90,6 +90,8 @@ class Model : public Asset {
 
   // The nodes' rest placement.
   ModelPose RestPose() const;
+  // The same into a pose kept by the caller: no allocation once it has the size.
+  void RestPose(ModelPose& pose) const;
   // Sets the nodes that `clip` moves to where it has them at `time` (wrapped
   // for a looping clip, held at the ends otherwise).
   void Sample(const ModelClip& clip, float time, ModelPose& pose) const;

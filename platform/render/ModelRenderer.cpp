@@ -30,14 +30,15 @@ void ModelRenderer::Evaluate() {
   if (layers_.empty() && model->skinned()) {
     // Without a clip a skinned model stands in the pose it was bound in,
     // which the exporter does not always leave in the nodes' own placement.
-    pose_ = model->RestPose();
+    model->RestPose(pose_);
     model->WorldMatrices(pose_, nodes_);
     joints_.assign(model->joints.size(), Matrix4::Identity());
     dirty_ = false;
     evaluatedFor_ = model.get();
     return;
   }
-  pose_ = model->RestPose();
+  // Into the kept poses: a soldier is posed every frame it is seen.
+  model->RestPose(pose_);
   for (const Layer& l : layers_) {
     if (!l.clip || l.weight <= 0) continue;
     if (l.weight >= 1) {

@@ -71,10 +71,17 @@ UiSystem* UiSystem::Find() {
 
 void UiSystem::CollectDrawList(std::vector<UiNode>& out) const {
   out.clear();
-  std::vector<Canvas*> roots;
-  for (Canvas* c : Enabled<Canvas>())
-    if (c->IsRoot()) roots.push_back(c);
-  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  // Kept between calls, and sorted in place (a stable sort would take a
+  // buffer): the renderer collects the list every frame.
+  std::vector<Canvas*>& roots = rootsScratch_;
+  roots.clear();
+  for (Canvas* c : Enabled<Canvas>()) {
+    if (!c->IsRoot()) continue;
+    // Insertion keeps canvases of equal order in creation order.
+    auto at = std::upper_bound(roots.begin(), roots.end(), c,
+                               [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    roots.insert(at, c);
+  }
   for (Canvas* c : roots) {
     UiRect all = c->CanvasRect();
     Walk(c->sceneObject(), all, all, nullptr, c, c->ScaleFactor(), 0, out);
