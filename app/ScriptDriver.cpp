@@ -363,7 +363,7 @@ int ScriptDriver::PointerIdFor(const std::string& name) {
 
 std::string ScriptDriver::Execute(Engine& engine, const ScriptCommand& c) {
   const std::string& v = c.verb;
-  std::string why;
+  std::string reason;
 
   if (v == "frames") {
     continuation_ = [this, n = c.number, i = 0LL](Engine& e) mutable -> std::optional<std::string> {
@@ -422,13 +422,13 @@ std::string ScriptDriver::Execute(Engine& engine, const ScriptCommand& c) {
   if (v == "key") {
     Input::PushKey(Key::Back, true);
     Input::PushKey(Key::Back, false);
-    if (!Step(engine, &why)) return "expected the back key to be delivered, " + why;
+    if (!Step(engine, &reason)) return "expected the back key to be delivered, " + reason;
     return {};
   }
   if (v == "autoplay") {
     if (!Autoplay()) return "expected a bot to take over, found none in this build";
-    if (!Autoplay()(c.name == "on", &why))
-      return "expected the bot to turn " + c.name + ", " + (why.empty() ? std::string("it refused") : why);
+    if (!Autoplay()(c.name == "on", &reason))
+      return "expected the bot to turn " + c.name + ", " + (reason.empty() ? std::string("it refused") : reason);
     return {};
   }
   if (v == "expect-scene") {
@@ -506,7 +506,7 @@ std::string ScriptDriver::Execute(Engine& engine, const ScriptCommand& c) {
   }
   if (v == "screenshot") {
     RendererBackend::Get().RequestScreenshot(c.text);
-    if (!Step(engine, &why)) return "expected a frame to capture, " + why;
+    if (!Step(engine, &reason)) return "expected a frame to capture, " + reason;
     std::error_code ec;
     if (std::filesystem::exists(c.text, ec)) return {};
     return "expected the screenshot " + Quote(c.text) + " written, found no file";

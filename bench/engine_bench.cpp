@@ -11,6 +11,7 @@
 
 namespace fl {
 namespace bench {
+namespace {
 
 // Two small behaviours with per-frame work, as a soldier or a widget has.
 class Mover : public Component {
@@ -157,6 +158,7 @@ void BM_InstantiateAndDestroyEachFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_InstantiateAndDestroyEachFrame)->Unit(benchmark::kMicrosecond);
 
+}  // namespace
 }  // namespace bench
 }  // namespace fl
 

@@ -12,6 +12,13 @@
 # while it runs (the desktop window): it takes the headers of the modules it
 # names, not their code, which it finds in the executable that loads it, so
 # both share one copy of the engine. fl_link_modules leaves it out too.
+# Product code (modules, the app, the tools) builds with warnings as errors.
+function(fl_product target)
+  if(FL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
 function(fl_module name)
   cmake_parse_arguments(M "BACKEND;LOADABLE" "FOLDER" "DEPS" ${ARGN})
   set(dir ${CMAKE_SOURCE_DIR}/${M_FOLDER})
@@ -33,6 +40,7 @@ function(fl_module name)
   endforeach()
   if(M_LOADABLE)
     add_library(${name} MODULE ${srcs})
+    fl_product(${name})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(${name} PRIVATE FL_ASSETS_DIR="${FL_ASSETS_DIR}")
     # What the named modules need of others (header-only libraries) comes along.
@@ -49,6 +57,7 @@ function(fl_module name)
       # clang 14 cannot instrument some of their coroutines).
       target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
+    fl_product(${name})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_definitions(${name} PUBLIC FL_ASSETS_DIR="${FL_ASSETS_DIR}")
     if(M_DEPS)

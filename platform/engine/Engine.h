@@ -128,7 +128,7 @@ std::vector<Component*> FindAllComponents(bool (*match)(const Component*));
 template <class T>
 std::vector<T*> FindAll() {
   std::vector<T*> out;
-  for (Component* c : FindAllComponents([](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; }))
+  for (Component* c : FindAllComponents([](const Component* candidate) { return dynamic_cast<const T*>(candidate) != nullptr; }))
     out.push_back(static_cast<T*>(c));
   return out;
 }

@@ -390,7 +390,7 @@ namespace {
 class PlacedDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
  public:
   using Base = nlohmann::detail::json_sax_dom_parser<Json>;
-  PlacedDomParser(Json& root, const std::string& text) : Base(root, false), text_(text) {}
+  PlacedDomParser(Json& document, const std::string& text) : Base(document, false), text_(text) {}
 
   bool start_object(std::size_t n) { return Deeper() && Base::start_object(n); }
   bool start_array(std::size_t n) { return Deeper() && Base::start_array(n); }

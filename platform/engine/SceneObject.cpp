@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/World.h"

@@ -87,8 +87,8 @@ void Disc(MeshData& m, float y, float radius, float ny, int segments) {
 
 MeshData Sphere(Tessellation t) {
   MeshData m;
-  Revolve(m, t.rings, t.segments, [](float t, float& rad, float& y, float& nr, float& ny) {
-    float phi = Mathf::PI * (t - 0.5f);
+  Revolve(m, t.rings, t.segments, [](float u, float& rad, float& y, float& nr, float& ny) {
+    float phi = Mathf::PI * (u - 0.5f);
     rad = 0.5f * std::cos(phi);
     y = 0.5f * std::sin(phi);
     nr = std::cos(phi);
@@ -101,21 +101,21 @@ MeshData Capsule(Tessellation t) {
   // Two half spheres of radius 0.5 joined by a 1-unit tube: 2 units tall.
   MeshData m;
   const int half = t.rings / 2;
-  Revolve(m, half, t.segments, [](float t, float& rad, float& y, float& nr, float& ny) {
-    float phi = Mathf::PI * 0.5f * (t - 1.0f);
+  Revolve(m, half, t.segments, [](float u, float& rad, float& y, float& nr, float& ny) {
+    float phi = Mathf::PI * 0.5f * (u - 1.0f);
     rad = 0.5f * std::cos(phi);
     y = -0.5f + 0.5f * std::sin(phi);
     nr = std::cos(phi);
     ny = std::sin(phi);
   });
-  Revolve(m, 1, t.segments, [](float t, float& rad, float& y, float& nr, float& ny) {
+  Revolve(m, 1, t.segments, [](float u, float& rad, float& y, float& nr, float& ny) {
     rad = 0.5f;
-    y = -0.5f + t;
+    y = -0.5f + u;
     nr = 1;
     ny = 0;
   });
-  Revolve(m, half, t.segments, [](float t, float& rad, float& y, float& nr, float& ny) {
-    float phi = Mathf::PI * 0.5f * t;
+  Revolve(m, half, t.segments, [](float u, float& rad, float& y, float& nr, float& ny) {
+    float phi = Mathf::PI * 0.5f * u;
     rad = 0.5f * std::cos(phi);
     y = 0.5f + 0.5f * std::sin(phi);
     nr = std::cos(phi);
@@ -126,9 +126,9 @@ MeshData Capsule(Tessellation t) {
 
 MeshData Cylinder(Tessellation t) {
   MeshData m;
-  Revolve(m, 1, t.segments, [](float t, float& rad, float& y, float& nr, float& ny) {
+  Revolve(m, 1, t.segments, [](float u, float& rad, float& y, float& nr, float& ny) {
     rad = 0.5f;
-    y = -1.0f + 2.0f * t;
+    y = -1.0f + 2.0f * u;
     nr = 1;
     ny = 0;
   });

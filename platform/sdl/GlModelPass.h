@@ -16,7 +16,7 @@
 
 namespace fl {
 
-class Frustum;
+struct Frustum;
 class Model;
 class ModelRenderer;
 

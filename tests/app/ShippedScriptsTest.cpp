@@ -67,8 +67,8 @@ TEST_P(ShippedScriptTest, PlaysToTheEnd) {
 TEST(ShippedScriptsTest, FindsTheShippedScripts) { EXPECT_FALSE(ShippedScripts().empty()) << ScriptsFolder(); }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ShippedScriptTest, ::testing::ValuesIn(ShippedScripts()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
+                         [](const ::testing::TestParamInfo<std::string>& script) {
+                           std::string name = script.param;
                            for (char& c : name)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;

@@ -111,15 +111,15 @@ TEST_F(EventTest, ChangesDuringADispatchAreSafe) {
        {"a re-raises", "b saw enemy", "b saw enemy"},
        {"b saw enemy"}},
   };
-  for (const Case& c : cases) {
+  for (const Case& step : cases) {
     soldier.Died.Clear();
-    c.arrange();
+    step.arrange();
     Journal().clear();
     soldier.Died.Invoke(&soldier);
-    EXPECT_EQ(Journal(), c.first) << c.what;
+    EXPECT_EQ(Journal(), step.first) << step.what;
     Journal().clear();
     soldier.Died.Invoke(&soldier);
-    EXPECT_EQ(Journal(), c.second) << c.what;
+    EXPECT_EQ(Journal(), step.second) << step.what;
   }
 }
 

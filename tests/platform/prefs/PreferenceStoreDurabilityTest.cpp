@@ -340,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedStore,
                                            DamageCase{"BadHeader", MakeBadHeader},
                                            DamageCase{"ForeignDatabase", MakeForeignDatabase},
                                            DamageCase{"DamagedPages", MakeDamagedPages}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& damage) { return std::string(damage.param.name); });
 
 TEST(PreferenceStoreDamage, StaleJournalFilesMoveAsideWithTheDamagedFile) {
   test::TempDir dir;
