@@ -59,6 +59,9 @@ class SdlWindowedSession final : public WindowedSession {
 }  // namespace
 }  // namespace fl
 
+// Declared here, not in WindowModule.h: the app finds it by name, never links it.
+extern "C" fl::WindowedSession* fl_OpenWindowedSession(const fl::WindowOptions& options, std::string* error);
+
 extern "C" __attribute__((visibility("default"))) fl::WindowedSession* fl_OpenWindowedSession(
     const fl::WindowOptions& options, std::string* error) {
   std::unique_ptr<fl::SdlWindow> window = fl::SdlWindow::Open(options, error);
