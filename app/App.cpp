@@ -300,9 +300,14 @@ bool App::StartWindow(EngineOptions& engineOptions) {
 
 EngineOptions App::MakeEngineOptions() {
   EngineOptions engineOptions;
-  engineOptions.seed = options_.seed;
   if (options_.assetsDir) engineOptions.assetsRoot = *options_.assetsDir;
   if (!options_.headless && !StartWindow(engineOptions)) options_.headless = true;
+  // A player's game differs from play to play; headless runs and any run
+  // given --seed repeat exactly.
+  if (!options_.headless && !options_.seedGiven)
+    options_.seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                                          std::chrono::system_clock::now().time_since_epoch().count());
+  engineOptions.seed = options_.seed;
   // Headless runs take fixed frames so that a run is the same every time.
   engineOptions.wallClock = !options_.headless;
   return engineOptions;

@@ -47,8 +47,11 @@ const std::vector<OptionSpec>& Options() {
          o.dataDir = v;
          return !v.empty();
        }},
-      {"--seed", "N", "seed of the game's random numbers (default 1)",
-       [](AppOptions& o, const std::string& v) { return ParseInt<uint32_t>(v, 0, &o.seed); }},
+      {"--seed", "N", "seed of the game's random numbers (headless default 1; a window takes one from the clock)",
+       [](AppOptions& o, const std::string& v) {
+         o.seedGiven = true;
+         return ParseInt<uint32_t>(v, 0, &o.seed);
+       }},
       {"--dump-prefs", nullptr, "after the run, print every stored preference as key<TAB>type<TAB>value, sorted by key",
        [](AppOptions& o, const std::string&) {
          o.dumpPrefs = true;

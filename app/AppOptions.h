@@ -17,6 +17,9 @@ struct AppOptions {
   std::optional<int64_t> frames;
   std::optional<std::string> dataDir;
   uint32_t seed = 1;
+  // --seed was given; otherwise a windowed run draws its seed from the clock,
+  // so that two plays of a level do not unfold the same way.
+  bool seedGiven = false;
   bool dumpPrefs = false;
   // Where the game's files are read from; none means the shipped assets/.
   std::optional<std::filesystem::path> assetsDir;

@@ -6,6 +6,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/TouchButtonSource.h"
+#include "platform/render/Window.h"
 
 namespace fl {
 namespace {
@@ -68,6 +69,8 @@ void InputLocks::onDisable() {
   // whatever the last frame left in them.
   ClearAll();
   drags_.clear();
+  // Leaving the level gives the mouse back to the menus.
+  if (captureMouse && Window::mouseCaptured()) Window::CaptureMouse(false);
 }
 
 void InputLocks::ClearAll() {
@@ -128,6 +131,11 @@ void InputLocks::onUpdate() {
     return;
   }
   const TouchButtonSource* b = Buttons();
+  if (captureMouse && Window::canCaptureMouse()) {
+    const bool playing = !lookLocked_ && Time::timeScale() > 0 && Window::hasFocus();
+    Window::CaptureMouse(playing);
+    mouseLook = playing;
+  }
 
   for (const PointerEvent& e : Input::Pointers())
     if (e.pointerId == 0 && e.phase == PointerEvent::Phase::Down) mouseDownOverUi_ = e.overUi;

@@ -39,6 +39,11 @@ class InputLocks : public Component {
   // ---- scene values ----
   // The mouse turns the view without a drag (the window has captured it).
   bool mouseLook = false;
+  // Where the window has a mouse, hold it while the level is being played:
+  // it then looks without a button and the left button only fires. Let go
+  // while the game is frozen (pause, dialogs, result screens) or input is
+  // locked, so the pointer can press the interface.
+  bool captureMouse = true;
   // Keyboard (W A S D, Shift) and left stick walk the body. Off in the game:
   // the route carries the player.
   bool walkInput = false;

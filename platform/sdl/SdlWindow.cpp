@@ -80,10 +80,16 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
   Window::ResetState();
+#ifndef __EMSCRIPTEN__
+  // A desktop has a mouse: in a level it is held by the window and turns the
+  // view without a button held. A phone's browser has fingers instead.
+  Window::SetMouseCaptureHook([](bool capture) { SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE); });
+#endif
   return w;
 }
 
 SdlWindow::~SdlWindow() {
+  Window::SetMouseCaptureHook({});
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);

@@ -5,8 +5,10 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Time.h"
 #include "platform/kit/InputLocks.h"
 #include "platform/kit/TouchButtonSource.h"
+#include "platform/render/Window.h"
 
 namespace fl {
 namespace {
@@ -269,6 +271,49 @@ TEST(InputLocks, WhileDisabledThePlayerHasNoInput) {
   r.input->SetEnabled(true);
   r.engine.Frame();
   EXPECT_TRUE(r.input->fireHold);
+}
+
+}  // namespace
+}  // namespace fl
+
+namespace fl {
+namespace {
+
+// On a desktop the window holds the mouse while the level is played, and
+// lets it go whenever the player must reach the interface.
+TEST(InputLocks, HoldsTheMouseOnlyWhileTheLevelIsPlayed) {
+  std::vector<bool> calls;
+  Window::SetMouseCaptureHook([&](bool capture) { calls.push_back(capture); });
+  {
+    Rig rig;
+    rig.engine.Frame();
+    EXPECT_TRUE(Window::mouseCaptured());
+    EXPECT_TRUE(rig.input->mouseLook) << "a held mouse turns the view without a button";
+    Time::SetTimeScale(0);  // paused, a dialog, a result screen
+    rig.engine.Frame();
+    EXPECT_FALSE(Window::mouseCaptured());
+    Time::SetTimeScale(1);
+    rig.engine.Frame();
+    EXPECT_TRUE(Window::mouseCaptured());
+    rig.input->LockLook();  // the loading cover, a dead player
+    rig.engine.Frame();
+    EXPECT_FALSE(Window::mouseCaptured());
+    rig.input->UnlockLook();
+    rig.engine.Frame();
+    EXPECT_TRUE(Window::mouseCaptured());
+    rig.input->sceneObject().SetActive(false);  // the level is left
+    EXPECT_FALSE(Window::mouseCaptured());
+  }
+  Window::SetMouseCaptureHook({});
+  EXPECT_EQ(calls, (std::vector<bool>{true, false, true, false, true, false}));
+}
+
+// Without a mouse to hold (headless, a phone) nothing changes.
+TEST(InputLocks, WithoutAMouseDragsStillLook) {
+  Rig rig;
+  rig.engine.Frame();
+  EXPECT_FALSE(Window::mouseCaptured());
+  EXPECT_FALSE(rig.input->mouseLook);
 }
 
 }  // namespace
