@@ -1257,6 +1257,19 @@ def outputs():
     return files
 
 
+# Scenes the generator shares with hand-written parts: it owns their content,
+# not their layout, so a file that reads the same is left as it is.
+SHARED = {os.path.join(SCENES, "LevelSelection.json"), os.path.join(SCENES, "Boot.json")}
+
+
+def same(path, old, text):
+    if old == text:
+        return True
+    if path in SHARED and old is not None:
+        return json.loads(old) == json.loads(text)
+    return False
+
+
 def main(argv):
     check = "--check" in argv
     changed = []
@@ -1265,7 +1278,7 @@ def main(argv):
         if os.path.exists(path):
             with open(path, encoding="utf-8") as f:
                 old = f.read()
-        if old != text:
+        if not same(path, old, text):
             changed.append(path)
             if not check:
                 with open(path, "w", encoding="utf-8") as f:
