@@ -439,13 +439,13 @@ void GlMeshPass::ExpandShapes(const Camera& cam, const SceneLighting& light, con
                  ground.g + (ambient.g - ground.g) * up + sunColor.g * sunLight,
                  ground.b + (ambient.b - ground.b) * up + sunColor.b * sunLight, 1};
         if (nearLight)
-          for (int p = 0; p < light.pointCount; ++p) {
-            const Vector3 d = light.PointPosition(p) - w;
+          for (int pi = 0; pi < light.pointCount; ++pi) {
+            const Vector3 d = light.PointPosition(pi) - w;
             const float dist = d.Magnitude();
-            const float att = Mathf::Clamp01(1.0f - dist / light.PointRange(p));
+            const float att = Mathf::Clamp01(1.0f - dist / light.PointRange(pi));
             if (att <= 0) continue;
             const float k = att * att * std::max(0.0f, Vector3::Dot(n, d / std::max(dist, 1e-4f)));
-            const float* c = &light.pointColor[p * 3];
+            const float* c = &light.pointColor[pi * 3];
             lit.r += c[0] * k;
             lit.g += c[1] * k;
             lit.b += c[2] * k;
