@@ -7,7 +7,7 @@
 
 #include "app/AutoplayBot.h"
 #include "game/frontend/LevelLoader.h"
-#include "platform/engine/World.h"
+#include "platform/engine/SceneObject.h"
 
 namespace fl {
 
@@ -41,7 +41,7 @@ void SoakRun::Report() {
   std::printf("soak: %lld missions (%lld cleared), rss %lld kB, %lld frames, %s, %zu objects\n",
               static_cast<long long>(missions_), static_cast<long long>(cleared_),
               static_cast<long long>(ResidentKilobytes()), static_cast<long long>(frames_),
-              window_.Report().c_str(), CurrentWorld().objects.size());
+              window_.Report().c_str(), SceneObject::ObjectCount());
   std::fflush(stdout);
   window_ = FrameTimes{};
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
-#include "platform/engine/World.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fl::fuzz::StartEngine();
@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!fl::SceneLoader::ParseJsonText(std::string(reinterpret_cast<const char*>(data), size), &doc, &error)) return 0;
   std::vector<fl::SceneObject*> roots;
-  if (fl::SceneLoader::BuildSceneJson(doc, "fuzz.json", &roots, &error)) fl::CurrentWorld().DestroyObjectsNow(roots);
+  if (fl::SceneLoader::BuildSceneJson(doc, "fuzz.json", &roots, &error)) fl::DestroyNow(roots);
   return 0;
 }
