@@ -27,7 +27,11 @@ void OneTurn() {
 }
 
 // The page answers for these (page.js); each is a no-op where it has not
-// set itself up, so the game runs on a bare page too.
+// set itself up, so the game runs on a bare page too. The macro's own
+// definition ends in a semicolon of its own.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wc++98-compat-extra-semi"
+#pragma clang diagnostic ignored "-Wextra-semi"
 EM_JS(int, fl_page_open_address, (const char* address), {
   const url = UTF8ToString(address);
   return (Module.flOpenAddress ? Module.flOpenAddress(url) : window.open(url, '_blank', 'noopener')) ? 1 : 0;
@@ -41,6 +45,7 @@ EM_JS(void, fl_page_share, (const char* text), {
 EM_JS(void, fl_page_exit, (int status), {
   if (Module.flExit) Module.flExit(status);
 });
+#pragma clang diagnostic pop
 
 }  // namespace
 
