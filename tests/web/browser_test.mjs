@@ -63,8 +63,9 @@ function check(ok, what, detail = '') {
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// A fresh page has storage of its own: a player on a first launch.
 async function openPage(query, { fresh = false } = {}) {
-  const page = await browser.newPage();
+  const page = fresh ? await (await browser.createBrowserContext()).newPage() : await browser.newPage();
   await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
   const lines = [];
   page.on('console', (m) => {
@@ -133,7 +134,9 @@ try {
   // 2. Real taps: PLAY, a level, START, GOT IT; a drag turns the view while
   // a second finger holds FIRE; the ammunition falls.
   if (!only || only === 2) {
-    const page = await openPage('?seed=3');
+    // A first launch of its own: the level's briefing and its GOT IT come
+    // only once, and the script above has already seen them.
+    const page = await openPage('?seed=3', { fresh: true });
     await waitFor(page, 'the main menu', async () => (await scene(page)) === 'MainMenu', 60000);
     const firstFrameMs = Date.now() - page.flStart;
     if (measure) console.log(`measure: navigation to the main menu's first frame ${firstFrameMs} ms`);
@@ -189,7 +192,8 @@ try {
       'until-scene MainMenu 20', 'click PlayBtn', 'until-scene LevelSelection 10', 'click StartBtn',
       'until-scene Level01 20', 'autoplay on', 'until-active NextBtn 900', 'autoplay off', 'wait 6',
       'print-prefs', ''].join('\n'));
-    const page = await openPage('?script=test/earn.script&seed=5');
+    // Its own first launch, so that Start opens the first level.
+    const page = await openPage('?script=test/earn.script&seed=5', { fresh: true });
     const end = await waitFor(page, 'the earning script to end', () => line(page, /^(ok|FAIL)/), 900000);
     check(end === 'ok', 'a level is cleared in the first page load', end);
     const cash = line(page, /^Cash\tint\t/);
