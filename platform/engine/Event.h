@@ -90,7 +90,13 @@ class Event {
     for (size_t i = 0; i < count; ++i)
       if (listeners_[i].Alive()) {
         Listener& l = listeners_[i];
-        GuardedCall(l.guard.get(), GameCall::Listener, {}, [&] { l.handler(sender, args); });
+        try {
+          l.handler(sender, args);
+        } catch (const std::exception& e) {
+          ReportFailedCall(l.guard.get(), GameCall::Listener, {}, e.what());
+        } catch (...) {
+          ReportFailedCall(l.guard.get(), GameCall::Listener, {}, "an unknown error");
+        }
       }
     --dispatchDepth_;
     Compact();

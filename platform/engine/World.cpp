@@ -104,7 +104,15 @@ void World::JoinComponents() {
 }
 
 void World::CallHook(Component* c, void (Component::*hook)(), const char* hookName, GameCall kind) {
-  GuardedCall(c, kind, hookName, [&] { (c->*hook)(); });
+  // Spelled out rather than through GuardedCall: this runs for every
+  // component every frame, and the name is wanted only when it fails.
+  try {
+    (c->*hook)();
+  } catch (const std::exception& e) {
+    ReportFailedCall(c, kind, hookName, e.what());
+  } catch (...) {
+    ReportFailedCall(c, kind, hookName, "an unknown error");
+  }
 }
 
 void ReportFailedCall(const Object* whoObject, GameCall kind, std::string_view member, std::string_view what) {
