@@ -1,5 +1,7 @@
 #include "platform/audio/NullAudioBackend.h"
 
+#include <algorithm>
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
 
@@ -30,7 +32,7 @@ void NullAudioBackend::Record(EventKind kind, VoiceId id, float volume, Vector3 
   Event& e = events_.Next();
   e.kind = kind;
   e.voice = id;
-  if (auto it = voices_.find(id); it != voices_.end()) e.clip.assign(it->second.clip);
+  if (const Voice* v = FindVoice(id)) e.clip.assign(v->clip);
   else e.clip.clear();
   e.volume = volume;
   e.position = position;
@@ -42,45 +44,61 @@ void NullAudioBackend::Record(EventKind kind, VoiceId id, float volume, Vector3 
   }
 }
 
+NullAudioBackend::Voice* NullAudioBackend::FindVoice(VoiceId id) {
+  if (id == 0) return nullptr;
+  for (Voice& v : voices_)
+    if (v.id == id) return &v;
+  return nullptr;
+}
+
 void NullAudioBackend::StartVoice(VoiceId id, const VoiceStart& start) {
-  Voice v;
-  v.id = id;
-  v.clip = start.clip ? start.clip->assetPath() : std::string();
-  v.loop = start.loop;
-  v.volume = start.volume;
-  v.paused = start.paused;
-  v.spatial = start.spatial;
-  v.position = start.position;
-  voices_[id] = v;
+  // A stopped voice's slot (and the room of its clip name) takes the next
+  // one: every shot starts a voice.
+  Voice* v = FindVoice(id);
+  if (!v)
+    for (Voice& slot : voices_)
+      if (slot.id == 0) {
+        v = &slot;
+        break;
+      }
+  if (!v) v = &voices_.emplace_back();
+  v->id = id;
+  if (start.clip) v->clip.assign(start.clip->assetPath());
+  else v->clip.clear();
+  v->loop = start.loop;
+  v->volume = start.volume;
+  v->paused = start.paused;
+  v->spatial = start.spatial;
+  v->position = start.position;
   Record(EventKind::Start, id, start.volume, start.position);
 }
 
 void NullAudioBackend::StopVoice(VoiceId id) {
-  auto it = voices_.find(id);
-  if (it == voices_.end()) return;
-  Record(EventKind::Stop, id, it->second.volume, it->second.position);
-  voices_.erase(it);
+  Voice* v = FindVoice(id);
+  if (!v) return;
+  Record(EventKind::Stop, id, v->volume, v->position);
+  v->id = 0;
 }
 
 void NullAudioBackend::PauseVoice(VoiceId id, bool paused) {
-  auto it = voices_.find(id);
-  if (it == voices_.end()) return;
-  it->second.paused = paused;
-  Record(paused ? EventKind::Pause : EventKind::Resume, id, it->second.volume, it->second.position);
+  Voice* v = FindVoice(id);
+  if (!v) return;
+  v->paused = paused;
+  Record(paused ? EventKind::Pause : EventKind::Resume, id, v->volume, v->position);
 }
 
 void NullAudioBackend::SetVoiceVolume(VoiceId id, float volume) {
-  auto it = voices_.find(id);
-  if (it == voices_.end()) return;
-  it->second.volume = volume;
-  Record(EventKind::Volume, id, volume, it->second.position);
+  Voice* v = FindVoice(id);
+  if (!v) return;
+  v->volume = volume;
+  Record(EventKind::Volume, id, volume, v->position);
 }
 
 void NullAudioBackend::SetVoicePosition(VoiceId id, Vector3 position) {
-  auto it = voices_.find(id);
-  if (it == voices_.end()) return;
-  it->second.position = position;
-  Record(EventKind::Position, id, it->second.volume, position);
+  Voice* v = FindVoice(id);
+  if (!v) return;
+  v->position = position;
+  Record(EventKind::Position, id, v->volume, position);
 }
 
 void NullAudioBackend::SetListener(Vector3 position, Quaternion rotation) {
@@ -98,13 +116,16 @@ size_t NullAudioBackend::CountEvents(EventKind kind, std::string_view clip) cons
 
 std::vector<NullAudioBackend::Voice> NullAudioBackend::Voices() const {
   std::vector<Voice> out;
-  for (const auto& [id, v] : voices_) out.push_back(v);
+  for (const Voice& v : voices_)
+    if (v.id != 0) out.push_back(v);
+  // Ids are handed out in order: oldest first.
+  std::sort(out.begin(), out.end(), [](const Voice& a, const Voice& b) { return a.id < b.id; });
   return out;
 }
 
 std::vector<NullAudioBackend::Voice> NullAudioBackend::Audible() const {
   std::vector<Voice> out;
-  for (const auto& [id, v] : voices_)
+  for (const Voice& v : Voices())
     if (!v.paused && v.volume > 0) out.push_back(v);
   return out;
 }
@@ -113,8 +134,8 @@ bool NullAudioBackend::IsAudible(std::string_view clip) const { return AudibleVo
 
 float NullAudioBackend::AudibleVolume(std::string_view clip) const {
   float loudest = 0;
-  for (const auto& [id, v] : voices_)
-    if (!v.paused && v.clip == clip) loudest = std::max(loudest, v.volume);
+  for (const Voice& v : voices_)
+    if (v.id != 0 && !v.paused && v.clip == clip) loudest = std::max(loudest, v.volume);
   return loudest;
 }
 

@@ -4,7 +4,6 @@
 // their current state — so a test can ask "is the click audible now?".
 #include <cstddef>
 #include <iterator>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,8 +114,11 @@ class NullAudioBackend : public AudioBackend {
 
  private:
   void Record(EventKind kind, VoiceId id, float volume, Vector3 position);
+  Voice* FindVoice(VoiceId id);
+  const Voice* FindVoice(VoiceId id) const { return const_cast<NullAudioBackend*>(this)->FindVoice(id); }
 
-  std::map<VoiceId, Voice> voices_;
+  // Live voices, and stopped ones (id 0) kept for their room.
+  std::vector<Voice> voices_;
   EventLog events_;
   Vector3 listenerPosition_;
   Quaternion listenerRotation_;
