@@ -155,7 +155,10 @@ void AudioPlayback::StopVoicesOf(const AudioSource& source) {
 
 void AudioPlayback::EndFinished(const AudioSource* only) {
   double now = Time::unscaledTime();
-  std::vector<VoiceId> ended;
+  // Kept for its room: asked every frame. Stopping a voice reaches only the
+  // backend, never back here.
+  static std::vector<VoiceId> ended;
+  ended.clear();
   for (const Voice& v : voices_) {
     if (only && v.source.get() != only) continue;
     if (Over(v, now)) ended.push_back(v.id);

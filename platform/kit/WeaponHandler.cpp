@@ -145,9 +145,12 @@ bool WeaponHandler::Fire() {
 void WeaponHandler::ShootRay(Vector3 origin, Vector3 direction) {
   // The ray starts inside the player's own capsule.
   const uint32_t mask = Layers::DefaultRaycastLayers & ~Layers::Mask(Layers::Player);
-  const std::vector<RaycastHit> hits = Physics::RaycastAll(origin, direction, range, mask);
+  // Kept for its room between shots; read only before any game code runs
+  // (the damage may end in another shot), so `first` is a copy.
+  static std::vector<RaycastHit> hits;
+  Physics::RaycastAll(origin, direction, range, &hits, mask);
   if (hits.empty() || !hits.front().collider) return;
-  const RaycastHit& first = hits.front();
+  const RaycastHit first = hits.front();
   SceneObject& struck = first.collider->sceneObject();
   HeadZone* head = struck.GetComponent<HeadZone>();
   SoldierDamage* victim = head ? head->owner() : struck.GetComponentInParent<SoldierDamage>();

@@ -901,9 +901,17 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint
 std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
                                             uint32_t layerMask, QueryTriggers triggers) {
   std::vector<RaycastHit> out;
+  RaycastAll(origin, direction, maxDistance, &out, layerMask, triggers);
+  return out;
+}
+
+void Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, std::vector<RaycastHit>* hits,
+                         uint32_t layerMask, QueryTriggers triggers) {
+  std::vector<RaycastHit>& out = *hits;
+  out.clear();
   PhysicsWorld* w = CurrentPhysics();
   Vector3 dir = direction.Normalized();
-  if (!w || dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return out;
+  if (!w || dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return;
   auto& impl = w->impl();
   impl.SyncAll();
   float len = std::min(maxDistance, 1e6f);
@@ -920,7 +928,6 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
     else if (d < it->distance) *it = h;
   }
   std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
-  return out;
 }
 
 std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, uint32_t layerMask,

@@ -196,6 +196,10 @@ class Physics {
   static std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
                                             uint32_t layerMask = Layers::DefaultRaycastLayers,
                                             QueryTriggers triggers = QueryTriggers::Ignore);
+  // The same into `out` (cleared first), whose room a caller keeps between calls.
+  static void RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, std::vector<RaycastHit>* out,
+                         uint32_t layerMask = Layers::DefaultRaycastLayers,
+                         QueryTriggers triggers = QueryTriggers::Ignore);
   // Colliders touching the sphere (valid for the current frame).
   static std::vector<Collider*> OverlapSphere(Vector3 center, float radius,
                                               uint32_t layerMask = Layers::AllLayers,
