@@ -13,14 +13,6 @@ NullAudioBackend* NullAudioBackend::Use(Engine& engine) {
 }
 
 NullAudioBackend::Event& NullAudioBackend::EventLog::Next() {
-  if (ring_.size() < kMaxEvents && count_ == ring_.size()) {
-    // Still filling (or filling again after a clear that left room at the
-    // end): the entries stay in order from head_.
-    if (head_ == 0) {
-      ++count_;
-      return ring_.emplace_back();
-    }
-  }
   if (count_ < ring_.size()) return ring_[(head_ + count_++) % ring_.size()];
   // Full: the oldest goes.
   Event& e = ring_[head_];

@@ -38,6 +38,7 @@ class NullAudioBackend : public AudioBackend {
 
   // The events kept: the most recent ones, so a long headless run stays small.
   static constexpr size_t kMaxEvents = 4096;
+  static constexpr size_t kClipRoom = 47;
 
   // The kept events, oldest first. A ring: once it is full the oldest entry
   // (and the room of its clip name) takes the next event, so recording
@@ -64,6 +65,11 @@ class NullAudioBackend : public AudioBackend {
       const EventLog* log_;
       size_t i_;
     };
+    // Every entry is made at once, with room for a clip name, so that the
+    // first few thousand events of a run allocate nothing either.
+    EventLog() : ring_(kMaxEvents) {
+      for (Event& e : ring_) e.clip.reserve(kClipRoom);
+    }
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     const Event& operator[](size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
