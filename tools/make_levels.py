@@ -566,8 +566,8 @@ class LevelBuilder:
         self.plan_ridges()
         waves_obj = []
         refs = []
-        for w, spec in enumerate(self.plan["waves"]):
-            where, letters = spec.split(":")
+        for w, wave in enumerate(self.plan["waves"]):
+            where, letters = wave.split(":")
             stop_index = self.stops[w]
             stop = self.points[stop_index + 1]
             # The ground the player crosses next: along the following leg,

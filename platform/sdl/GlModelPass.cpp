@@ -10,6 +10,7 @@
 #include "platform/render/Frustum.h"
 #include "platform/render/Model.h"
 #include "platform/render/ModelRenderer.h"
+#include "platform/sdl/GlResources.h"
 
 namespace fl {
 namespace {
@@ -106,49 +107,6 @@ void main() {
 }
 )";
 
-GLuint CompileShader(GLenum type, const std::string& src, std::string* error) {
-  GLuint s = glCreateShader(type);
-  const char* text = src.c_str();
-  glShaderSource(s, 1, &text, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
-    if (error) *error = std::string("model shader: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-GLuint LinkProgram(const std::string& vs, const std::string& fs, std::string* error) {
-  GLuint v = CompileShader(GL_VERTEX_SHADER, vs, error);
-  if (!v) return 0;
-  GLuint f = CompileShader(GL_FRAGMENT_SHADER, fs, error);
-  if (!f) {
-    glDeleteShader(v);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
-    if (error) *error = std::string("model program: ") + log;
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
-
 GLint U(GLuint p, const char* name) { return glGetUniformLocation(p, name); }
 
 Matrix4 WorldOf(const Transform& t) { return Matrix4::TRS(t.position(), t.rotation(), t.lossyScale()); }
@@ -168,8 +126,10 @@ GlModelPass::~GlModelPass() {
 }
 
 bool GlModelPass::Init(std::string* error) {
-  rigid_ = LinkProgram(std::string(kModelVsHead) + kModelVsRigid + kModelVsBody, kModelFs, error);
-  skinned_ = LinkProgram(std::string(kModelVsHead) + kModelVsSkin + kModelVsBody, kModelFs, error);
+  const std::string rigid = std::string(kModelVsHead) + kModelVsRigid + kModelVsBody;
+  const std::string skinned = std::string(kModelVsHead) + kModelVsSkin + kModelVsBody;
+  rigid_ = LinkProgram(rigid.c_str(), kModelFs, "rigid model", error);
+  skinned_ = LinkProgram(skinned.c_str(), kModelFs, "skinned model", error);
   return rigid_ && skinned_;
 }
 

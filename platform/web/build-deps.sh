@@ -76,8 +76,8 @@ fetch() {
 
 # The mark names the library's version and recipe.
 done_mark() {
-  local -n spec=$1
-  echo "$prefix/.done-$1-${spec[1]}-r${spec[2]}"
+  local -n recipe=$1
+  echo "$prefix/.done-$1-${recipe[1]}-r${recipe[2]}"
 }
 have() { [ -f "$(done_mark "$1")" ]; }
 
