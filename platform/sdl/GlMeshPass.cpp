@@ -56,38 +56,6 @@ void main() {
 }
 )";
 
-const char* kMeshFs = R"(#version 300 es
-precision highp float;
-in vec3 vEye;
-in vec3 vNormal;
-in vec4 vColor;
-in vec3 vLight;
-in float vUnlit;
-uniform vec3 uCamPos;
-uniform int uPointCount;
-uniform vec4 uPointPosRange[8];
-uniform vec3 uPointColor[8];
-uniform vec3 uFogColor;
-uniform float uFogDensitySq;
-out vec4 oColor;
-void main() {
-  vec3 light = vLight;
-  if (uPointCount > 0 && vUnlit < 0.5) {
-    vec3 n = gl_FrontFacing ? vNormal : -vNormal;
-    vec3 world = uCamPos + vEye;
-    for (int i = 0; i < 8; ++i) {
-      if (i >= uPointCount) break;
-      vec3 d = uPointPosRange[i].xyz - world;
-      float dist = length(d);
-      float att = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
-      light += uPointColor[i] * (att * att) * max(dot(n, d / max(dist, 1e-4)), 0.0);
-    }
-  }
-  // exp(-(density * distance)^2) without the square root.
-  oColor = vec4(mix(uFogColor, vColor.rgb * light, exp(-uFogDensitySq * dot(vEye, vEye))), vColor.a);
-}
-)";
-
 // Ordinary shapes arrive already placed, lit and fogged (see ExpandShapes):
 // the rasteriser's vertex stage then only projects them.
 const char* kFlatVs = R"(#version 300 es
@@ -150,7 +118,7 @@ GlMeshPass::~GlMeshPass() {
 
 bool GlMeshPass::Init(std::string* error) {
   if (!(flatProgram_ = LinkProgram(kFlatVs, kFlatFs, "flat mesh", error))) return false;
-  if (!(pixelProgram_ = LinkProgram(kMeshVs, kMeshFs, "mesh", error))) return false;
+  if (!(pixelProgram_ = LinkProgram(kMeshVs, kLitFragmentShader, "mesh", error))) return false;
   if (!(skyProgram_ = LinkProgram(kSkyVs, kSkyFs, "sky", error))) return false;
   flatViewProj_ = Uniform(flatProgram_, "uViewProj");
   const GLuint p = pixelProgram_;

@@ -76,37 +76,6 @@ void main() {
 }
 )";
 
-const char* kModelFs = R"(#version 300 es
-precision highp float;
-in vec3 vEye;
-in vec3 vNormal;
-in vec4 vColor;
-in vec3 vLight;
-in float vUnlit;
-uniform vec3 uCamPos;
-uniform int uPointCount;
-uniform vec4 uPointPosRange[8];
-uniform vec3 uPointColor[8];
-uniform vec3 uFogColor;
-uniform float uFogDensitySq;
-out vec4 oColor;
-void main() {
-  vec3 light = vLight;
-  if (uPointCount > 0 && vUnlit < 0.5) {
-    vec3 n = normalize(vNormal);
-    vec3 world = uCamPos + vEye;
-    for (int i = 0; i < 8; ++i) {
-      if (i >= uPointCount) break;
-      vec3 d = uPointPosRange[i].xyz - world;
-      float dist = length(d);
-      float att = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
-      light += uPointColor[i] * (att * att) * max(dot(n, d / max(dist, 1e-4)), 0.0);
-    }
-  }
-  oColor = vec4(mix(uFogColor, vColor.rgb * light, exp(-uFogDensitySq * dot(vEye, vEye))), vColor.a);
-}
-)";
-
 GLint U(GLuint p, const char* name) { return glGetUniformLocation(p, name); }
 
 Matrix4 WorldOf(const Transform& t) { return Matrix4::TRS(t.position(), t.rotation(), t.lossyScale()); }
@@ -128,8 +97,8 @@ GlModelPass::~GlModelPass() {
 bool GlModelPass::Init(std::string* error) {
   const std::string rigid = std::string(kModelVsHead) + kModelVsRigid + kModelVsBody;
   const std::string skinned = std::string(kModelVsHead) + kModelVsSkin + kModelVsBody;
-  rigid_ = LinkProgram(rigid.c_str(), kModelFs, "rigid model", error);
-  skinned_ = LinkProgram(skinned.c_str(), kModelFs, "skinned model", error);
+  rigid_ = LinkProgram(rigid.c_str(), kLitFragmentShader, "rigid model", error);
+  skinned_ = LinkProgram(skinned.c_str(), kLitFragmentShader, "skinned model", error);
   return rigid_ && skinned_;
 }
 

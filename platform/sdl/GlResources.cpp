@@ -58,6 +58,40 @@ std::vector<uint8_t> HalfSize(const std::vector<uint8_t>& src, int w, int h, int
 
 }  // namespace
 
+// Shared by the shape and model passes: the vertex stage brings the sun and
+// ambient light, this adds the point lights and the fog per pixel.
+const char* const kLitFragmentShader = R"(#version 300 es
+precision highp float;
+in vec3 vEye;
+in vec3 vNormal;
+in vec4 vColor;
+in vec3 vLight;
+in float vUnlit;
+uniform vec3 uCamPos;
+uniform int uPointCount;
+uniform vec4 uPointPosRange[8];
+uniform vec3 uPointColor[8];
+uniform vec3 uFogColor;
+uniform float uFogDensitySq;
+out vec4 oColor;
+void main() {
+  vec3 light = vLight;
+  if (uPointCount > 0 && vUnlit < 0.5) {
+    vec3 n = gl_FrontFacing ? vNormal : -vNormal;
+    vec3 world = uCamPos + vEye;
+    for (int i = 0; i < 8; ++i) {
+      if (i >= uPointCount) break;
+      vec3 d = uPointPosRange[i].xyz - world;
+      float dist = length(d);
+      float att = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
+      light += uPointColor[i] * (att * att) * max(dot(n, d / max(dist, 1e-4)), 0.0);
+    }
+  }
+  // exp(-(density * distance)^2) without the square root.
+  oColor = vec4(mix(uFogColor, vColor.rgb * light, exp(-uFogDensitySq * dot(vEye, vEye))), vColor.a);
+}
+)";
+
 GLuint LinkProgram(const char* vs, const char* fs, const char* what, std::string* error) {
   GLuint v = Compile(GL_VERTEX_SHADER, vs, what, error);
   if (!v) return 0;

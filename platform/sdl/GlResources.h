@@ -14,6 +14,10 @@ namespace fl {
 // names it in the message).
 GLuint LinkProgram(const char* vs, const char* fs, const char* what, std::string* error);
 
+// The lit fragment stage of every shaded mesh (inputs vEye, vNormal, vColor,
+// vLight, vUnlit): point lights and fog.
+extern const char* const kLitFragmentShader;
+
 inline GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 inline void SetUniform(GLint at, Vector3 v) { glUniform3f(at, v.x, v.y, v.z); }
 inline void SetUniform(GLint at, Color c) { glUniform3f(at, c.r, c.g, c.b); }
