@@ -24,6 +24,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/os/DataFolder.h"
+#include "platform/os/InstallPaths.h"
 #include "platform/prefs/PreferenceService.h"
 #include "platform/render/FrameTimes.h"
 #include "platform/render/RendererBackend.h"
@@ -300,7 +301,7 @@ bool App::StartWindow(EngineOptions& engineOptions) {
 
 EngineOptions App::MakeEngineOptions() {
   EngineOptions engineOptions;
-  if (options_.assetsDir) engineOptions.assetsRoot = *options_.assetsDir;
+  engineOptions.assetsRoot = ResolveAssetsFolder(options_.assetsDir, RunningExecutable());
   if (!options_.headless && !StartWindow(engineOptions)) options_.headless = true;
   // A player's game differs from play to play; headless runs and any run
   // given --seed repeat exactly.

@@ -1,6 +1,7 @@
 #include "app/WindowedRun.h"
 
 #include "platform/os/DataFolder.h"
+#include "platform/os/InstallPaths.h"
 
 #if defined(FL_HAVE_WINDOW) && !defined(FL_WINDOW_LINKED)
 #include <dlfcn.h>
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/sdl/WindowModule.h"
 #endif
@@ -27,11 +29,24 @@ namespace {
 // Linked in (the browser build): the module's entry point is an ordinary function.
 OpenWindowedSessionFn LoadWindowModule(std::string*) { return &fl_OpenWindowedSession; }
 #else
-// The backends' module sits beside the executable, wherever that was run from.
+// The backends' module sits beside the executable in the build tree and in
+// its own folder once installed, wherever the game was run from.
 OpenWindowedSessionFn LoadWindowModule(std::string* error) {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  std::filesystem::path file = ec ? std::filesystem::path(kWindowModuleFile) : exe.parent_path() / kWindowModuleFile;
+  const std::vector<std::filesystem::path> places = WindowModulePlaces(RunningExecutable(), kWindowModuleFile);
+  std::filesystem::path file;
+  std::string looked;
+  for (const auto& place : places) {
+    std::error_code ec;
+    if (std::filesystem::exists(place, ec)) {
+      file = place;
+      break;
+    }
+    looked += (looked.empty() ? "" : ", ") + place.string();
+  }
+  if (file.empty()) {
+    *error = "cannot find the window module (looked for " + looked + ")";
+    return nullptr;
+  }
   // Kept loaded for the rest of the process: the engine's systems made by
   // the module are torn down after this run has gone.
   void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -58,7 +58,7 @@ class WindowedSession {
 using OpenWindowedSessionFn = WindowedSession* (*)(const WindowOptions& options, std::string* error);
 inline constexpr const char* kOpenWindowedSessionSymbol = "fl_OpenWindowedSession";
 
-// The module's file name; it sits beside the executable.
+// The module's file name; platform/os/InstallPaths.h says where it is looked for.
 inline constexpr const char* kWindowModuleFile = "forwardline-window.so";
 
 }  // namespace fl
