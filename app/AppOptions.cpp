@@ -132,6 +132,11 @@ const std::vector<OptionSpec>& Options() {
          o.weapon = v;
          return !v.empty();
        }},
+      {"--script-help", nullptr, "print the commands a --script file may use and exit",
+       [](AppOptions& o, const std::string&) {
+         o.scriptHelp = true;
+         return true;
+       }},
       {"--help", nullptr, "print this text and exit",
        [](AppOptions& o, const std::string&) {
          o.help = true;

@@ -24,6 +24,7 @@ struct AppOptions {
   // Where the game's files are read from; none means the shipped assets/.
   std::optional<std::filesystem::path> assetsDir;
   bool help = false;
+  bool scriptHelp = false;
   // The window (ignored headless): its size, full screen, a PNG of the
   // last frame when the run ends, frame-time figures when it ends.
   std::optional<std::pair<int, int>> windowSize;

@@ -112,118 +112,6 @@ bool SplitNameAndSeconds(const std::string& s, ScriptCommand* c, std::string* er
   return TakeName(s, &c->name, error);
 }
 
-bool ParseLine(const std::string& line, ScriptCommand* c, std::string* error) {
-  std::string args;
-  if (!TakeWord(line, &c->verb, &args, error)) return false;
-  const std::string& v = c->verb;
-  auto needArgs = [&](const char* what) {
-    if (!args.empty()) return true;
-    *error = v + " needs " + what;
-    return false;
-  };
-  auto noArgs = [&] {
-    if (args.empty()) return true;
-    *error = v + " takes nothing after it, found \"" + args + "\"";
-    return false;
-  };
-
-  if (v == "frames") {
-    if (!needArgs("a number of frames")) return false;
-    if (!ParseCount(args, &c->number)) {
-      *error = "expected a whole number of frames, 0 or more, found \"" + args + "\"";
-      return false;
-    }
-    c->hasNumber = true;
-    return true;
-  }
-  if (v == "wait") {
-    if (!needArgs("a number of seconds")) return false;
-    if (!ParseNumber(args, &c->number) || c->number < 0) {
-      *error = "expected a number of seconds, 0 or more, found \"" + args + "\"";
-      return false;
-    }
-    c->hasNumber = true;
-    return true;
-  }
-  if (v == "until-scene" || v == "until-active") {
-    if (!needArgs("a name")) return false;
-    return SplitNameAndSeconds(args, c, error);
-  }
-  if (v == "click" || v == "down" || v == "up" || v == "expect-scene" || v == "expect-active" ||
-      v == "expect-inactive" || v == "print-text") {
-    if (!needArgs("a name")) return false;
-    return TakeName(args, &c->name, error);
-  }
-  if (v == "slide") {
-    if (!needArgs("a slider's name and a value")) return false;
-    size_t cut = args.find_last_of(" \t");
-    if (cut == std::string::npos) {
-      *error = "slide needs a slider's name and a value";
-      return false;
-    }
-    std::string value = Trim(args.substr(cut + 1));
-    if (!ParseNumber(value, &c->number)) {
-      *error = "expected a number for the slider's value, found \"" + value + "\"";
-      return false;
-    }
-    c->hasNumber = true;
-    c->text = value;
-    return TakeName(Trim(args.substr(0, cut)), &c->name, error);
-  }
-  if (v == "expect-text" || v == "expect-pref") {
-    if (!needArgs(v == "expect-text" ? "a label's name and its text" : "a key and its value")) return false;
-    if (!TakeWord(args, &c->name, &c->text, error)) return false;
-    if (v == "expect-pref" && c->text.empty()) {
-      *error = "expect-pref needs a value after the key";
-      return false;
-    }
-    return true;
-  }
-  if (v == "expect-text-pref") {
-    if (!needArgs("a label's name and a key")) return false;
-    if (!TakeWord(args, &c->name, &c->text, error)) return false;
-    if (c->text.empty() || c->text.find_first_of(" \t") != std::string::npos) {
-      *error = "expect-text-pref needs one key after the label's name";
-      return false;
-    }
-    return true;
-  }
-  if (v == "expect-timescale") {
-    if (!needArgs("a value")) return false;
-    if (!ParseNumber(args, &c->number)) {
-      *error = "expected a number for the time scale, found \"" + args + "\"";
-      return false;
-    }
-    c->hasNumber = true;
-    c->text = args;
-    return true;
-  }
-  if (v == "key") {
-    if (args != "back") {
-      *error = "expected \"key back\", found \"key " + args + "\"";
-      return false;
-    }
-    c->name = args;
-    return true;
-  }
-  if (v == "autoplay") {
-    if (args != "on" && args != "off") {
-      *error = "expected \"autoplay on\" or \"autoplay off\", found \"autoplay " + args + "\"";
-      return false;
-    }
-    c->name = args;
-    return true;
-  }
-  if (v == "screenshot") {
-    if (!needArgs("a file name")) return false;
-    c->text = args;
-    return true;
-  }
-  if (v == "print-prefs" || v == "expect-quit") return noArgs();
-  *error = "unknown command \"" + v + "\"";
-  return false;
-}
-
 // ---- what the game shows ----
 
 // An active object by name, or "Parent/Child" below an active parent.
@@ -271,6 +159,382 @@ std::string WhyNotReachable(const std::string& name, bool wantButton, bool wantS
 
 std::string DescribeStored(const PreferenceStore::Entry* e) {
   return e ? e->type + " " + Quote(e->value) : std::string("nothing stored");
+}
+
+// ---- the command table ----
+
+// Each command's arguments are read by one of these; `needs` says what a
+// command without its arguments lacks ("frames needs a number of frames").
+using ArgsParser = bool (*)(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c,
+                            std::string* error);
+
+}  // namespace
+
+// One row a command. Parsing, running and the help text read this table and
+// nothing else, so a command is added in one place.
+struct ScriptCommandSpec {
+  const char* name;
+  const char* args;  // as the help shows them
+  const char* help;  // continued lines start with '\n'
+  const char* needs;
+  ArgsParser parse;
+  std::string (*run)(ScriptDriver& driver, Engine& engine, const ScriptCommand& c);
+};
+
+namespace {
+
+bool NeedArgs(const ScriptCommandSpec& spec, const std::string& args, std::string* error) {
+  if (!args.empty()) return true;
+  *error = std::string(spec.name) + " needs " + spec.needs;
+  return false;
+}
+
+bool NoArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand*, std::string* error) {
+  if (args.empty()) return true;
+  *error = std::string(spec.name) + " takes nothing after it, found \"" + args + "\"";
+  return false;
+}
+
+bool CountArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NeedArgs(spec, args, error)) return false;
+  if (!ParseCount(args, &c->number)) {
+    *error = "expected a whole number of frames, 0 or more, found \"" + args + "\"";
+    return false;
+  }
+  c->hasNumber = true;
+  return true;
+}
+
+bool SecondsArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NeedArgs(spec, args, error)) return false;
+  if (!ParseNumber(args, &c->number) || c->number < 0) {
+    *error = "expected a number of seconds, 0 or more, found \"" + args + "\"";
+    return false;
+  }
+  c->hasNumber = true;
+  return true;
+}
+
+bool NameArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
+  return NeedArgs(spec, args, error) && TakeName(args, &c->name, error);
+}
+
+bool NameAndSecondsArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c,
+                        std::string* error) {
+  return NeedArgs(spec, args, error) && SplitNameAndSeconds(args, c, error);
+}
+
+// NAME VALUE, the value a number: the last word.
+bool NameAndNumberArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c,
+                       std::string* error) {
+  if (!NeedArgs(spec, args, error)) return false;
+  size_t cut = args.find_last_of(" \t");
+  if (cut == std::string::npos) {
+    *error = std::string(spec.name) + " needs " + spec.needs;
+    return false;
+  }
+  std::string value = Trim(args.substr(cut + 1));
+  if (!ParseNumber(value, &c->number)) {
+    *error = "expected a number for the slider's value, found \"" + value + "\"";
+    return false;
+  }
+  c->hasNumber = true;
+  c->text = value;
+  return TakeName(Trim(args.substr(0, cut)), &c->name, error);
+}
+
+// NAME TEXT, the text the rest of the line (maybe empty: a label may be blank).
+bool NameAndTextArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
+  return NeedArgs(spec, args, error) && TakeWord(args, &c->name, &c->text, error);
+}
+
+// KEY VALUE: a stored value is never empty in the dump.
+bool KeyAndValueArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NameAndTextArgs(spec, args, c, error)) return false;
+  if (!c->text.empty()) return true;
+  *error = std::string(spec.name) + " needs a value after the key";
+  return false;
+}
+
+bool NameAndKeyArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NameAndTextArgs(spec, args, c, error)) return false;
+  if (!c->text.empty() && c->text.find_first_of(" \t") == std::string::npos) return true;
+  *error = std::string(spec.name) + " needs one key after the label's name";
+  return false;
+}
+
+bool NumberArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NeedArgs(spec, args, error)) return false;
+  if (!ParseNumber(args, &c->number)) {
+    *error = "expected a number for the time scale, found \"" + args + "\"";
+    return false;
+  }
+  c->hasNumber = true;
+  c->text = args;
+  return true;
+}
+
+// One of the words of the row's `args`, written "on|off".
+bool ChoiceArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
+  std::string choices = spec.args, expected;
+  for (size_t at = 0; at <= choices.size();) {
+    size_t bar = std::min(choices.find('|', at), choices.size());
+    std::string choice = choices.substr(at, bar - at);
+    if (args == choice) {
+      c->name = args;
+      return true;
+    }
+    expected += (expected.empty() ? "" : " or ") + Quote(std::string(spec.name) + " " + choice);
+    at = bar + 1;
+  }
+  *error = "expected " + expected + ", found " + Quote(std::string(spec.name) + " " + args);
+  return false;
+}
+
+bool TextArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NeedArgs(spec, args, error)) return false;
+  c->text = args;
+  return true;
+}
+
+// Of a label's text or the dump, for the label and pref checks.
+Text* LabelOf(SceneObject* o) { return o ? o->GetComponent<Text>() : nullptr; }
+std::string NoLabel(SceneObject* o) { return o ? "an object without a label" : "no active object so named"; }
+
+const PreferenceStore::Entry* FindStored(const std::vector<PreferenceStore::Entry>& all, const std::string& key) {
+  const PreferenceStore::Entry* found = nullptr;
+  for (const auto& e : all)
+    if (e.key == key) found = &e;
+  return found;
+}
+
+}  // namespace
+
+const std::vector<ScriptCommandSpec>& ScriptDriver::Commands() {
+  using D = ScriptDriver;
+  static const std::vector<ScriptCommandSpec> table = {
+      {"frames", "N", "run N frames", "a number of frames", CountArg,
+       [](D& d, Engine&, const ScriptCommand& c) {
+         d.continuation_ = [&d, n = c.number, i = 0LL](Engine& e) mutable -> std::optional<std::string> {
+           std::string why;
+           if (i >= static_cast<long long>(n)) return std::string();
+           if (!d.Step(e, &why)) return "expected " + Number(n) + " frames, " + why + " after " + std::to_string(i);
+           ++i;
+           return std::nullopt;
+         };
+         return std::string();
+       }},
+      {"wait", "SECONDS", "run frames until that much frame time has passed", "a number of seconds", SecondsArg,
+       [](D& d, Engine&, const ScriptCommand& c) {
+         d.continuation_ = [&d, n = c.number, passed = 0.0](Engine& e) mutable -> std::optional<std::string> {
+           std::string why;
+           if (passed + 1e-9 >= n) return std::string();
+           if (!d.Step(e, &why)) return "expected " + Number(n) + " s of frames, " + why;
+           passed += Time::unscaledDeltaTime();
+           return std::nullopt;
+         };
+         return std::string();
+       }},
+      {"until-scene", "NAME [SECONDS]",
+       "run frames until NAME is the active scene; fails once the time (30 s unless\n"
+       "given) runs out; a scene that loads on the way gets its first frame first",
+       "a name", NameAndSecondsArgs,
+       [](D& d, Engine&, const ScriptCommand& c) {
+         d.RunUntil(
+             c.hasNumber ? c.number : kDefaultUntilSeconds,
+             [name = c.name] { return SceneManager::ActiveSceneName() == name; },
+             [] { return "scene " + Quote(SceneManager::ActiveSceneName()); },
+             [name = c.name](const std::string& fail) { return "expected scene " + Quote(name) + ", " + fail; });
+         return std::string();
+       }},
+      {"until-active", "NAME [SECONDS]", "run frames until an active object is named NAME (time as until-scene)",
+       "a name", NameAndSecondsArgs,
+       [](D& d, Engine&, const ScriptCommand& c) {
+         d.RunUntil(
+             c.hasNumber ? c.number : kDefaultUntilSeconds, [name = c.name] { return FindActive(name) != nullptr; },
+             [] { return std::string("none"); },
+             [name = c.name](const std::string& fail) {
+               return "expected an active object " + Quote(name) + ", " + fail;
+             });
+         return std::string();
+       }},
+      {"click", "NAME", "click the active, interactable button so named\n(the top-most of several)", "a name",
+       NameArg,
+       [](D&, Engine&, const ScriptCommand& c) -> std::string {
+         if (UiSystem::Get().ClickButton(c.name)) return {};
+         return "expected an active, interactable button " + Quote(c.name) + " to click, " +
+                WhyNotReachable(c.name, true, false);
+       }},
+      {"down", "NAME", "a pointer goes down on that control (one finger a control)", "a name", NameArg,
+       [](D& d, Engine&, const ScriptCommand& c) -> std::string {
+         int id = d.PointerIdFor(c.name);
+         if (UiSystem::Get().IsCaptured(id)) return "expected " + Quote(c.name) + " to be up, found it already held";
+         if (UiSystem::Get().PointerDownOn(c.name, id)) return {};
+         return "expected an active control " + Quote(c.name) + " to press, " + WhyNotReachable(c.name, false, false);
+       }},
+      {"up", "NAME", "the pointer held down on that control comes up", "a name", NameArg,
+       [](D& d, Engine&, const ScriptCommand& c) -> std::string {
+         if (UiSystem::Get().PointerUpOn(c.name, d.PointerIdFor(c.name))) return {};
+         return "expected a pointer held down on " + Quote(c.name) + ", found none";
+       }},
+      {"slide", "NAME VALUE", "drag that slider to VALUE", "a slider's name and a value", NameAndNumberArgs,
+       [](D&, Engine&, const ScriptCommand& c) -> std::string {
+         if (UiSystem::Get().DragSlider(c.name, static_cast<float>(c.number))) return {};
+         return "expected an active, interactable slider " + Quote(c.name) + ", " +
+                WhyNotReachable(c.name, false, true);
+       }},
+      {"key", "back", "press and release the back key; runs the frame that sees it", nullptr, ChoiceArg,
+       [](D& d, Engine& engine, const ScriptCommand&) -> std::string {
+         Input::PushKey(Key::Back, true);
+         Input::PushKey(Key::Back, false);
+         std::string why;
+         if (!d.Step(engine, &why)) return "expected the back key to be delivered, " + why;
+         return {};
+       }},
+      {"autoplay", "on|off", "hand the level to the bot, or take it back", nullptr, ChoiceArg,
+       [](D&, Engine&, const ScriptCommand& c) -> std::string {
+         if (!Autoplay()) return "expected a bot to take over, found none in this build";
+         std::string why;
+         if (!Autoplay()(c.name == "on", &why))
+           return "expected the bot to turn " + c.name + ", " + (why.empty() ? std::string("it refused") : why);
+         return {};
+       }},
+      {"expect-scene", "NAME", "the active scene is NAME", "a name", NameArg,
+       [](D&, Engine&, const ScriptCommand& c) -> std::string {
+         const std::string& now = SceneManager::ActiveSceneName();
+         if (now == c.name) return {};
+         return "expected scene " + Quote(c.name) + ", found " + Quote(now);
+       }},
+      {"expect-text", "NAME TEXT", "the active label NAME reads exactly TEXT", "a label's name and its text",
+       NameAndTextArgs,
+       [](D&, Engine&, const ScriptCommand& c) -> std::string {
+         SceneObject* o = FindActive(c.name);
+         Text* label = LabelOf(o);
+         if (label && label->text == c.text) return {};
+         return "expected label " + Quote(c.name) + " to read " + Quote(c.text) + ", found " +
+                (label ? Quote(label->text) : NoLabel(o));
+       }},
+      {"expect-text-pref", "NAME KEY", "the active label NAME reads the value stored under KEY",
+       "a label's name and a key", NameAndKeyArgs,
+       [](D&, Engine&, const ScriptCommand& c) -> std::string {
+         SceneObject* o = FindActive(c.name);
+         Text* label = LabelOf(o);
+         PreferenceStore* store = PreferenceService::Current();
+         std::vector<PreferenceStore::Entry> all;
+         if (store) all = store->All();
+         const PreferenceStore::Entry* found = FindStored(all, c.text);
+         if (!found)
+           return "expected label " + Quote(c.name) + " to show the stored " + c.text + ", found nothing stored";
+         if (label && label->text == found->value) return {};
+         return "expected label " + Quote(c.name) + " to read " + Quote(found->value) + " (" + c.text + "), found " +
+                (label ? Quote(label->text) : NoLabel(o));
+       }},
+      {"expect-active", "NAME", "an active object is named NAME", "a name", NameArg,
+       [](D&, Engine&, const ScriptCommand& c) -> std::string {
+         if (FindActive(c.name)) return {};
+         return "expected an active object " + Quote(c.name) + ", found none";
+       }},
+      {"expect-inactive", "NAME", "no active object is named NAME", "a name", NameArg,
+       [](D&, Engine&, const ScriptCommand& c) -> std::string {
+         if (!FindActive(c.name)) return {};
+         return "expected no active object " + Quote(c.name) + ", found one";
+       }},
+      {"expect-pref", "KEY VALUE", "the stored value, as the preference dump writes it\n(floats compare by value)",
+       "a key and its value", KeyAndValueArgs,
+       [](D&, Engine&, const ScriptCommand& c) -> std::string {
+         PreferenceStore* store = PreferenceService::Current();
+         if (!store) return "expected the preference store, found none open";
+         std::vector<PreferenceStore::Entry> all = store->All();
+         const PreferenceStore::Entry* found = FindStored(all, c.name);
+         bool same = found && found->value == c.text;
+         // Floats compare by value: "1" and "1.0" are the same setting.
+         double want = 0, have = 0;
+         if (found && !same && found->type == "float" && ParseNumber(c.text, &want) &&
+             ParseNumber(found->value, &have))
+           same = std::fabs(want - have) <= 1e-6 * std::max(1.0, std::fabs(want));
+         if (same) return {};
+         return "expected " + c.name + " = " + Quote(c.text) + ", found " + DescribeStored(found);
+       }},
+      {"expect-timescale", "VALUE", "the time scale is VALUE", "a value", NumberArg,
+       [](D&, Engine&, const ScriptCommand& c) -> std::string {
+         float now = Time::timeScale();
+         if (std::fabs(now - c.number) <= 1e-6) return {};
+         return "expected time scale " + c.text + ", found " + Number(now);
+       }},
+      {"expect-quit", "", "the game has asked to quit", nullptr, NoArgs,
+       [](D&, Engine& engine, const ScriptCommand&) -> std::string {
+         if (engine.quitRequested()) return {};
+         return "expected the game to have asked to quit, found it running";
+       }},
+      {"print-text", "NAME", "prints \"NAME: TEXT\"", "a name", NameArg,
+       [](D&, Engine&, const ScriptCommand& c) -> std::string {
+         SceneObject* o = FindActive(c.name);
+         Text* label = LabelOf(o);
+         if (!label) return "expected a label " + Quote(c.name) + " to print, found " + NoLabel(o);
+         std::printf("%s: %s\n", c.name.c_str(), label->text.c_str());
+         return {};
+       }},
+      {"print-prefs", "", "prints the preference dump", nullptr, NoArgs,
+       [](D&, Engine&, const ScriptCommand&) -> std::string {
+         PreferenceStore* store = PreferenceService::Current();
+         if (!store) return "expected the preference store, found none open";
+         for (const auto& e : store->All()) std::printf("%s\n", FormatDumpLine(e).c_str());
+         return {};
+       }},
+      {"screenshot", "FILE",
+       "runs one frame and writes it to FILE as a PNG\n(the window's picture; a plain one headless)", "a file name",
+       TextArg,
+       [](D& d, Engine& engine, const ScriptCommand& c) -> std::string {
+         RendererBackend::Get().RequestScreenshot(c.text);
+         std::string why;
+         if (!d.Step(engine, &why)) return "expected a frame to capture, " + why;
+         std::error_code ec;
+         if (std::filesystem::exists(c.text, ec)) return {};
+         return "expected the screenshot " + Quote(c.text) + " written, found no file";
+       }},
+  };
+  return table;
+}
+
+std::string ScriptHelp() {
+  std::string text =
+      "A script (--headless --script FILE) plays the game through its interface, one command a line;\n"
+      "empty lines and lines starting with '#' are skipped.\n\n";
+  auto usage = [](const ScriptCommandSpec& s) { return std::string("  ") + s.name + (*s.args ? " " : "") + s.args; };
+  size_t column = 0;
+  for (const ScriptCommandSpec& s : ScriptDriver::Commands()) column = std::max(column, usage(s).size() + 2);
+  for (const ScriptCommandSpec& s : ScriptDriver::Commands()) {
+    std::string left = usage(s);
+    left.resize(column, ' ');
+    std::string help = s.help;
+    for (size_t nl; (nl = help.find('\n')) != std::string::npos;) {
+      text += left + help.substr(0, nl) + "\n";
+      left.assign(left.size(), ' ');
+      help.erase(0, nl + 1);
+    }
+    text += left + help + "\n";
+  }
+  text +=
+      "\nA TEXT or VALUE is the rest of the line, spaces included. A NAME with spaces is written in double\n"
+      "quotes where more follows it; \"Parent/Child\" is the child Child of the active object Parent.\n"
+      "The first failing command prints \"FAIL <line>: <what was expected, what was found>\" and ends the\n"
+      "run with status 1; a bad line fails the same way before anything runs; a script that runs to its\n"
+      "end prints \"ok\" and ends with status 0.\n";
+  return text;
+}
+
+namespace {
+
+bool ParseLine(const std::string& line, ScriptCommand* c, std::string* error) {
+  std::string args;
+  if (!TakeWord(line, &c->verb, &args, error)) return false;
+  for (const ScriptCommandSpec& s : ScriptDriver::Commands()) {
+    if (c->verb != s.name) continue;
+    c->command = &s;
+    return s.parse(s, args, c, error);
+  }
+  *error = "unknown command \"" + c->verb + "\"";
+  return false;
 }
 
 }  // namespace
@@ -361,158 +625,7 @@ int ScriptDriver::PointerIdFor(const std::string& name) {
   return UiSystem::kScriptPointerId + 100 + static_cast<int>(pointerNames_.size() - 1);
 }
 
-std::string ScriptDriver::Execute(Engine& engine, const ScriptCommand& c) {
-  const std::string& v = c.verb;
-  std::string reason;
-
-  if (v == "frames") {
-    continuation_ = [this, n = c.number, i = 0LL](Engine& e) mutable -> std::optional<std::string> {
-      std::string why;
-      if (i >= static_cast<long long>(n)) return std::string();
-      if (!Step(e, &why)) return "expected " + Number(n) + " frames, " + why + " after " + std::to_string(i);
-      ++i;
-      return std::nullopt;
-    };
-    return {};
-  }
-  if (v == "wait") {
-    continuation_ = [this, n = c.number, passed = 0.0](Engine& e) mutable -> std::optional<std::string> {
-      std::string why;
-      if (passed + 1e-9 >= n) return std::string();
-      if (!Step(e, &why)) return "expected " + Number(n) + " s of frames, " + why;
-      passed += Time::unscaledDeltaTime();
-      return std::nullopt;
-    };
-    return {};
-  }
-  if (v == "until-scene") {
-    double limit = c.hasNumber ? c.number : kDefaultUntilSeconds;
-    RunUntil(
-        limit, [name = c.name] { return SceneManager::ActiveSceneName() == name; },
-        [] { return "scene " + Quote(SceneManager::ActiveSceneName()); },
-        [name = c.name](const std::string& fail) { return "expected scene " + Quote(name) + ", " + fail; });
-    return {};
-  }
-  if (v == "until-active") {
-    double limit = c.hasNumber ? c.number : kDefaultUntilSeconds;
-    RunUntil(
-        limit, [name = c.name] { return FindActive(name) != nullptr; }, [] { return std::string("none"); },
-        [name = c.name](const std::string& fail) { return "expected an active object " + Quote(name) + ", " + fail; });
-    return {};
-  }
-  if (v == "click") {
-    if (UiSystem::Get().ClickButton(c.name)) return {};
-    return "expected an active, interactable button " + Quote(c.name) + " to click, " +
-           WhyNotReachable(c.name, true, false);
-  }
-  if (v == "down") {
-    int id = PointerIdFor(c.name);
-    if (UiSystem::Get().IsCaptured(id)) return "expected " + Quote(c.name) + " to be up, found it already held";
-    if (UiSystem::Get().PointerDownOn(c.name, id)) return {};
-    return "expected an active control " + Quote(c.name) + " to press, " + WhyNotReachable(c.name, false, false);
-  }
-  if (v == "up") {
-    if (UiSystem::Get().PointerUpOn(c.name, PointerIdFor(c.name))) return {};
-    return "expected a pointer held down on " + Quote(c.name) + ", found none";
-  }
-  if (v == "slide") {
-    if (UiSystem::Get().DragSlider(c.name, static_cast<float>(c.number))) return {};
-    return "expected an active, interactable slider " + Quote(c.name) + ", " + WhyNotReachable(c.name, false, true);
-  }
-  if (v == "key") {
-    Input::PushKey(Key::Back, true);
-    Input::PushKey(Key::Back, false);
-    if (!Step(engine, &reason)) return "expected the back key to be delivered, " + reason;
-    return {};
-  }
-  if (v == "autoplay") {
-    if (!Autoplay()) return "expected a bot to take over, found none in this build";
-    if (!Autoplay()(c.name == "on", &reason))
-      return "expected the bot to turn " + c.name + ", " + (reason.empty() ? std::string("it refused") : reason);
-    return {};
-  }
-  if (v == "expect-scene") {
-    const std::string& now = SceneManager::ActiveSceneName();
-    if (now == c.name) return {};
-    return "expected scene " + Quote(c.name) + ", found " + Quote(now);
-  }
-  if (v == "expect-text" || v == "print-text") {
-    SceneObject* o = FindActive(c.name);
-    Text* label = o ? o->GetComponent<Text>() : nullptr;
-    if (!label) {
-      std::string found = o ? "an object without a label" : "no active object so named";
-      return v == "print-text" ? "expected a label " + Quote(c.name) + " to print, found " + found
-                               : "expected label " + Quote(c.name) + " to read " + Quote(c.text) + ", found " + found;
-    }
-    if (v == "print-text") {
-      std::printf("%s: %s\n", c.name.c_str(), label->text.c_str());
-      return {};
-    }
-    if (label->text == c.text) return {};
-    return "expected label " + Quote(c.name) + " to read " + Quote(c.text) + ", found " + Quote(label->text);
-  }
-  if (v == "expect-text-pref") {
-    SceneObject* o = FindActive(c.name);
-    Text* label = o ? o->GetComponent<Text>() : nullptr;
-    PreferenceStore* store = PreferenceService::Current();
-    const PreferenceStore::Entry* found = nullptr;
-    std::vector<PreferenceStore::Entry> all;
-    if (store) all = store->All();
-    for (const auto& e : all)
-      if (e.key == c.text) found = &e;
-    if (!found) return "expected label " + Quote(c.name) + " to show the stored " + c.text + ", found nothing stored";
-    if (!label)
-      return "expected label " + Quote(c.name) + " to read " + Quote(found->value) + " (" + c.text + "), found " +
-             (o ? "an object without a label" : "no active object so named");
-    if (label->text == found->value) return {};
-    return "expected label " + Quote(c.name) + " to read " + Quote(found->value) + " (" + c.text + "), found " +
-           Quote(label->text);
-  }
-  if (v == "expect-active") {
-    if (FindActive(c.name)) return {};
-    return "expected an active object " + Quote(c.name) + ", found none";
-  }
-  if (v == "expect-inactive") {
-    if (!FindActive(c.name)) return {};
-    return "expected no active object " + Quote(c.name) + ", found one";
-  }
-  if (v == "expect-pref" || v == "print-prefs") {
-    PreferenceStore* store = PreferenceService::Current();
-    if (!store) return "expected the preference store, found none open";
-    std::vector<PreferenceStore::Entry> all = store->All();
-    if (v == "print-prefs") {
-      for (const auto& e : all) std::printf("%s\n", FormatDumpLine(e).c_str());
-      return {};
-    }
-    const PreferenceStore::Entry* found = nullptr;
-    for (const auto& e : all)
-      if (e.key == c.name) found = &e;
-    bool same = found && found->value == c.text;
-    // Floats compare by value: "1" and "1.0" are the same setting.
-    double want = 0, have = 0;
-    if (found && !same && found->type == "float" && ParseNumber(c.text, &want) && ParseNumber(found->value, &have))
-      same = std::fabs(want - have) <= 1e-6 * std::max(1.0, std::fabs(want));
-    if (same) return {};
-    return "expected " + c.name + " = " + Quote(c.text) + ", found " + DescribeStored(found);
-  }
-  if (v == "expect-timescale") {
-    float now = Time::timeScale();
-    if (std::fabs(now - c.number) <= 1e-6) return {};
-    return "expected time scale " + c.text + ", found " + Number(now);
-  }
-  if (v == "expect-quit") {
-    if (engine.quitRequested()) return {};
-    return "expected the game to have asked to quit, found it running";
-  }
-  if (v == "screenshot") {
-    RendererBackend::Get().RequestScreenshot(c.text);
-    if (!Step(engine, &reason)) return "expected a frame to capture, " + reason;
-    std::error_code ec;
-    if (std::filesystem::exists(c.text, ec)) return {};
-    return "expected the screenshot " + Quote(c.text) + " written, found no file";
-  }
-  return "unknown command " + Quote(v);
-}
+std::string ScriptDriver::Execute(Engine& engine, const ScriptCommand& c) { return c.command->run(*this, engine, c); }
 
 std::optional<int> ScriptDriver::Advance(Engine& engine) {
   while (!status_) {

@@ -4,32 +4,9 @@
 // would see. Lines are trimmed; empty lines and lines starting with '#' are
 // skipped.
 //
-//   frames N                    run N frames
-//   wait SECONDS                run frames until that much frame time has passed
-//   until-scene NAME [SECONDS]  run frames until NAME is the active scene
-//   until-active NAME [SECONDS] run frames until an active object is named NAME
-//                               (both fail once the time, 30 s unless given, runs
-//                               out; a scene that loads on the way gets its first
-//                               frame before the script goes on)
-//   click NAME                  click the active, interactable button so named
-//                               (the top-most of several)
-//   down NAME / up NAME         a pointer goes down / comes up on that control
-//   slide NAME VALUE            drag that slider to VALUE
-//   key back                    press and release the back key; runs the frame
-//                               that sees it
-//   autoplay on|off             hand the level to the bot, or take it back
-//   expect-scene NAME
-//   expect-text NAME TEXT       the active label NAME reads exactly TEXT
-//   expect-text-pref NAME KEY   the active label NAME reads the value stored under KEY
-//   expect-active NAME
-//   expect-inactive NAME        no active object is named NAME
-//   expect-pref KEY VALUE       the stored value, as the preference dump writes it
-//   expect-timescale VALUE
-//   expect-quit                 the game has asked to quit
-//   print-text NAME             prints "NAME: TEXT"
-//   print-prefs                 prints the preference dump
-//   screenshot FILE             runs one frame and writes it to FILE as a PNG
-//                               (the window's picture; a plain one headless)
+// The commands, their arguments and what each checks are one table
+// (ScriptDriver::Commands(), in ScriptDriver.cpp); `forwardline
+// --script-help` prints it.
 //
 // A TEXT or VALUE is the rest of the line, spaces included. A NAME that has
 // spaces in it is written in double quotes where more follows it; a NAME of
@@ -59,9 +36,13 @@ namespace fl {
 using AutoplayHook = std::function<bool(bool on, std::string* error)>;
 void SetAutoplayHook(AutoplayHook hook);
 
+// A row of the command table: name, arguments, help line, parser, handler.
+struct ScriptCommandSpec;
+
 struct ScriptCommand {
   int line = 0;
   std::string verb;
+  const ScriptCommandSpec* command = nullptr;
   std::string name;     // the object, scene, key or switch the command is about
   std::string text;     // the TEXT or VALUE of the line
   double number = 0;    // N, SECONDS or VALUE
@@ -76,9 +57,16 @@ std::string EscapeControlBytes(const std::string& text);
 // message ("<line>: <what>") in `error`.
 bool ParseScript(const std::string& source, std::vector<ScriptCommand>* commands, std::string* error);
 
+// The help text of the command table, for --script-help.
+std::string ScriptHelp();
+
 class ScriptDriver {
  public:
   static constexpr double kDefaultUntilSeconds = 30.0;
+
+  // Every command a script may use, in the order the help lists them. The
+  // handlers are the driver's own, so they may wait over frames.
+  static const std::vector<ScriptCommandSpec>& Commands();
 
   explicit ScriptDriver(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
 

@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/AppOptions.h"
+#include "app/ScriptDriver.h"
 
 #ifdef FL_BROWSER
 #include "platform/web/BrowserPlatform.h"
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(fl::AppUsage().c_str(), stdout);
+    return fl::kExitOk;
+  }
+  if (options.scriptHelp) {
+    std::fputs(fl::ScriptHelp().c_str(), stdout);
     return fl::kExitOk;
   }
 #ifdef FL_BROWSER

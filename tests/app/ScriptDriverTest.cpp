@@ -3,6 +3,7 @@
 // data folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -167,6 +168,24 @@ TEST_F(ScriptDriverTest, ABadLineFailsBeforeAnythingRuns) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find(std::string("FAIL 3: ") + c.what + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("IsUnlockedLevelNumber3"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(ScriptDriverTest, TheHelpListsTheCommandsTheParserKnows) {
+  test::AppRun help = Run({"--script-help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  std::vector<std::string> commands;
+  for (const std::string& line : TextLines(help.out))
+    if (line.size() > 2 && line.rfind("  ", 0) == 0 && line[2] != ' ')
+      commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+  for (const char* used : {"frames", "until-scene", "click", "slide", "key", "expect-pref", "print-prefs", "screenshot"})
+    EXPECT_NE(std::find(commands.begin(), commands.end(), used), commands.end()) << used << "\n" << help.out;
+  // Each listed command, given nothing, is read by its own rule: it may want
+  // arguments or fail at its check, but it is never unknown.
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    test::AppRun r = Play(command + "\n");
+    EXPECT_EQ(r.out.find("unknown command"), std::string::npos) << r.out;
   }
 }
 
