@@ -15,48 +15,15 @@ void Controls::Reflect(Reflector<Controls>& r) {
   r.Method("SwitchBtn_OnPointerUp", &Controls::SwitchBtn_OnPointerUp);
 }
 
-void Controls::FireBtn_OnPinterDown() {
-  fireBtnPressed = true;
-  fireBtnHeld = true;
-  StartRoutine(ResetFireBtnCo());
-}
-void Controls::FireBtn_OnPointerUp() { fireBtnHeld = false; }
-Routine Controls::ResetFireBtnCo() {
-  co_await EndOfFrame();
-  fireBtnPressed = false;
+void Controls::Press(ButtonState& button) {
+  button.pressed = true;
+  button.held = true;
+  StartRoutine(ClearPressedCo(&button));
 }
 
-void Controls::ReloadBtn_OnPinterDown() {
-  reloadBtnPressed = true;
-  reloadBtnHeld = true;
-  StartRoutine(ResetReloadBtnCo());
-}
-void Controls::ReloadBtn_OnPointerUp() { reloadBtnHeld = false; }
-Routine Controls::ResetReloadBtnCo() {
+Routine Controls::ClearPressedCo(ButtonState* button) {
   co_await EndOfFrame();
-  reloadBtnPressed = false;
-}
-
-void Controls::ZoomBtn_OnPinterDown() {
-  zoomBtnPressed = true;
-  zoomBtnHeld = true;
-  StartRoutine(ResetZoomBtnCo());
-}
-void Controls::ZoomBtn_OnPointerUp() { zoomBtnHeld = false; }
-Routine Controls::ResetZoomBtnCo() {
-  co_await EndOfFrame();
-  zoomBtnPressed = false;
-}
-
-void Controls::SwitchBtn_OnPinterDown() {
-  switchBtnPressed = true;
-  switchBtnHeld = true;
-  StartRoutine(ResetSwitchBtnCo());
-}
-void Controls::SwitchBtn_OnPointerUp() { switchBtnHeld = false; }
-Routine Controls::ResetSwitchBtnCo() {
-  co_await EndOfFrame();
-  switchBtnPressed = false;
+  button->pressed = false;
 }
 
 void Controls::EnableButton(int btnNumber, bool enable) {

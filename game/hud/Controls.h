@@ -12,44 +12,44 @@ class Controls : public Component, public TouchButtonSource {
  public:
   static void Reflect(Reflector<Controls>& r);
 
-  bool FireBtnPressed() const override { return fireBtnPressed; }
-  bool FireBtnHeld() const override { return fireBtnHeld; }
-  bool ReloadBtnPressed() const override { return reloadBtnPressed; }
-  bool ReloadBtnHeld() const override { return reloadBtnHeld; }
-  bool ZoomBtnPressed() const override { return zoomBtnPressed; }
-  bool ZoomBtnHeld() const override { return zoomBtnHeld; }
-  bool SwitchBtnPressed() const override { return switchBtnPressed; }
-  bool SwitchBtnHeld() const override { return switchBtnHeld; }
+  bool FireBtnPressed() const override { return fire_.pressed; }
+  bool FireBtnHeld() const override { return fire_.held; }
+  bool ReloadBtnPressed() const override { return reload_.pressed; }
+  bool ReloadBtnHeld() const override { return reload_.held; }
+  bool ZoomBtnPressed() const override { return zoom_.pressed; }
+  bool ZoomBtnHeld() const override { return zoom_.held; }
+  bool SwitchBtnPressed() const override { return switch_.pressed; }
+  bool SwitchBtnHeld() const override { return switch_.held; }
 
-  void FireBtn_OnPinterDown();
-  void FireBtn_OnPointerUp();
-  void ReloadBtn_OnPinterDown();
-  void ReloadBtn_OnPointerUp();
-  void ZoomBtn_OnPinterDown();
-  void ZoomBtn_OnPointerUp();
-  void SwitchBtn_OnPinterDown();
-  void SwitchBtn_OnPointerUp();
+  void FireBtn_OnPinterDown() { Press(fire_); }
+  void FireBtn_OnPointerUp() { fire_.held = false; }
+  void ReloadBtn_OnPinterDown() { Press(reload_); }
+  void ReloadBtn_OnPointerUp() { reload_.held = false; }
+  void ZoomBtn_OnPinterDown() { Press(zoom_); }
+  void ZoomBtn_OnPointerUp() { zoom_.held = false; }
+  void SwitchBtn_OnPinterDown() { Press(switch_); }
+  void SwitchBtn_OnPointerUp() { switch_.held = false; }
 
   // Shows (true) or hides (false) the button at position btnNumber among this
   // object's children, counted from 1.
   void EnableButton(int btnNumber, bool enable);
 
  private:
-  // Each clears its button's pressed state after the frame in which it went
-  // down, once every update of that frame has seen it.
-  Routine ResetFireBtnCo();
-  Routine ResetReloadBtnCo();
-  Routine ResetZoomBtnCo();
-  Routine ResetSwitchBtnCo();
+  struct ButtonState {
+    bool pressed = false;
+    bool held = false;
+  };
 
-  bool fireBtnPressed = false;
-  bool fireBtnHeld = false;
-  bool reloadBtnPressed = false;
-  bool reloadBtnHeld = false;
-  bool zoomBtnPressed = false;
-  bool zoomBtnHeld = false;
-  bool switchBtnPressed = false;
-  bool switchBtnHeld = false;
+  void Press(ButtonState& button);
+  // Clears the pressed state after the frame in which the button went down,
+  // once every update of that frame has seen it. The routine is this
+  // component's, so it never outlives the state it clears.
+  Routine ClearPressedCo(ButtonState* button);
+
+  ButtonState fire_;
+  ButtonState reload_;
+  ButtonState zoom_;
+  ButtonState switch_;
 };
 
 }  // namespace fl

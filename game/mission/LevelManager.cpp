@@ -302,7 +302,7 @@ void LevelManager::OnNPCDied(SoldierBrain* sender, const EventArgs&) {
 }
 
 void LevelManager::OnHeadshotDelivered(SoldierBrain* sender, const EventArgs&) {
-  if (sender && sender->factionNum == kEnemyFaction) headshotCash += 10;
+  if (sender && sender->factionNum == kEnemyFaction) headshotCash += kHeadshotReward;
 }
 
 void LevelManager::OnAmmoFinished(WeaponHandler*, const EventArgs&) {

@@ -76,6 +76,9 @@ class LevelManager : public Component {
   bool missionConcluded = false;
   int32_t levelClearCash = 0;
   int32_t headshotCash = 0;
+  // Cash for each enemy killed by a headshot; the clear screen counts the
+  // headshots back from headshotCash with it.
+  static constexpr int32_t kHeadshotReward = 10;
 
   static void Reflect(Reflector<LevelManager>& r);
 

@@ -33,7 +33,6 @@ namespace fl {
 
 namespace {
 constexpr int32_t kLevelClearReward = 1000;
-constexpr int32_t kHeadshotReward = 10;
 
 void PlayButtonSound() {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlayBtnSound(0.0f);
@@ -81,7 +80,7 @@ void LevelManager::OnMissionCleared(LevelConclusion, const EventArgs&) {
       const float health = body ? body->hitPoints() : 0.0f;
       const float maxHealth = body ? body->maxHitPoints : 0.0f;
       prefs->RecordLevelStars(loader->GetLevelIdx(),
-                              MissionStars(health, maxHealth, headshotCash / kHeadshotReward, enemies));
+                              MissionStars(health, maxHealth, headshotCash / LevelManager::kHeadshotReward, enemies));
     }
     tx.CommitOrKeep();
   }
@@ -106,7 +105,7 @@ Routine LevelManager::LevelClearScreenCo(float delay) {
       const int32_t cashAfter =
           prefs ? prefs->CurrentCash() : Prefs::AddCash(levelClearCash, static_cast<int64_t>(headshotCash));
       view->SetTotalCashTxt(std::to_string(prefs ? cashBeforeClear_ : 0));
-      view->SetRewards(levelClearCash, headshotCash, headshotCash / kHeadshotReward, cashAfter);
+      view->SetRewards(levelClearCash, headshotCash, headshotCash / LevelManager::kHeadshotReward, cashAfter);
     }
 
   SetMusicVolume(1.0f);

@@ -47,6 +47,9 @@ bool InHierarchy(const Transform& t, const Transform& root) { return &t == &root
 
 Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
 
+// Allies (1) and enemies (2) fight each other; any other side fights nobody.
+bool FactionsAtWar(int a, int b) { return (a == 1 && b == 2) || (a == 2 && b == 1); }
+
 }  // namespace
 
 EnabledComponents<SoldierBrain> SoldierBrain::ActiveBrains() { return Enabled<SoldierBrain>(); }
@@ -110,9 +113,7 @@ void SoldierBrain::onCreate() {
   scanTimer_ = Random::Range(0.0f, std::max(scanInterval, 0.0f));
 }
 
-bool SoldierBrain::IsHostile(const SoldierBrain& other) const {
-  return (factionNum == 1 && other.factionNum == 2) || (factionNum == 2 && other.factionNum == 1);
-}
+bool SoldierBrain::IsHostile(const SoldierBrain& other) const { return FactionsAtWar(factionNum, other.factionNum); }
 
 Vector3 SoldierBrain::EyePosition() const { return transform().position() + Vector3::Up() * eyeHeight; }
 
@@ -136,8 +137,7 @@ void SoldierBrain::FinishAttack() {
 
 void SoldierBrain::HearShot(Vector3 position, int shooterFaction) {
   if (dead_ || listenRange <= 0) return;
-  bool hostileShot = (factionNum == 1 && shooterFaction == 2) || (factionNum == 2 && shooterFaction == 1);
-  if (!hostileShot) return;
+  if (!FactionsAtWar(factionNum, shooterFaction)) return;
   if (Vector3::Distance(position, transform().position()) > listenRange) return;
   hasNoise_ = true;
   noisePosition_ = position;
