@@ -12,6 +12,22 @@
 # while it runs (the desktop window): it takes the headers of the modules it
 # names, not their code, which it finds in the executable that loads it, so
 # both share one copy of the engine. fl_link_modules leaves it out too.
+# Precompiled headers: what nearly every file reads and nothing in the tree
+# changes (the standard library, json). fl_engine builds it and every static
+# module of the same flags reuses it; the tests share one of their own. A
+# header of ours in it would rebuild everything whenever it changed.
+set(FL_PCH_HEADERS <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <string>
+    <type_traits> <typeindex> <unordered_map> <vector> <nlohmann/json.hpp>)
+
+function(fl_precompile target)
+  cmake_parse_arguments(P "" "REUSE_FROM" "HEADERS" ${ARGN})
+  if(P_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${P_REUSE_FROM})
+  else()
+    target_precompile_headers(${target} PRIVATE ${P_HEADERS})
+  endif()
+endfunction()
+
 # Product code (modules, the app, the tools) builds with warnings as errors.
 function(fl_product target)
   if(FL_WERROR)
@@ -58,6 +74,11 @@ function(fl_module name)
       target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
     fl_product(${name})
+    if(name STREQUAL "fl_engine")
+      fl_precompile(${name} HEADERS ${FL_PCH_HEADERS})
+    else()
+      fl_precompile(${name} REUSE_FROM fl_engine)
+    endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_definitions(${name} PUBLIC FL_ASSETS_DIR="${FL_ASSETS_DIR}")
     if(M_DEPS)
