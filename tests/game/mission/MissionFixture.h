@@ -29,7 +29,7 @@
 #include "platform/kit/SoldierDamage.h"
 #include "platform/prefs/PreferenceService.h"
 #include "platform/prefs/PreferenceStore.h"
-#include "support/TempDir.h"
+#include "support/GameHarness.h"
 
 namespace fl::test {
 
@@ -127,25 +127,21 @@ inline const char* kBootJson = R"({"objects": [
     "showRatePopupAfterLaunches": 1000}]}
 ]})";
 
-class MissionTest : public ::testing::Test {
+class MissionTest : public GameHarness {
  protected:
   // Build indices: the levels are 4 and 5, level index 0 and 1.
   static constexpr int kFirstLevelScene = 4;
 
   MissionTest() {
-    namespace fs = std::filesystem;
-    const fs::path shipped = FL_ASSETS_DIR;
-    fs::create_directories(assets_ / "scenes");
     // Everything shipped (templates, catalogues and what they name) but the
     // scenes, the build list and the configuration, which are the fixture's.
-    for (const auto& entry : fs::directory_iterator(shipped)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "scenes" || name == "build.json" || name == "config.json") continue;
-      if (entry.is_directory()) fs::create_directory_symlink(entry.path(), assets_ / name);
-      else fs::create_symlink(entry.path(), assets_ / name);
-    }
+    Merge("", {Shipped()}, [](const Path& p) {
+      const std::string name = p.filename().string();
+      return name == "scenes" || name == "build.json" || name == "config.json";
+    });
+    std::filesystem::create_directories(assets_ / "scenes");
+    seed_ = 4321;
     Write("build.json", R"({"scenes": ["Boot", "MainMenu", "LevelSelection", "WeaponSelection", "Level01", "Level02"]})");
-    Write("config.json", R"({"ads": {"testService": {"fill": true, "loadDelay": 0, "adLength": 5}}})");
     Write("scenes/Boot.json", kBootJson);
     for (const char* menu : {"MainMenu", "LevelSelection", "WeaponSelection"})
       Write(std::string("scenes/") + menu + ".json", std::string(R"({"objects": [{"name": ")") + menu + R"(Marker"}]})");
@@ -160,14 +156,7 @@ class MissionTest : public ::testing::Test {
 
   // The first scene with its singletons, as the app starts.
   void Boot() {
-    EngineOptions o;
-    o.assetsRoot = assets_;
-    o.seed = 4321;
-    engine_ = std::make_unique<Engine>(o);
-    audio_ = NullAudioBackend::Use(*engine_);
-    std::string error;
-    ASSERT_TRUE(SceneManager::ReadBuildList(&error)) << error;
-    ASSERT_TRUE(SceneManager::LoadSceneNow("Boot", &error)) << error;
+    Load("Boot");
     Frames(1);
   }
 
@@ -195,7 +184,6 @@ class MissionTest : public ::testing::Test {
     });
   }
 
-  void Frames(int n) { engine_->RunFrames(n); }
   // Frames until game time reaches `t` (from the start sequence's start);
   // stops early if the game freezes, since game time would never get there.
   void RunUntilGameTime(double t) {
@@ -228,9 +216,6 @@ class MissionTest : public ::testing::Test {
     auto found = SceneObject::FindAllNamed(name);
     return found.empty() ? nullptr : found.front();
   }
-  static int CountObjects(const std::string& name) {
-    return static_cast<int>(SceneObject::FindAllNamed(name).size());
-  }
   static SoldierBrain* Brain(const std::string& name) {
     SceneObject* o = AnyObject(name);
     return o ? o->GetComponent<SoldierBrain>() : nullptr;
@@ -258,18 +243,6 @@ class MissionTest : public ::testing::Test {
     Mover().PlayerReachedDest.AddListener(this, [this](PlayerAutoMovement*, const EventArgs&) { ++arrivals_; });
   }
 
-  std::map<std::string, std::string> Stored() const {
-    std::map<std::string, std::string> out;
-    for (const auto& e : store_->All()) out[e.key] = e.value;
-    return out;
-  }
-
-  TempDir dir_;
-  std::filesystem::path assets_ = dir_.Path() / "assets";
-  std::unique_ptr<PreferenceStore> store_ = PreferenceStore::Open(dir_.Path() / "prefs.sqlite");
-  ScopedPreferenceStore current_{store_.get()};
-  std::unique_ptr<Engine> engine_;
-  NullAudioBackend* audio_ = nullptr;
   double start_ = 0;
   std::vector<LevelManager::LevelConclusion> cleared_;
   std::vector<LevelManager::LevelConclusion> failed_;
