@@ -13,6 +13,7 @@
 #include "game/presentation/PopupManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/AimLook.h"

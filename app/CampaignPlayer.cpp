@@ -10,6 +10,7 @@
 #include "game/presentation/PopupManager.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/Button.h"

@@ -5,6 +5,8 @@
 #include "game/ambience/AirPlane.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
 
 namespace fl {
 

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioPlayback.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/ParticleEffect.h"

@@ -1,6 +1,7 @@
 #include "game/ambience/CameraShake.h"
 
 #include "platform/engine/Random.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 

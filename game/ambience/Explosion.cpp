@@ -1,5 +1,6 @@
 #include "game/ambience/Explosion.h"
 
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {

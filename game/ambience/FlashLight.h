@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

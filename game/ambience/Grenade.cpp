@@ -4,6 +4,7 @@
 
 #include "game/ambience/WarExplosionsManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/SoldierBrain.h"

@@ -5,6 +5,8 @@
 #include "game/ambience/Grenade.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/SoldierBrain.h"

@@ -1,11 +1,12 @@
 #pragma once
 #include <memory>
 
-#include "platform/engine/Reflection.h"
-#include "platform/engine/SceneLoader.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {
+
+class ObjectTemplate;
 
 class SoldierBrain;
 

@@ -1,6 +1,8 @@
 #include "game/ambience/ObjectPooler.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
 
 namespace fl {
 

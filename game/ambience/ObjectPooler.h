@@ -3,11 +3,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/Reflection.h"
-#include "platform/engine/SceneLoader.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {
+
+class ObjectTemplate;
 
 // A pool of copies of one template, made once and recycled instead of made
 // and destroyed each time. A member is free while it is inactive; the taker

@@ -1,5 +1,7 @@
 #include "game/data/LevelsInfo.h"
 
+#include "platform/engine/Reflection.h"
+
 namespace fl {
 
 FL_REGISTER_ASSET(LevelsInfo)

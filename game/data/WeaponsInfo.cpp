@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/data/Prefs.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl {
 namespace {

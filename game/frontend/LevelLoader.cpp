@@ -1,9 +1,10 @@
 #include "game/frontend/LevelLoader.h"
 
 #include "game/data/Prefs.h"
-#include "platform/prefs/PreferenceService.h"
 #include "game/frontend/LoadingScreenManager.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/prefs/PreferenceService.h"
 
 namespace fl {
 

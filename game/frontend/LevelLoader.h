@@ -6,7 +6,7 @@
 // end for menu scenes, which every progress write then ignores).
 #include <cstdint>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/Singleton.h"
 
 namespace fl {

@@ -6,6 +6,7 @@
 #include "game/presentation/AudioManager.h"
 #include "game/presentation/PopupManager.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 

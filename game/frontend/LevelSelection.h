@@ -16,7 +16,7 @@
 
 #include "game/data/LevelsInfo.h"
 #include "game/data/WeaponsInfo.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"

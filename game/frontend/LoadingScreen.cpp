@@ -1,5 +1,7 @@
 #include "game/frontend/LoadingScreen.h"
 
+#include "platform/engine/Reflection.h"
+
 namespace fl {
 
 void LoadingScreen::Reflect(Reflector<LoadingScreen>& r) {

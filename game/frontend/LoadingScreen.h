@@ -2,7 +2,7 @@
 // The view on the loading overlay's template: where the tip is written.
 #include <string>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/Text.h"
 
 namespace fl {

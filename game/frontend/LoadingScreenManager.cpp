@@ -4,6 +4,8 @@
 #include "game/services/AdsManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
 
 namespace fl {
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/Reflection.h"
-#include "platform/engine/SceneLoader.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/Singleton.h"
 
 namespace fl {
+
+class ObjectTemplate;
 
 class LoadingScreenManager : public Component, public Singleton<LoadingScreenManager> {
  public:

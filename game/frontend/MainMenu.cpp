@@ -10,6 +10,8 @@
 #include "game/services/ShareManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/os/OsServices.h"
 #include "platform/prefs/PreferenceService.h"

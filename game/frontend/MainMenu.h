@@ -6,12 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/Reflection.h"
-#include "platform/engine/SceneLoader.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/ui/Text.h"
 
 namespace fl {
+
+class ObjectTemplate;
 
 class MainMenu : public Component {
  public:

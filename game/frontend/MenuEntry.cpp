@@ -2,6 +2,7 @@
 
 #include "game/frontend/LevelLoader.h"
 #include "game/presentation/PopupManager.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneManager.h"
 
 namespace fl {

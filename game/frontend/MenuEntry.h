@@ -8,7 +8,7 @@
 // first scene goes is carried over to the main menu, and from then on it is
 // the main menu's: it goes with it and never reaches a level. It still
 // closes the usual way, through the dialog manager.
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

@@ -4,6 +4,7 @@
 #include "game/frontend/LevelLoader.h"
 #include "game/presentation/PopupManager.h"
 #include "game/services/AdsManager.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"

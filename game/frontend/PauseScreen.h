@@ -7,7 +7,7 @@
 // pause button would. It listens for that from its creation to its
 // destruction rather than while enabled, because it is hidden (inactive)
 // exactly when it has to react.
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/render/Window.h"
 
 namespace fl {

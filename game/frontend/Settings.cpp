@@ -3,6 +3,7 @@
 #include "game/data/Prefs.h"
 #include "game/frontend/FrontendCalls.h"
 #include "game/presentation/AudioManager.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {

@@ -7,7 +7,7 @@
 // opened, and it closes through whatever done action its opener supplied.
 #include <functional>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 

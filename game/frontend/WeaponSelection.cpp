@@ -9,6 +9,7 @@
 #include "game/services/AdsManager.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 #include "platform/prefs/PreferenceService.h"
 
 namespace fl {

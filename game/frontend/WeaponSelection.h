@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/data/WeaponsInfo.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"

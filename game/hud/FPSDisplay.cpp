@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/engine/Input.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/render/Gui.h"
 

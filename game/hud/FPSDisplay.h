@@ -9,7 +9,7 @@
 // see it unless they ask: F3 shows and hides it for the rest of the run.
 #include <string>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

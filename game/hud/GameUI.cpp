@@ -6,6 +6,8 @@
 #include "game/frontend/PauseScreen.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/PlayerWeaponRack.h"

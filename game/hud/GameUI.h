@@ -14,11 +14,12 @@
 #include <string>
 
 #include "platform/engine/Event.h"
-#include "platform/engine/Reflection.h"
-#include "platform/engine/SceneLoader.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {
+
+class ObjectTemplate;
 
 class Image;
 class PauseScreen;

@@ -1,5 +1,6 @@
 #include "game/hud/WeaponPresenter.h"
 
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 

@@ -2,7 +2,7 @@
 // Spins a displayed weapon model (the shop's showcase) about its own
 // downward axis. It runs on real time, so the model keeps turning while the
 // game is frozen behind a menu. Nothing refers to it; scenes attach it.
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

@@ -1,5 +1,7 @@
 #include "game/mission/DeadBodyAnimHandler.h"
 
+#include "platform/engine/Reflection.h"
+
 namespace fl {
 
 void DeadBodyAnimHandler::Reflect(Reflector<DeadBodyAnimHandler>& r) {

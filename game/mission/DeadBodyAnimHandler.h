@@ -5,7 +5,7 @@
 // damage component tells it once, on death, whether the head was hit.
 #include <memory>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/kit/AnimationPlayer.h"
 #include "platform/kit/DeathAnimReceiver.h"
 

@@ -1,6 +1,7 @@
 #include "game/mission/EnemySpawner.h"
 
 #include "game/mission/EnemyWave.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl {
 

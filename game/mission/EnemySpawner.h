@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {

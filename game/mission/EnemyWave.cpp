@@ -1,5 +1,6 @@
 #include "game/mission/EnemyWave.h"
 
+#include "platform/engine/Reflection.h"
 #include "platform/kit/SoldierBrain.h"
 
 namespace fl {

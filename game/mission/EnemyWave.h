@@ -5,7 +5,7 @@
 // the spawner brings the wave in.
 #include <vector>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {

@@ -8,6 +8,7 @@
 #include "game/frontend/LevelLoader.h"
 #include "game/presentation/AudioManager.h"
 #include "game/services/AdsManager.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/PreferenceService.h"
 

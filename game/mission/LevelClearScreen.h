@@ -5,7 +5,7 @@
 // on it runs on real time.
 #include <string>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/Text.h"
 
 namespace fl {

@@ -3,6 +3,7 @@
 #include "game/frontend/LevelLoader.h"
 #include "game/presentation/AudioManager.h"
 #include "game/services/AdsManager.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl {
 

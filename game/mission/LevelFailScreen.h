@@ -3,7 +3,7 @@
 // retry.
 #include <string>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/Text.h"
 
 namespace fl {

@@ -14,6 +14,8 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/AimLook.h"
 #include "platform/kit/InputLocks.h"

@@ -5,6 +5,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/RouteGroup.h"
 

@@ -2,6 +2,7 @@
 
 #include "game/movement/Waypoint.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Reflection.h"
 #include "platform/kit/RouteGroup.h"
 #include "platform/kit/SoldierBrain.h"
 

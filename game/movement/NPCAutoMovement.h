@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "game/movement/FoldedCalls.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {

@@ -5,6 +5,7 @@
 
 #include "game/movement/Waypoint.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/AimLook.h"
 #include "platform/kit/BodyWalker.h"

@@ -1,5 +1,6 @@
 #include "game/movement/Waypoint.h"
 
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/engine/Reflection.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

@@ -2,6 +2,7 @@
 
 #include "game/data/Prefs.h"
 #include "platform/audio/AudioListener.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl {
 

@@ -1,6 +1,7 @@
 #include "game/presentation/PopupHandler.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 #include "platform/ui/RectPlacement.h"
 
 namespace fl {

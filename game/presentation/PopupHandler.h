@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 

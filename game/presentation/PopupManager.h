@@ -7,11 +7,12 @@
 #include <string>
 
 #include "game/presentation/PopupHandler.h"
-#include "platform/engine/Reflection.h"
-#include "platform/engine/SceneLoader.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/Singleton.h"
 
 namespace fl {
+
+class ObjectTemplate;
 
 class PopupManager : public Component, public Singleton<PopupManager> {
  public:

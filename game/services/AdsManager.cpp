@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "platform/ads/AdServices.h"
-#include "platform/engine/NumberText.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineState.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/NumberText.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/prefs/PreferenceService.h"
 

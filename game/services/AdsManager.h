@@ -25,7 +25,7 @@
 #include "platform/ads/AdsConfig.h"
 #include "platform/ads/MobileAdsSdk.h"
 #include "platform/ads/VideoAdsNetwork.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

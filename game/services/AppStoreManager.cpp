@@ -4,6 +4,7 @@
 #include "game/presentation/AudioManager.h"
 #include "game/presentation/PopupManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 #include "platform/os/OsServices.h"
 #include "platform/prefs/PreferenceService.h"
 

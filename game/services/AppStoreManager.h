@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/Singleton.h"
 #include "platform/os/OsConfig.h"
 

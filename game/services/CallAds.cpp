@@ -1,6 +1,7 @@
 #include "game/services/CallAds.h"
 
 #include "game/services/AdsManager.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Four ads operations for wiring in scene files (a button's onClick, say),
 // each forwarded to the live ads manager. Keeps no state of its own.
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "game/services/AppStoreManager.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/os/NativeBridge.h"
 #include "platform/os/OsServices.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/engine/Math.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/Singleton.h"
 #include "platform/ui/Sprite.h"

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioPlayback.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl {
 

@@ -3,7 +3,7 @@
 // The global volume scales every sound except those of sources that ignore
 // it; the global pause holds every sound except those of sources that
 // ignore it. Both belong to the running engine and start at 1 and off.
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

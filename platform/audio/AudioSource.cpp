@@ -1,6 +1,7 @@
 #include "platform/audio/AudioSource.h"
 
 #include "platform/audio/AudioPlayback.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl {
 

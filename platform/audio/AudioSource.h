@@ -15,7 +15,7 @@
 // after it is created.
 #include <memory>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/audio/AudioBackend.h"
 
 namespace fl {

@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineState.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 

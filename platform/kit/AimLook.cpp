@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/InputLocks.h"
 #include "platform/kit/PlayerCharacter.h"

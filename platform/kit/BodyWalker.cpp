@@ -1,5 +1,6 @@
 #include "platform/kit/BodyWalker.h"
 
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/InputLocks.h"
 #include "platform/kit/KitLayers.h"

@@ -1,5 +1,6 @@
 #include "platform/kit/BurstFire.h"
 
+#include "platform/engine/Reflection.h"
 #include "platform/kit/SoldierBrain.h"
 
 namespace fl {

@@ -1,5 +1,6 @@
 #include "platform/kit/HeadZone.h"
 
+#include "platform/engine/Reflection.h"
 #include "platform/kit/SoldierDamage.h"
 
 namespace fl {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "platform/engine/Math.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioPlayback.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/AimLook.h"
 #include "platform/kit/BodyWalker.h"

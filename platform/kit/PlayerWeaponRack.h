@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "platform/engine/Event.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {

@@ -1,5 +1,7 @@
 #include "platform/kit/RouteGroup.h"
 
+#include "platform/engine/Reflection.h"
+
 namespace fl {
 
 void RouteGroup::Reflect(Reflector<RouteGroup>&) {}

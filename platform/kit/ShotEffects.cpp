@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/WeaponHandler.h"

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "platform/engine/Event.h"
-#include "platform/engine/Reflection.h"
-#include "platform/engine/SceneLoader.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {
+
+class ObjectTemplate;
 
 class PlayerCharacter;
 class WeaponHandler;

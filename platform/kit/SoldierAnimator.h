@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/engine/Event.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {

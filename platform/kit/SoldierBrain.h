@@ -4,7 +4,7 @@
 
 #include "platform/engine/EnabledComponents.h"
 #include "platform/engine/Event.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {

@@ -1,6 +1,8 @@
 #include "platform/kit/SoldierDamage.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
 #include "platform/kit/DeathAnimReceiver.h"
 #include "platform/kit/SoldierBrain.h"
 

@@ -1,10 +1,11 @@
 #pragma once
 #include <memory>
 
-#include "platform/engine/Reflection.h"
-#include "platform/engine/SceneLoader.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
+
+class ObjectTemplate;
 
 class SoldierBrain;
 

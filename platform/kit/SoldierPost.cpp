@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/Reflection.h"
 #include "platform/kit/SoldierBrain.h"
 
 namespace fl {

@@ -6,6 +6,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioPlayback.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/AimLook.h"
 #include "platform/kit/HeadZone.h"

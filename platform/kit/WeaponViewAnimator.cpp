@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/AnimationPlayer.h"
 #include "platform/kit/PlayerCharacter.h"

@@ -3,7 +3,7 @@
 // at the muzzle, the reload motion stretched to the weapon's reload time,
 // lowering and raising on a switch, and the sights brought to the centre
 // while zoomed. It watches its weapon and the rack; it never fires.
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 
 namespace fl {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 

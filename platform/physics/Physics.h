@@ -16,7 +16,7 @@
 
 #include "platform/engine/EngineSystem.h"
 #include "platform/engine/Math.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

@@ -1,5 +1,7 @@
 #include "platform/render/Light.h"
 
+#include "platform/engine/Reflection.h"
+
 namespace fl {
 
 void Light::Reflect(Reflector<Light>& r) {

@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

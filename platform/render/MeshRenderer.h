@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/render/Matrix4.h"
 

@@ -1,5 +1,7 @@
 #include "platform/render/ModelRenderer.h"
 
+#include "platform/engine/Reflection.h"
+
 namespace fl {
 
 void ModelRenderer::Reflect(Reflector<ModelRenderer>& r) {

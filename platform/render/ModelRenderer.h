@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/render/Model.h"
 

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

@@ -1,6 +1,7 @@
 #include "platform/render/RenderSettings.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl {
 

@@ -2,7 +2,7 @@
 // A pressable control. A click is a pointer going down on the button and
 // coming up over the same button while it is interactable; onClick then
 // runs its listeners (scene bindings first, then those added in code).
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/UiTypes.h"
 
 namespace fl {

@@ -8,7 +8,7 @@
 // Only a canvas with no canvas above it is a root: a canvas nested inside
 // another is an ordinary member of its parent's tree (placed by its own
 // RectPlacement), except that disabling it hides what it holds.
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/UiTypes.h"
 
 namespace fl {

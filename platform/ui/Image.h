@@ -5,7 +5,7 @@
 // slice (radial, starting at the top and running clockwise).
 #include <memory>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/UiTypes.h"
 

@@ -1,5 +1,6 @@
 #include "platform/ui/PointerHandlers.h"
 
+#include "platform/engine/Reflection.h"
 #include "platform/ui/UiSystem.h"
 
 namespace fl {

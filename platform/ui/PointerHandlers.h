@@ -4,7 +4,7 @@
 // the pointer went down on, wherever the pointer is released; a control
 // hidden or disabled while held gets its up at the next input delivery, so
 // a hold never outlives its control.
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/engine/Input.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Canvas.h"
 

@@ -11,7 +11,7 @@
 // An object under a canvas without a RectPlacement takes its parent's
 // rectangle whole. The transform's scale and rotation do not affect the
 // interface layout.
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/UiTypes.h"
 
 namespace fl {

@@ -7,7 +7,7 @@
 // sits at its top left whatever the position says. Dragging the view moves
 // the content with the finger; the view clips what it shows (and what can
 // be pressed) to the viewport.
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/RectPlacement.h"
 
 namespace fl {

@@ -3,7 +3,7 @@
 // always lies in the range (rounded when wholeNumbers); onValueChanged runs
 // with the new value (a float) whenever it changes, from code or a drag,
 // and not when a set leaves it as it was.
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/RectPlacement.h"
 
 namespace fl {

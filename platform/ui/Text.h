@@ -2,7 +2,7 @@
 // A text label drawn inside its object's rectangle.
 #include <string>
 
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 #include "platform/ui/UiTypes.h"
 
 namespace fl {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/engine/Math.h"
-#include "platform/engine/Reflection.h"
+#include "platform/engine/ReflectionFwd.h"
 
 namespace fl {
 

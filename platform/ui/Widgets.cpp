@@ -1,4 +1,5 @@
 // Reflection and small behaviour of the plain widgets (labels, pictures).
+#include "platform/engine/Reflection.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 

@@ -4,6 +4,8 @@
 
 #include "game/ambience/Grenade.h"
 #include "game/ambience/GrenadeThrower.h"
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
 #include "platform/kit/SoldierTestRig.h"
 
 namespace fl {

@@ -11,6 +11,7 @@
 #include "game/data/Prefs.h"
 #include "game/data/WeaponsInfo.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/prefs/PreferenceService.h"

@@ -8,6 +8,7 @@
 #include "game/data/Prefs.h"
 #include "game/data/WeaponsInfo.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/prefs/PreferenceService.h"
 #include "support/TempDir.h"

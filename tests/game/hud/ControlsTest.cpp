@@ -7,6 +7,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineSystem.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/kit/InputLocks.h"
 #include "platform/ui/RectPlacement.h"

@@ -10,6 +10,7 @@
 #include "game/frontend/PauseScreen.h"
 #include "game/hud/GameUI.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/PlayerCharacter.h"

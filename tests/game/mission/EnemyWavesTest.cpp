@@ -7,6 +7,7 @@
 #include "game/mission/EnemySpawner.h"
 #include "game/mission/EnemyWave.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/SoldierBrain.h"

@@ -8,6 +8,7 @@
 
 #include "MissionFixture.h"
 #include "game/mission/LevelValidator.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/SceneManager.h"
 

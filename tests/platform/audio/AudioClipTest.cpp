@@ -5,6 +5,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

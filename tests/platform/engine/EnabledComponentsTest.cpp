@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestTypes.h"
+#include "platform/engine/Reflection.h"
 
 namespace fl::test {
 namespace {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "TestTypes.h"
+#include "platform/engine/Reflection.h"
 #include "support/LogCapture.h"
 
 namespace fl::test {

@@ -1,9 +1,10 @@
 // Long-lived singletons of the first scene.
 #include <gtest/gtest.h>
 
+#include "TestTypes.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Singleton.h"
-#include "TestTypes.h"
 
 namespace fl::test {
 

@@ -2,8 +2,10 @@
 // and templates built on or holding other templates.
 #include <gtest/gtest.h>
 
-#include "platform/engine/SceneManager.h"
 #include "TestTypes.h"
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
+#include "platform/engine/SceneManager.h"
 #include "support/LogCapture.h"
 
 namespace fl::test {

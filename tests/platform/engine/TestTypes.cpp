@@ -1,5 +1,8 @@
 #include "TestTypes.h"
 
+#include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
+
 #include <cmath>
 
 namespace fl::test {

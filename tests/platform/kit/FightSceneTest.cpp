@@ -11,6 +11,7 @@
 
 #include "PlayerTestRig.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/SceneLoader.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/HeadZone.h"
 #include "platform/kit/SoldierBrain.h"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "PlayerTestRig.h"
+#include "platform/engine/SceneLoader.h"
 #include "platform/engine/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Gui.h"

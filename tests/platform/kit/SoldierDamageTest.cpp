@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SoldierTestRig.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 
 namespace fl {

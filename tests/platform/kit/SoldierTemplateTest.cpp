@@ -2,6 +2,7 @@
 
 #include "SoldierTestRig.h"
 #include "platform/audio/AudioPlayback.h"
+#include "platform/engine/SceneLoader.h"
 #include "platform/kit/AnimationPlayer.h"
 #include "platform/kit/KitLayers.h"
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "UiFixture.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/ui/Text.h"
 #include "support/LogCapture.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 
 namespace fl::test {

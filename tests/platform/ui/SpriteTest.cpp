@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Sprite.h"
