@@ -131,7 +131,13 @@ void OsServices::ReapChildren() {
 // ---- clipboard ----
 
 void OsServices::CopyToClipboard(const std::string& text) {
-  if (clipboard_) clipboard_(text);
+  if (clipboard_ && clipboard_(text)) PostNotice(kCopiedNotice);
+}
+
+std::optional<std::string> OsServices::TakeNotice() {
+  std::optional<std::string> notice = std::move(notice_);
+  notice_.reset();
+  return notice;
 }
 
 // ---- screen capture ----

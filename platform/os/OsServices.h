@@ -5,7 +5,7 @@
 //
 // Headless runs and tests get the quiet forms: an address is logged as
 //   open-address: <address>
-// instead of opened, the clipboard is left alone, and the bridge is the
+// instead of opened, the clipboard is left alone (and no "copied" shows), and the bridge is the
 // desktop model (DesktopBridge) that logs the shares it carries out. The
 // windowed app switches on the system browser and hands in its clipboard.
 //
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,9 +77,21 @@ class OsServices : public EngineSystem {
   void SetDataFolder(std::filesystem::path folder) { dataFolder_ = std::move(folder); }
 
   // ---- clipboard ----
-  using ClipboardHook = std::function<void(const std::string& text)>;
+  // True when the text is on the clipboard now, so the game tells the
+  // player; false when it is not, or when the platform tells them itself
+  // once it knows (the browser's page, whose clipboard answers later).
+  using ClipboardHook = std::function<bool(const std::string& text)>;
   void SetClipboardHook(ClipboardHook hook) { clipboard_ = std::move(hook); }
+  // Copies through the hook; a copy made posts kCopiedNotice.
   void CopyToClipboard(const std::string& text);
+  static constexpr const char* kCopiedNotice = "copied";
+
+  // ---- notices ----
+  // A short line for the player (the game shows it in passing); a newer
+  // notice replaces one not yet taken.
+  void PostNotice(std::string text) { notice_ = std::move(text); }
+  // The notice posted since the last call, if any.
+  std::optional<std::string> TakeNotice();
 
   // ---- screen capture ----
   // Writes a PNG of the screen to `file`, now or once the frame is drawn;
@@ -112,6 +125,7 @@ class OsServices : public EngineSystem {
   std::string browserProgram_ = "xdg-open";
   std::filesystem::path dataFolder_;
   ClipboardHook clipboard_;
+  std::optional<std::string> notice_;
   OpenHook open_;
   ScreenCaptureHook capture_;
   std::unique_ptr<NativeBridge> bridge_;

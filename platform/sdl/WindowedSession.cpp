@@ -41,7 +41,8 @@ class SdlWindowedSession final : public WindowedSession {
     std::string why;
     if (auto audio = SdlMixerAudio::Open(&why)) engine.InstallSystem<AudioBackend>(std::move(audio));
     else LogInfo(why + "; the game plays without sound");
-    engine.System<OsServices>().SetClipboardHook([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+    engine.System<OsServices>().SetClipboardHook(
+        [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
     return true;
   }
 

@@ -58,7 +58,12 @@ void HandFrameLoopToBrowser(std::function<bool()> turn) {
 
 void InstallBrowserServices(OsServices& os) {
   os.SetOpenHook([](const std::string& address) { return fl_page_open_address(address.c_str()) != 0; });
-  os.SetClipboardHook([](const std::string& text) { fl_page_share(text.c_str()); });
+  // The page shares, or copies and shows its own "copied" once the
+  // browser's clipboard has answered; the game shows nothing.
+  os.SetClipboardHook([](const std::string& text) {
+    fl_page_share(text.c_str());
+    return false;
+  });
 }
 
 void ReportExit(int status) { fl_page_exit(status); }

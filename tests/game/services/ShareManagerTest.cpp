@@ -27,7 +27,10 @@ class ShareManagerTest : public test::ServicesTest {
     if (withStore) objects += R"(, {"name": "AppStoreManager", "components": [{"type": "AppStoreManager"}]})";
     WriteScene("Boot", R"({"objects": [)" + objects + "]}");
     Load("Boot");
-    OsServices::Get().SetClipboardHook([this](const std::string& text) { clipboard_.push_back(text); });
+    OsServices::Get().SetClipboardHook([this](const std::string& text) {
+      clipboard_.push_back(text);
+      return true;
+    });
     return *ShareManager::Instance();
   }
   DesktopBridge& Bridge() { return static_cast<DesktopBridge&>(OsServices::Get().Bridge()); }
