@@ -61,14 +61,15 @@ bool IsDecimalIndex(std::string_view s) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-enum class KeyKind { Unknown, Flag, Count, Integer, Weapon, Sensitivity, RewardResult };
+enum class KeyKind { Unknown, Flag, Count, Integer, Weapon, Sensitivity, RewardResult, Stars };
 
 KeyKind KindOf(std::string_view key) {
   for (std::string_view prefix : {"IsUnlockedLevelNumber", "IsClearedLevelNumber"})
     if (StartsWith(key, prefix)) return IsDecimalIndex(key.substr(prefix.size())) ? KeyKind::Flag : KeyKind::Unknown;
+  if (StartsWith(key, "LevelStars")) return IsDecimalIndex(key.substr(10)) ? KeyKind::Stars : KeyKind::Unknown;
   if (StartsWith(key, "HasWeaponNumber")) return key.size() > 15 ? KeyKind::Flag : KeyKind::Unknown;
-  for (std::string_view flag :
-       {"SoundState", "MusicState", "StartPopupShown", "GameEndPopupShown", "IsStoreListingVisited"})
+  for (std::string_view flag : {"SoundState", "MusicState", "StartPopupShown", "GameEndPopupShown",
+                                "IsStoreListingVisited", "LeftFireButton"})
     if (key == flag) return KeyKind::Flag;
   for (std::string_view count : {"LaunchCounter", "TotalGames", "TotalKills", "BestKills", "TotalHeadshots",
                                  "BestHeadshots"})
@@ -88,6 +89,7 @@ bool Prefs::IsValidStoredValue(const PreferenceStore::Entry& e) {
     case KeyKind::Count: return e.type == "int" && !e.value.empty() && e.value[0] != '-';
     case KeyKind::Integer: return e.type == "int";
     case KeyKind::RewardResult: return e.type == "int" && (e.value == "1" || e.value == "2");
+    case KeyKind::Stars: return e.type == "int" && e.value.size() == 1 && e.value[0] >= '1' && e.value[0] <= '3';
     case KeyKind::Weapon: return e.type == "string" && !e.value.empty() && e.value.size() <= 256;
     case KeyKind::Sensitivity: {
       if (e.type != "float") return false;
@@ -105,9 +107,11 @@ std::string Prefs::DescribeKept(const std::vector<std::string>& keys) {
   bool cash = false, levels = false, weapons = false, settings = false;
   for (const std::string& key : keys) {
     cash = cash || key == "Cash";
-    levels = levels || StartsWith(key, "IsUnlockedLevelNumber") || StartsWith(key, "IsClearedLevelNumber");
+    levels = levels || StartsWith(key, "IsUnlockedLevelNumber") || StartsWith(key, "IsClearedLevelNumber") ||
+             StartsWith(key, "LevelStars");
     weapons = weapons || StartsWith(key, "HasWeaponNumber") || key == "SelectedWeapon";
-    settings = settings || key == "SoundState" || key == "MusicState" || key == "AimSensitivity";
+    settings = settings || key == "SoundState" || key == "MusicState" || key == "AimSensitivity" ||
+               key == "LeftFireButton";
   }
   std::string out;
   auto add = [&](bool kept, const char* what) {
@@ -158,6 +162,8 @@ bool Prefs::IsSoundOn() const { return ReadBool(k_soundState, true); }
 void Prefs::SetIsSoundOn(bool on) { WriteBool(k_soundState, on); }
 bool Prefs::IsMusicOn() const { return ReadBool(k_musicState, true); }
 void Prefs::SetIsMusicOn(bool on) { WriteBool(k_musicState, on); }
+bool Prefs::IsLeftFireButtonOn() const { return ReadBool(k_leftFireButton, false); }
+void Prefs::SetIsLeftFireButtonOn(bool on) { WriteBool(k_leftFireButton, on); }
 bool Prefs::IsStartPopupShown() const { return ReadBool(k_startPopupShown, false); }
 void Prefs::SetIsStartPopupShown(bool shown) { WriteBool(k_startPopupShown, shown); }
 bool Prefs::IsGameEndPopupShown() const { return ReadBool(k_gameEndPopupShown, false); }

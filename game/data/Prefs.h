@@ -43,6 +43,9 @@ class Prefs : public Component, public Singleton<Prefs> {
   const std::string k_bestHeadshots = "BestHeadshots";
   // The best result of a level: 1 to 3 stars, 0 while it has none.
   const std::string k_levelStars = "LevelStars";
+  // A second FIRE button under the left thumb, for players who aim with the
+  // right; off until the player turns it on.
+  const std::string k_leftFireButton = "LeftFireButton";
 
   static void Reflect(Reflector<Prefs>& r) {
     r.Field("defaultWeapon", &Prefs::defaultWeapon);
@@ -65,6 +68,8 @@ class Prefs : public Component, public Singleton<Prefs> {
   void SetIsStartPopupShown(bool shown);
   bool IsGameEndPopupShown() const;
   void SetIsGameEndPopupShown(bool shown);
+  bool IsLeftFireButtonOn() const;
+  void SetIsLeftFireButtonOn(bool on);
 
   // Counted once per run by the first Prefs; nothing else writes it.
   int32_t LaunchCounter() const;

@@ -28,6 +28,8 @@ void Settings::Reflect(Reflector<Settings>& r) {
   r.Field("musicOffBtn", &Settings::musicOffBtn);
   r.Field("soundOnBtn", &Settings::soundOnBtn);
   r.Field("soundOffBtn", &Settings::soundOffBtn);
+  r.Field("leftFireOnBtn", &Settings::leftFireOnBtn);
+  r.Field("leftFireOffBtn", &Settings::leftFireOffBtn);
   r.Field("aimSensiSlider", &Settings::aimSensiSlider);
   r.Field("doneBtn", &Settings::doneBtn);
   r.Field("minSensi", &Settings::minSensi);
@@ -36,15 +38,19 @@ void Settings::Reflect(Reflector<Settings>& r) {
   r.Method("MusicOffBtn_OnClick", &Settings::MusicOffBtn_OnClick);
   r.Method("SoundOnBtn_OnClick", &Settings::SoundOnBtn_OnClick);
   r.Method("SoundOffBtn_OnClick", &Settings::SoundOffBtn_OnClick);
+  r.Method("LeftFireOnBtn_OnClick", &Settings::LeftFireOnBtn_OnClick);
+  r.Method("LeftFireOffBtn_OnClick", &Settings::LeftFireOffBtn_OnClick);
   r.Method("AimSensiSlider_OnValueChanged", &Settings::AimSensiSlider_OnValueChanged);
   r.Method("UpdateMusicBtn", &Settings::UpdateMusicBtn);
   r.Method("UpdateSoundBtn", &Settings::UpdateSoundBtn);
+  r.Method("UpdateLeftFireBtn", &Settings::UpdateLeftFireBtn);
   r.Method("InitAimSensiSlider", &Settings::InitAimSensiSlider);
 }
 
 void Settings::onStart() {
   UpdateMusicBtn();
   UpdateSoundBtn();
+  UpdateLeftFireBtn();
   InitAimSensiSlider();
   frontend::ShowInterstitial();
 }
@@ -61,6 +67,13 @@ void Settings::UpdateMusicBtn() {
 void Settings::UpdateSoundBtn() {
   Prefs* prefs = Prefs::Instance();
   ShowSwitch(soundOnBtn, soundOffBtn, prefs ? prefs->IsSoundOn() : true);
+}
+
+void Settings::UpdateLeftFireBtn() {
+  // A panel without the pair (an older template) has nothing to show.
+  if (!leftFireOnBtn && !leftFireOffBtn) return;
+  Prefs* prefs = Prefs::Instance();
+  ShowSwitch(leftFireOnBtn, leftFireOffBtn, prefs && prefs->IsLeftFireButtonOn());
 }
 
 void Settings::InitAimSensiSlider() {
@@ -102,6 +115,18 @@ void Settings::SoundOffBtn_OnClick() {
   frontend::PlayBtnSound();
   if (AudioManager* audio = AudioManager::Instance()) audio->EnableSound(true);
   UpdateSoundBtn();
+}
+
+void Settings::LeftFireOnBtn_OnClick() {
+  frontend::PlayBtnSound();
+  if (Prefs* prefs = Prefs::Instance()) prefs->SetIsLeftFireButtonOn(false);
+  UpdateLeftFireBtn();
+}
+
+void Settings::LeftFireOffBtn_OnClick() {
+  frontend::PlayBtnSound();
+  if (Prefs* prefs = Prefs::Instance()) prefs->SetIsLeftFireButtonOn(true);
+  UpdateLeftFireBtn();
 }
 
 void Settings::AimSensiSlider_OnValueChanged(float value) {

@@ -1,5 +1,6 @@
 #pragma once
-// The settings panel: music and sound switches and the aim sensitivity.
+// The settings panel: music and sound switches, the left-thumb FIRE button
+// switch and the aim sensitivity.
 // Every change goes to the preference store at once. The switches show the
 // stored state, never a state of their own: the audio manager stores a
 // switch before the panel refreshes from the store, so exactly one button
@@ -20,6 +21,8 @@ class Settings : public Component {
   Ref<Button> musicOffBtn;
   Ref<Button> soundOnBtn;
   Ref<Button> soundOffBtn;
+  Ref<Button> leftFireOnBtn;
+  Ref<Button> leftFireOffBtn;
   Ref<Slider> aimSensiSlider;
   Ref<Button> doneBtn;
   // The slider's range, in the look component's own sensitivity units.
@@ -33,12 +36,15 @@ class Settings : public Component {
 
   void UpdateMusicBtn();
   void UpdateSoundBtn();
+  void UpdateLeftFireBtn();
   void InitAimSensiSlider();
 
   void MusicOnBtn_OnClick();
   void MusicOffBtn_OnClick();
   void SoundOnBtn_OnClick();
   void SoundOffBtn_OnClick();
+  void LeftFireOnBtn_OnClick();
+  void LeftFireOffBtn_OnClick();
   // Every value a drag passes through is stored, unscaled.
   void AimSensiSlider_OnValueChanged(float value);
 

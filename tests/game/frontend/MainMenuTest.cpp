@@ -295,6 +295,12 @@ TEST(PrefsSalvage, OnlyValuesTheGameCouldHaveWrittenUnderTheirKeyAreKept) {
       {"IsStoreListingVisited", "int", "1", true},
       {"rewardvdo", "int", "2", true},
       {"rewardvdo", "int", "3", false},
+      {"LevelStars4", "int", "3", true},
+      {"LevelStars4", "int", "0", false},
+      {"LevelStars4", "int", "4", false},
+      {"LevelStars", "int", "2", false},
+      {"LeftFireButton", "int", "1", true},
+      {"LeftFireButton", "string", "1", false},
       {"SomethingElse", "int", "1", false},
   };
   for (const Case& c : cases)

@@ -106,6 +106,19 @@ TEST_F(SettingsTest, AnUnknownStoredStateShowsOffAndPressingItStoresOne) {
   EXPECT_EQ(Shown("Music"), "on");
 }
 
+TEST_F(SettingsTest, TheLeftFireSwitchIsOffForAFreshPlayerAndStoresEachPress) {
+  OpenPanel();
+  EXPECT_EQ(Shown("LeftFire"), "off");
+  EXPECT_EQ(StoredInt("LeftFireButton"), std::nullopt);
+  ASSERT_TRUE(Click("LeftFireOffBtn"));
+  EXPECT_EQ(StoredInt("LeftFireButton"), 1);
+  EXPECT_EQ(Shown("LeftFire"), "on");
+  EXPECT_TRUE(ThePrefs().IsLeftFireButtonOn());
+  ASSERT_TRUE(Click("LeftFireOnBtn"));
+  EXPECT_EQ(StoredInt("LeftFireButton"), 0);
+  EXPECT_EQ(Shown("LeftFire"), "off");
+}
+
 TEST_F(SettingsTest, TheSliderSpansTheConfiguredRangeAndShowsTheStoredSensitivity) {
   struct Case {
     std::optional<float> stored;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "game/data/Prefs.h"
 #include "game/hud/Controls.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineSystem.h"
@@ -10,7 +11,10 @@
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/kit/InputLocks.h"
+#include "platform/prefs/PreferenceService.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/ui/RectPlacement.h"
+#include "support/TempDir.h"
 
 namespace fl {
 namespace {
@@ -303,6 +307,57 @@ TEST(Controls, TheShippedButtonsFitThumbsOnEveryScreenShape) {
         EXPECT_FALSE(overlap(r, rects[j].second)) << name << " and " << rects[j].first << " at " << s.width << "x"
                                                   << s.height;
     }
+  }
+}
+
+}  // namespace
+}  // namespace fl
+
+namespace fl {
+namespace {
+
+// The optional left-thumb FIRE: hidden unless the player turned it on, and
+// when shown it fires as the right-hand button does, held while the other
+// thumb looks around.
+TEST(Controls, TheLeftFireButtonShowsOnlyWhenTurnedOnAndFiresLikeTheRightOne) {
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "turned on" : "left off");
+    test::TempDir dir;
+    auto store = PreferenceStore::Open(dir.Path() / "prefs.sqlite");
+    ScopedPreferenceStore current(store.get());
+    Engine e;
+    SceneObject::Create("Prefs")->AddComponent<Prefs>();
+    if (on) Prefs::Instance()->SetIsLeftFireButtonOn(true);
+    std::string err;
+    auto tmpl = SceneLoader::LoadTemplate("Templates/CombatControls", &err);
+    ASSERT_TRUE(tmpl) << err;
+    SceneObject* panel = Instantiate(tmpl);
+    auto* input = SceneObject::Create("FPS Player")->AddComponent<InputLocks>();
+    e.Frame();
+    SceneObject* left = nullptr;
+    for (int i = 0; i < panel->transform().childCount(); ++i)
+      if (panel->transform().GetChild(i)->sceneObject().name() == "LeftFireBtn")
+        left = &panel->transform().GetChild(i)->sceneObject();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->activeInHierarchy(), on);
+    // The right-hand buttons keep their places in the panel's count.
+    EXPECT_EQ(panel->transform().GetChild(0)->sceneObject().name(), "FireBtn");
+    if (!on) continue;
+
+    const Vector2 at = left->GetComponent<RectPlacement>()->ScreenRect().center();
+    Input::PushPointer({PointerEvent::Phase::Down, 1, at, false});
+    e.Frame();
+    EXPECT_TRUE(input->firePress);
+    EXPECT_TRUE(input->fireHold);
+    Input::PushPointer({PointerEvent::Phase::Down, 2, {700, 300}, false});
+    Input::PushPointer({PointerEvent::Phase::Move, 2, {740, 300}, false});
+    e.Frame();
+    EXPECT_TRUE(input->fireHold);
+    EXPECT_GT(input->lookX, 0.0f);
+    Input::PushPointer({PointerEvent::Phase::Up, 1, at, false});
+    Input::PushPointer({PointerEvent::Phase::Up, 2, {740, 300}, false});
+    e.Frame();
+    EXPECT_FALSE(input->fireHold);
   }
 }
 
