@@ -12,6 +12,7 @@ class FrontendTest : public GameHarness {
     Link("scenes", Fixtures("frontend") / "scenes");
     Link("build.json", Fixtures("frontend") / "build.json");
     Link("sounds", Shipped() / "sounds");
+    Link("images", Shipped() / "images");
     Link("Resources", Shipped() / "Resources");
     Merge("Templates", {Shipped() / "Templates", Fixtures("frontend") / "Templates"});
   }

@@ -36,6 +36,7 @@ class ServicesTest : public GameHarness {
   ServicesTest() {
     Link("Templates", Shipped() / "Templates");
     Link("sounds", Shipped() / "sounds");
+    Link("images", Shipped() / "images");
     std::filesystem::create_directories(assets_ / "scenes");
     std::filesystem::create_directories(data_);
     defaultConfig_ = kDefaultConfig;
