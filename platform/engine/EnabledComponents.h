@@ -17,6 +17,7 @@
 // something of type T copies it first (destroying is deferred, so that alone
 // is safe).
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <type_traits>
 #include <vector>
@@ -31,6 +32,8 @@ using ComponentMatch = bool (*)(const Component*);
 int EnabledTypeSlot(ComponentMatch match);
 // The world's list for a slot (empty with no engine running).
 const std::vector<Component*>& EnabledList(int slot);
+// How many times that list has gained or lost a member.
+uint64_t EnabledListChanges(int slot);
 
 template <class T>
 int EnabledSlotOf() {
@@ -91,6 +94,14 @@ class EnabledComponents {
 template <class T>
 EnabledComponents<T> Enabled() {
   return EnabledComponents<T>(detail::EnabledList(detail::EnabledSlotOf<T>()));
+}
+
+// Grows each time a T joins or leaves the list: a reader that keeps
+// something built from the list (a grid of where they stand) knows when to
+// build it again. It may grow by more than one between two reads.
+template <class T>
+uint64_t EnabledChanges() {
+  return detail::EnabledListChanges(detail::EnabledSlotOf<T>());
 }
 
 }  // namespace fl

@@ -36,6 +36,16 @@ const std::vector<Component*>& detail::EnabledList(int slot) {
   return e ? e->world().EnabledOf(slot) : none;
 }
 
+uint64_t detail::EnabledListChanges(int slot) {
+  Engine* e = Engine::Current();
+  return e ? e->world().EnabledChangesOf(slot) : 0;
+}
+
+uint64_t World::EnabledChangesOf(int slot) {
+  EnabledOf(slot);
+  return enabledSets[slot].changes;
+}
+
 const std::vector<Component*>& World::EnabledOf(int slot) {
   if (slot >= static_cast<int>(enabledSets.size())) enabledSets.resize(slot + 1);
   EnabledSet& set = enabledSets[slot];
@@ -66,8 +76,13 @@ void World::SetListed(Component* c, bool enabled) {
     auto at = std::lower_bound(set.items.begin(), set.items.end(), c->serial_,
                                [](const Component* a, uint64_t serial) { return a->serial_ < serial; });
     const bool listed = at != set.items.end() && *at == c;
-    if (enabled && !listed && matches[slot](c)) set.items.insert(at, c);
-    else if (!enabled && listed) set.items.erase(at);
+    if (enabled && !listed && matches[slot](c)) {
+      set.items.insert(at, c);
+      ++set.changes;
+    } else if (!enabled && listed) {
+      set.items.erase(at);
+      ++set.changes;
+    }
   }
 }
 

@@ -109,6 +109,9 @@ class World {
   struct EnabledSet {
     std::vector<Component*> items;
     bool built = false;
+    // Counts every insertion and removal, for readers that keep something
+    // built from the list (a grid of where soldiers stand).
+    uint64_t changes = 0;
   };
   std::vector<EnabledSet> enabledSets;
   uint64_t nextComponentSerial = 1;
@@ -157,6 +160,7 @@ class World {
   void DropListing(Component* c);
   static bool ShouldBeEnabled(const Component* c);
   const std::vector<Component*>& EnabledOf(int slot);
+  uint64_t EnabledChangesOf(int slot);
   // A hook that throws is reported and the frame goes on.
   void CallHook(Component* c, void (Component::*hook)(), const char* hookName, GameCall kind = GameCall::Hook);
   // The per-frame hooks that have failed once already: {component, hook}.

@@ -4,6 +4,7 @@
 
 #include "platform/engine/EngineState.h"
 #include "platform/kit/SoldierBrain.h"
+#include "platform/kit/SoldierGrid.h"
 
 namespace fl {
 namespace {
@@ -24,7 +25,10 @@ void ShotNoise::Emit(Vector3 position, int shooterFaction) {
   std::vector<Ref<SoldierBrain>>& listeners = busy ? nested : shared;
   const bool outer = !busy;
   busy = true;
-  listeners.assign(SoldierBrain::ActiveBrains().begin(), SoldierBrain::ActiveBrains().end());
+  // Only those that could hear it: a battle's shots would otherwise each
+  // visit every soldier of the scene.
+  const SoldierGrid& grid = SoldierGrid::Current();
+  grid.ForEachNear(position, grid.maxListenRange(), [&](SoldierBrain* b, uint32_t) { listeners.emplace_back(b); });
   for (auto& b : listeners)
     if (b) b->HearShot(position, shooterFaction);
   listeners.clear();

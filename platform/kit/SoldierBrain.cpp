@@ -5,12 +5,14 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioPlayback.h"
+#include "platform/engine/EngineState.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/kit/KitLayers.h"
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/ShotNoise.h"
+#include "platform/kit/SoldierGrid.h"
 #include "platform/kit/SoldierDamage.h"
 #include "platform/physics/Physics.h"
 
@@ -44,6 +46,14 @@ std::vector<Candidate>& Candidates() {
   return list;
 }
 
+// A scan that found no player by name does not search the scene again in
+// the same frame: every enemy of a scene without one would otherwise walk
+// every object each time it looks round.
+struct PlayerSearch {
+  bool failed = false;
+  uint64_t failedFrame = 0;
+};
+
 bool InHierarchy(const Transform& t, const Transform& root) { return &t == &root || t.IsChildOf(root); }
 
 Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
@@ -73,6 +83,7 @@ void SoldierBrain::Reflect(Reflector<SoldierBrain>& r) {
   r.Field("hitChanceFar", &SoldierBrain::hitChanceFar);
   r.Field("scanInterval", &SoldierBrain::scanInterval);
   r.Field("alertTime", &SoldierBrain::alertTime);
+  r.Field("hearLookGap", &SoldierBrain::hearLookGap).Range(0, 1000);
   r.Field("shotSound", &SoldierBrain::shotSound);
   r.Field("shotVolume", &SoldierBrain::shotVolume);
   r.Field("headshotReceived", &SoldierBrain::headshotReceived);
@@ -105,6 +116,15 @@ void SoldierBrain::Reflect(Reflector<SoldierBrain>& r) {
 
 void SoldierBrain::FindPlayer() {
   if (!playerObj) playerObj = SceneObject::Find("FPS Player");
+}
+
+void SoldierBrain::LookForLatePlayer() {
+  PlayerSearch& search = PerEngine<PlayerSearch>();
+  const uint64_t frame = Time::frameCount();
+  if (search.failed && search.failedFrame == frame) return;
+  FindPlayer();
+  search.failed = !playerObj;
+  search.failedFrame = frame;
 }
 
 void SoldierBrain::onCreate() {
@@ -143,7 +163,10 @@ void SoldierBrain::HearShot(Vector3 position, int shooterFaction) {
   hasNoise_ = true;
   noisePosition_ = position;
   alertTimer_ = alertTime;
-  scanTimer_ = 0;  // look round at once
+  // Looks round at once, unless it is already fighting (its regular looks
+  // go on) or has only just looked: in a battle a shot is heard every frame,
+  // and a look costs a ray to each hostile in range.
+  if (!target_) scanTimer_ = std::min(scanTimer_, std::max(0.0f, hearLookGap - sinceScan_));
   if (!target_ && !moving_ && attackRange > 0 && Vector3::Distance(Flat(position), Flat(transform().position())) > attackRange)
     investigating_ = true;
 }
@@ -213,43 +236,40 @@ bool SoldierBrain::CanSeePoint(SceneObject& candidate, Vector3 aim) const {
 void SoldierBrain::GatherCandidates(Vector3 eye) {
   std::vector<Candidate>& list = Candidates();
   list.clear();
-  uint32_t order = 0;
-  auto consider = [&](SceneObject* c, Vector3 aim) {
+  // The player comes first among equals, then the brains in creation order.
+  auto consider = [&](SceneObject* c, Vector3 aim, uint32_t order) {
     float d = Vector3::Distance(eye, aim);
     if (d <= attackRange) list.push_back({d, order, c, aim});
-    ++order;
   };
-  if (factionNum == 2 && playerObj && ValidTarget(playerObj.get())) consider(playerObj.get(), AimPointOf(*playerObj));
-  for (SoldierBrain* b : ActiveBrains()) {
+  if (factionNum == 2 && playerObj && ValidTarget(playerObj.get())) consider(playerObj.get(), AimPointOf(*playerObj), 0);
+  const float reach = attackRange + kChestReach;
+  SoldierGrid::Current().ForEachNear(eye, reach, [&](SoldierBrain* b, uint32_t order) {
     // What ValidTarget asks, read straight off the brain.
     if (b == this || b->dead_ || !IsHostile(*b) || !b->isActiveAndEnabled() || b->sceneObject().IsDestroyPending())
-      continue;
+      return;
     // Far out of range by its feet alone: no need to place its chest.
     Vector3 feet = b->transform().position();
     float dx = feet.x - eye.x, dz = feet.z - eye.z;
-    float reach = attackRange + kChestReach;
-    if (dx * dx + dz * dz > reach * reach) {
-      ++order;
-      continue;
-    }
+    if (dx * dx + dz * dz > reach * reach) return;
     CapsuleCollider* cap = b->body_.get();
     if (cap) {
       Vector3 bottom, top;
       float r;
       cap->WorldSegment(&bottom, &top, &r);
-      consider(&b->sceneObject(), Vector3::Lerp(bottom, top, chestHeight));
+      consider(&b->sceneObject(), Vector3::Lerp(bottom, top, chestHeight), order + 1);
     } else {
-      consider(&b->sceneObject(), AimPointOf(b->sceneObject()));
+      consider(&b->sceneObject(), AimPointOf(b->sceneObject()), order + 1);
     }
-  }
+  });
   // Nearest first, so that the first one in sight is the one to take and
-  // farther ones cost no ray. Ties keep the order they were found in.
+  // farther ones cost no ray. Ties keep creation order.
   std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
     return a.distance != b.distance ? a.distance < b.distance : a.order < b.order;
   });
 }
 
-void SoldierBrain::ScanForTarget() {
+void SoldierBrain::ScanForTarget(SceneObject* seen) {
+  sinceScan_ = 0;
   if (attackRange <= 0) return;
   GatherCandidates(EyePosition());
   SceneObject* best = nullptr;
@@ -257,7 +277,8 @@ void SoldierBrain::ScanForTarget() {
     // Nothing moves while it looks round.
     Physics::QueryBatch batch;
     for (const Candidate& c : Candidates())
-      if (CanSeePoint(*c.object, c.aim)) {
+      // The target was seen from here a moment ago: no second ray.
+      if (c.object == seen || CanSeePoint(*c.object, c.aim)) {
         best = c.object;
         break;
       }
@@ -281,6 +302,7 @@ void SoldierBrain::onUpdate() {
   alertTimer_ -= dt;
   if (alertTimer_ <= 0) hasNoise_ = false;
   attackTimer_ -= dt;
+  sinceScan_ += dt;
 
   if (target_ && (attackRange <= 0 || !ValidTarget(target_.get()))) FinishAttack();
   if (target_ &&
@@ -292,12 +314,17 @@ void SoldierBrain::onUpdate() {
     scanTimer_ = scanInterval * Random::Range(1.0f - scanJitter, 1.0f + scanJitter);
     // A player that came late is looked for with the targets, not by a
     // search of the scene every frame.
-    if (!playerObj && factionNum == 2) FindPlayer();
-    if (target_ && !CanSee(*target_, nullptr)) {
-      unseenTime_ += scanInterval;
-      if (unseenTime_ >= forgetUnseenAfter) FinishAttack();
+    if (!playerObj && factionNum == 2) LookForLatePlayer();
+    SceneObject* seen = nullptr;
+    if (target_) {
+      if (CanSee(*target_, nullptr)) {
+        seen = target_.get();
+      } else {
+        unseenTime_ += scanInterval;
+        if (unseenTime_ >= forgetUnseenAfter) FinishAttack();
+      }
     }
-    ScanForTarget();
+    ScanForTarget(seen);
   }
 
   bool walked = false;

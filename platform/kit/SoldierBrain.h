@@ -56,6 +56,7 @@ class SoldierBrain : public Component {
   float hitChanceFar = 0.2f;
   float scanInterval = 0.25f;     // seconds between looks for a target
   float alertTime = 4.0f;         // how long a noise keeps it alert
+  float hearLookGap = 0.1f;       // a noise heard sooner than this after a look waits for the gap
   // Heard at the muzzle for every shot (none: silent).
   std::shared_ptr<AudioClip> shotSound;
   float shotVolume = 0.6f;
@@ -132,7 +133,8 @@ class SoldierBrain : public Component {
   void onUpdate() override;
 
  private:
-  void ScanForTarget();
+  // `seen`: the current target, just seen from where the soldier stands.
+  void ScanForTarget(SceneObject* seen);
   bool CanSee(SceneObject& candidate, Vector3* aimPoint) const;
   bool CanSeePoint(SceneObject& candidate, Vector3 aim) const;
   void UpdateAttack(float dt);
@@ -143,6 +145,7 @@ class SoldierBrain : public Component {
   bool ValidTarget(SceneObject* candidate) const;
   Vector3 AimPointOf(SceneObject& candidate) const;
   void FindPlayer();
+  void LookForLatePlayer();
   // Hostile, alive, awake soldiers and the player, nearest first.
   void GatherCandidates(Vector3 eye);
 
@@ -152,6 +155,7 @@ class SoldierBrain : public Component {
   Ref<SceneObject> target_;
   float attackTimer_ = 0;     // counts down to the next shot
   float scanTimer_ = 0;
+  float sinceScan_ = 1e9f;   // since the last look round
   float alertTimer_ = 0;
   bool hasNoise_ = false;
   Vector3 noisePosition_{};
