@@ -154,11 +154,16 @@ void CampaignPlayer::InShop() {
   int index = -1;
   for (size_t i = 0; i < shop.size(); ++i)
     if (shop[i]->weaponName == want) index = static_cast<int>(i);
-  // Look at it, buy it if it is not owned, equip it.
+  if (index < 0) {
+    Press("BackBtn");
+    return;
+  }
+  // Look at it, buy it if it is not owned, equip it. The detail panel names
+  // the weapon as a player reads it, not by its catalogue name.
   const std::string button = "WeaponBtn" + std::to_string(index);
   Text* shown = nullptr;
   if (SceneObject* o = SceneObject::Find("WeaponName")) shown = o->GetComponent<Text>();
-  if (!shown || shown->text != want) {
+  if (!shown || shown->text != shop[static_cast<size_t>(index)]->shownName()) {
     Press(button.c_str());
     return;
   }

@@ -37,7 +37,14 @@ fs::path ShortCampaign(const fs::path& where, int levels) {
   LinkAllBut(shipped, where, {"build.json", "scenes", "Resources"});
   LinkAllBut(shipped / "scenes", where / "scenes", {"Boot.json"});
   LinkAllBut(shipped / "Resources", where / "Resources", {"Data"});
-  LinkAllBut(shipped / "Resources" / "Data", where / "Resources" / "Data", {"Levels"});
+  LinkAllBut(shipped / "Resources" / "Data", where / "Resources" / "Data", {"Levels", "Weapons"});
+  // The shop names the weapon the second level asks for otherwise than its
+  // catalogue entry, as it does the assault rifle ("ASSAULT RIFLE").
+  LinkAllBut(shipped / "Resources" / "Data" / "Weapons", where / "Resources" / "Data" / "Weapons", {"SMG.json"});
+  std::string smg = test::ReadWholeFile(shipped / "Resources" / "Data" / "Weapons" / "SMG.json");
+  smg = std::regex_replace(smg, std::regex(R"("displayName": "[^"]*")"), R"("displayName": "SUB MACHINE GUN")");
+  EXPECT_NE(smg.find("SUB MACHINE GUN"), std::string::npos);
+  std::ofstream(where / "Resources" / "Data" / "Weapons" / "SMG.json") << smg;
   LinkAllBut(shipped / "Resources" / "Data" / "Levels", where / "Resources" / "Data" / "Levels", {"LevelsInfo.json"});
 
   std::string build = test::ReadWholeFile(shipped / "build.json");
