@@ -156,9 +156,14 @@ void AutoplayBot::onLateUpdate() {
         phase_ = Phase::Concluded;
         break;
       }
-      if (Time::time() - levelStart_ > options_.timeLimit) {
+      // A game that stands still (frozen behind something the bot does not
+      // press) runs out of real time instead of game time.
+      const bool overTime = Time::time() - levelStart_ > options_.timeLimit;
+      if (overTime || Time::unscaledTime() - levelStartReal_ > 2 * options_.timeLimit) {
         current_.stalled = true;
-        current_.reason = "not concluded after " + Fixed1(options_.timeLimit) + " s game time";
+        current_.reason = overTime ? "not concluded after " + Fixed1(options_.timeLimit) + " s game time"
+                                   : "the game stood still for " + Fixed1(Time::unscaledTime() - levelStartReal_) +
+                                         " s";
         current_.gameSeconds = Time::time() - levelStart_;
         LiftAll();
         ReportLevel();
@@ -190,6 +195,7 @@ void AutoplayBot::BeginLevel(LevelManager& manager) {
   else current_.level = SceneManager::ActiveSceneBuildIndex();
   current_.cashBefore = CurrentCash();
   levelStart_ = Time::time();
+  levelStartReal_ = Time::unscaledTime();
   reportedWaves_ = 0;
   waveKills_ = waveHeadshots_ = 0;
   dialogSeenAt_ = pauseSeenAt_ = -1;

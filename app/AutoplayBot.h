@@ -135,6 +135,7 @@ class AutoplayBot : public Component {
   AutoplayLevelResult current_;
   std::vector<AutoplayLevelResult> results_;
   double levelStart_ = 0;
+  double levelStartReal_ = 0;  // unscaled: runs on while the game is frozen
   double concludedRealAt_ = 0;
   int reportedWaves_ = 0;
   int waveKills_ = 0, waveHeadshots_ = 0;

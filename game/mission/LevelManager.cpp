@@ -22,6 +22,7 @@
 #include "platform/kit/PlayerCharacter.h"
 #include "platform/kit/PlayerWeaponRack.h"
 #include "platform/kit/SoldierBrain.h"
+#include "platform/kit/SoldierDamage.h"
 #include "platform/kit/WeaponHandler.h"
 
 namespace fl {
@@ -40,6 +41,7 @@ void LevelManager::Reflect(Reflector<LevelManager>& r) {
   r.Field("gameEndHeading", &LevelManager::gameEndHeading);
   r.Field("gameEndMsg", &LevelManager::gameEndMsg);
   r.Field("inGameBGMusicVolume", &LevelManager::inGameBGMusicVolume);
+  r.Field("worldFloor", &LevelManager::worldFloor);
   r.Field("levelClearScreenTemplate", &LevelManager::levelClearScreenTemplate).Required();
   r.Field("levelFailScreenTemplate", &LevelManager::levelFailScreenTemplate).Required();
 }
@@ -301,6 +303,29 @@ void LevelManager::OnNPCDied(SoldierBrain* sender, const EventArgs&) {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayMoveOutSound(1.0f);
   if (PlayerAutoMovement* mover = playerMovementController.get()) mover->GoToNextDest(1.0f);
   MoveNPCsToNextDest(1.0f);
+}
+
+void LevelManager::onUpdate() {
+  if (!missionConcluded && !concluding_) KillTheFallen();
+}
+
+void LevelManager::KillTheFallen() {
+  // Only what is in play can fall: a hidden wave stands where it was placed.
+  for (const Ref<SoldierBrain>& ref : npcAIs) {
+    SoldierBrain* brain = ref.get();
+    if (!brain || brain->isDead() || !brain->isActiveAndEnabled()) continue;
+    Transform& t = brain->transform();
+    if (t.position().y >= worldFloor) continue;
+    // Through the soldier's own death, so every listener hears of it as of
+    // any other: the wave counts it, the squad mourns it.
+    if (SoldierDamage* damage = brain->sceneObject().GetComponentInChildren<SoldierDamage>())
+      damage->ApplyDamage(damage->hitPoints + 1.0f, false, t.position(), Vector3::Down());
+    else
+      brain->OnDeath();
+    if (missionConcluded || concluding_) return;
+  }
+  PlayerCharacter* p = player.get();
+  if (p && !p->isDead() && p->transform().position().y < worldFloor) p->ApplyDamage(p->hitPoints() + 1.0f);
 }
 
 void LevelManager::OnHeadshotDelivered(SoldierBrain* sender, const EventArgs&) {

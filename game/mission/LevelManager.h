@@ -49,6 +49,10 @@ class LevelManager : public Component {
   std::string gameEndHeading;
   std::string gameEndMsg;
   float inGameBGMusicVolume = 0.2f;
+  // Below this height a soldier or the player has fallen out of the world
+  // (through the ground, off its edge): the fall kills. A soldier nobody can
+  // reach would otherwise keep its wave, and the mission, from ever ending.
+  float worldFloor = -50.0f;
   std::shared_ptr<ObjectTemplate> levelClearScreenTemplate;
   std::shared_ptr<ObjectTemplate> levelFailScreenTemplate;
 
@@ -129,9 +133,12 @@ class LevelManager : public Component {
   void onCreate() override;
   void onEnable() override;
   void onStart() override;
+  void onUpdate() override;
   void onDisable() override;
 
  private:
+  void KillTheFallen();
+
   // Set while the conclusion is being raised, so a conclusion reached from
   // inside an outcome handler is ignored too.
   bool concluding_ = false;

@@ -132,6 +132,64 @@ TEST_F(FightTest, TheMissionConcludesOnceWhateverComesFirst) {
   }
 }
 
+TEST_F(FightTest, WhoFallsOutOfTheWorldDiesOfItSoNoMissionWaitsForeverOnASoldierNobodyCanReach) {
+  struct Case {
+    const char* name;
+    std::string who;  // the one who falls
+    int waveAfter;    // the mission's wave counter a few frames later
+    int alliesAfter;
+    std::vector<Conclusion> cleared, failed;
+  };
+  const Case cases[] = {
+      {"the last enemy of a wave", EnemyName(0, 1), 1, 1, {}, {}},
+      {"the last enemy of the level", EnemyName(1, 0), 1, 1, {Conclusion::ALL_ENEMIES_KILLED}, {}},
+      {"an ally", "Ally0", 0, 0, {}, {}},
+      {"the player", "FPS Player", 0, 1, {}, {Conclusion::PLAYER_DIED}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LevelPlan plan;
+    plan.waves = {2, 1};
+    StartLevel(plan);
+    RunUntilGameTime(0.6);
+    ASSERT_TRUE(Active(EnemyName(0, 0)));
+    Kill(EnemyName(0, 0));
+    Frames(1);
+    if (c.who == EnemyName(1, 0)) {
+      Kill(EnemyName(0, 1));
+      Frames(1);
+      ASSERT_EQ(Manager().waveCounter, 1);
+    }
+    if (c.who != EnemyName(1, 0)) {
+      // A soldier of a wave still hidden is not in play, however low it is put.
+      Transform& hidden = AnyObject(EnemyName(1, 0))->transform();
+      const Vector3 placed = hidden.position();
+      hidden.SetPosition({0, -500, 60});
+      Frames(2);
+      EXPECT_FALSE(Brain(EnemyName(1, 0))->isDead());
+      hidden.SetPosition(placed);
+    }
+    SceneObject* falling = AnyObject(c.who);
+    ASSERT_NE(falling, nullptr);
+    // Just above the floor nothing happens; below it the fall kills.
+    falling->transform().SetPosition({3, Manager().worldFloor + 0.5f, 20});
+    Frames(1);
+    EXPECT_TRUE(cleared_.empty() && failed_.empty());
+    falling->transform().SetPosition({3, Manager().worldFloor - 30.0f, 20});
+    Frames(3);
+    EXPECT_EQ(Manager().waveCounter, c.waveAfter);
+    EXPECT_EQ(Manager().alliesAlive, c.alliesAfter);
+    EXPECT_EQ(cleared_, c.cleared);
+    EXPECT_EQ(failed_, c.failed);
+    if (c.who != "FPS Player") {
+      EXPECT_EQ(AnyObject(c.who), nullptr) << "the fallen soldier is gone";
+    }
+    if (c.waveAfter == 1 && c.cleared.empty()) {
+      EXPECT_TRUE(Active(EnemyName(1, 0))) << "the next wave comes";
+    }
+  }
+}
+
 TEST_F(FightTest, AfterTheMissionIsLostNoDeathSendsTheDeadPlayerOn) {
   test::LevelPlan plan;
   plan.waves = {1, 1};
