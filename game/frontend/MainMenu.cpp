@@ -127,7 +127,7 @@ void MainMenu::PrivacyPolicyBtn_OnClick() {
   frontend::PlayBtnSound();
   // The maker's page is a setting of the application, not of the scene.
   OsServices& os = OsServices::Get();
-  os.OpenAddress(os.config().privacyPolicyAddress);
+  os.OpenAddress(os.PrivacyPolicyAddress());
 }
 
 FL_REGISTER_COMPONENT(MainMenu)

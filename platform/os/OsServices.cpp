@@ -128,6 +128,30 @@ void OsServices::ReapChildren() {
   });
 }
 
+std::string AddressBesidePage(std::string_view pageAddress, std::string_view file, std::string_view name,
+                              std::string_view value) {
+  std::string_view page = pageAddress.substr(0, pageAddress.find_first_of("?#"));
+  std::string out(page.substr(0, page.rfind('/') + 1));
+  out += file;
+  if (value.empty()) return out;
+  out += '?';
+  out += name;
+  out += '=';
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (unsigned char c : value) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 // ---- clipboard ----
 
 void OsServices::CopyToClipboard(const std::string& text) {

@@ -27,6 +27,14 @@
 
 namespace fl {
 
+// `file` in the folder of the page at `pageAddress` (its query and fragment
+// dropped), with `value` percent-encoded as its parameter `name`:
+//   ("https://h/game/index.html?seed=3", "about.html", "policy", "https://m/p")
+//   -> "https://h/game/about.html?policy=https%3A%2F%2Fm%2Fp"
+// An empty value adds no parameter.
+std::string AddressBesidePage(std::string_view pageAddress, std::string_view file, std::string_view name,
+                              std::string_view value);
+
 class OsServices : public EngineSystem {
  public:
   // Configured from the running engine's assets/config.json.
@@ -70,6 +78,14 @@ class OsServices : public EngineSystem {
   const std::string& StoreListingPrefix() const {
     return storeApp_ ? config_.storeListingPrefix : config_.storeWebListingPrefix;
   }
+
+  // The privacy policy page the menu opens: the maker's page from the
+  // config, unless the platform ships a page of its own that leads to it
+  // (the browser's about page, with the notices of what the page bundles).
+  const std::string& PrivacyPolicyAddress() const {
+    return privacyPage_.empty() ? config_.privacyPolicyAddress : privacyPage_;
+  }
+  void SetPrivacyPolicyPage(std::string address) { privacyPage_ = std::move(address); }
 
   // ---- the persistent data folder ----
   // Empty until the app (or a test) sets it; nothing is written then.
@@ -126,6 +142,7 @@ class OsServices : public EngineSystem {
   std::filesystem::path dataFolder_;
   ClipboardHook clipboard_;
   std::optional<std::string> notice_;
+  std::string privacyPage_;
   OpenHook open_;
   ScreenCaptureHook capture_;
   std::unique_ptr<NativeBridge> bridge_;

@@ -42,6 +42,11 @@ EM_JS(void, fl_page_share, (const char* text), {
   if (Module.flShare) Module.flShare(t);
 });
 
+// The page's own address into `out` (at most `size` bytes with the end).
+EM_JS(void, fl_page_address, (char* out, int size), {
+  stringToUTF8(String(window.location.href), out, size);
+});
+
 EM_JS(void, fl_page_exit, (int status), {
   if (Module.flExit) Module.flExit(status);
 });
@@ -57,6 +62,12 @@ void HandFrameLoopToBrowser(std::function<bool()> turn) {
 }
 
 void InstallBrowserServices(OsServices& os) {
+  // The menu's privacy page is the one shipped beside the game's page: it
+  // leads on to the maker's policy and carries the notices of what the page
+  // bundles.
+  char page[4096] = {};
+  fl_page_address(page, sizeof page);
+  os.SetPrivacyPolicyPage(AddressBesidePage(page, "about.html", "policy", os.config().privacyPolicyAddress));
   os.SetOpenHook([](const std::string& address) { return fl_page_open_address(address.c_str()) != 0; });
   // The page shares, or copies and shows its own "copied" once the
   // browser's clipboard has answered; the game shows nothing.

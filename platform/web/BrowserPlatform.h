@@ -19,7 +19,8 @@ namespace web {
 
 // Addresses (already checked by OsServices) open in a new tab; shared text
 // goes to the Web Share sheet where there is one, else to the clipboard
-// with a visible "copied" notice.
+// with a visible "copied" notice; the privacy policy button opens the
+// page's about.html.
 void InstallBrowserServices(OsServices& os);
 
 // Tells the page the run is over, with its exit status.

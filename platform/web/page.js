@@ -162,7 +162,6 @@
     preRun: [mountStore, fetchScript],
     onRuntimeInitialized: () => {
       $('loading').hidden = true;
-      $('about').hidden = false;
       Module.callMain(args);
     },
     // With noopener the browser does not say whether the tab opened.

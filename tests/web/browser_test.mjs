@@ -1,7 +1,8 @@
 // The browser build in headless Chromium on a touch phone's screen: the
 // shipped first-level script through the query string, real taps through
 // the menus into a level, a drag that turns the view while a second finger
-// holds FIRE, progress kept across a reload, and a fight that is drawn.
+// holds FIRE, progress kept across a reload, a fight that is drawn, the
+// "copied" notice of a share, and the about page with the notices.
 //
 //   node tests/web/browser_test.mjs BUILD_DIR [--shots DIR] [--measure]
 //
@@ -211,6 +212,54 @@ try {
     check(again === 'ok' && !!cash && Number(cash.split('\t')[2]) > 0,
       'the cash and progress just earned are read back after a reload', `${cash ? cash.replace(/\t/g, ' ') : 'no cash'}; ${again}`);
     await page.close();
+  }
+
+  // 4. Where the browser has no Web Share, SHARE copies the text and the
+  // page says "copied"; PRIVACY POLICY opens the shipped about page with the
+  // maker's policy and the third-party notices on it.
+  if (!only || only === 4) {
+    const context = await browser.createBrowserContext();
+    await context.overridePermissions(base.replace(/\/$/, ''), ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(() => { delete Navigator.prototype.share; });
+    await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
+    page.flLines = [];
+    page.on('console', (m) => page.flLines.push(m.text()));
+    await page.goto(base + 'index.html?seed=3', { waitUntil: 'load' });
+    await waitFor(page, 'the main menu', async () => (await scene(page)) === 'MainMenu', 60000);
+    await tap(page, 'ShareBtn');
+    const notice = await waitFor(page, 'the copied notice', () => page.evaluate(() => {
+      const n = document.getElementById('copied');
+      return n && !n.hidden && n.getBoundingClientRect().height > 0 ? n.textContent : '';
+    }), 10000).catch((e) => e.message);
+    await shot(page, 'share-copied');
+    const copied = await page.evaluate(() => navigator.clipboard.readText()).catch((e) => 'unreadable: ' + e.message);
+    check(notice === 'copied' && /^I'm playing this game:\nhttps:\/\//.test(copied),
+      'without Web Share, SHARE copies the text and the page shows "copied"', `${notice}; ${JSON.stringify(copied)}`);
+
+    const opened = new Promise((resolve) => context.on('targetcreated', (t) => resolve(t)));
+    await tap(page, 'PrivacyPolicyBtn');
+    const target = await Promise.race([opened, sleep(15000).then(() => null)]);
+    let about = '';
+    if (target) {
+      const tab = await target.page();
+      await tab.setViewport({ width: phone.width, height: phone.height });
+      await waitFor(tab, 'the notices on the about page', () => tab.evaluate(() =>
+        /FreeType Project/.test(document.getElementById('notices')?.textContent || '')), 15000).catch(() => {});
+      about = await tab.evaluate(() => JSON.stringify({
+        path: location.pathname, policy: document.getElementById('policy-link').href,
+        policyShown: !document.getElementById('policy').hidden,
+        sdl: /SDL2 2\.26/.test(document.getElementById('notices').textContent),
+        freetype: /FreeType Project/.test(document.getElementById('notices').textContent),
+      }));
+      await shot(tab, 'about');
+      await tab.close();
+    }
+    const a = about ? JSON.parse(about) : {};
+    check(a.path === '/about.html' && a.policyShown && /^https:\/\//.test(a.policy) && a.sdl && a.freetype,
+      'PRIVACY POLICY opens the about page with the maker\'s policy and the third-party notices', about || 'no tab opened');
+    await page.close();
+    await context.close();
   }
 
   // Benchmarks, not checks: the bot plays level index 3 (the fourth) on the

@@ -174,6 +174,22 @@ TEST(OsServicesTest, TheConfigurationComesFromTheOsSection) {
   }
 }
 
+TEST(OsServicesTest, APageBesideAnotherTakesItsFolderAndAnEncodedParameter) {
+  struct Case {
+    const char* page;
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"https://h.example/game/index.html?seed=3&level=2#x", "https://m.example/privacy?a=1&b=2",
+       "https://h.example/game/about.html?policy=https%3A%2F%2Fm.example%2Fprivacy%3Fa%3D1%26b%3D2"},
+      {"http://127.0.0.1:8080/", "https://m.example/p", "http://127.0.0.1:8080/about.html?policy=https%3A%2F%2Fm.example%2Fp"},
+      // A slash in the query is not the page's folder.
+      {"http://h/index.html?script=scripts/a.script", "", "http://h/about.html"},
+      {"http://h/index.html", "a b\"<é>", "http://h/about.html?policy=a%20b%22%3C%C3%A9%3E"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AddressBesidePage(c.page, "about.html", "policy", c.value), c.expected) << c.page;
+}
+
 TEST(OsServicesTest, AScreenCaptureGoesIntoTheDataFolderUnderAPlainName) {
   Engine engine;
   OsServices& os = OsServices::Get();
