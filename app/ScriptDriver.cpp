@@ -13,6 +13,7 @@
 #include "platform/render/RendererBackend.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
+#include "platform/kit/PlayerCharacter.h"
 #include "platform/prefs/PreferenceService.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/ui/Button.h"
@@ -297,6 +298,14 @@ bool TextArg(const ScriptCommandSpec& spec, const std::string& args, ScriptComma
   return true;
 }
 
+// hit|headshot|hurt [SECONDS]
+bool FeedbackArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NameAndSecondsArgs(spec, args, c, error)) return false;
+  if (c->name == "hit" || c->name == "headshot" || c->name == "hurt") return true;
+  *error = "expected until-feedback hit, headshot or hurt, found " + Quote("until-feedback " + c->name);
+  return false;
+}
+
 // Of a label's text or the dump, for the label and pref checks.
 Text* LabelOf(SceneObject* o) { return o ? o->GetComponent<Text>() : nullptr; }
 std::string NoLabel(SceneObject* o) { return o ? "an object without a label" : "no active object so named"; }
@@ -356,6 +365,28 @@ const std::vector<ScriptCommandSpec>& ScriptDriver::Commands() {
              [name = c.name](const std::string& fail) {
                return "expected an active object " + Quote(name) + ", " + fail;
              });
+         return std::string();
+       }},
+      {"until-feedback", "hit|headshot|hurt [SECONDS]",
+       "run frames until the player sees a hit marker, a headshot marker or the\n"
+       "damage pointer shown anew (time as until-scene), so a picture can catch it",
+       "hit, headshot or hurt", FeedbackArgs,
+       [](D& d, Engine&, const ScriptCommand& c) -> std::string {
+         // What the player last saw when the command began; the wait ends at
+         // the next one, not at one already on screen.
+         const PlayerCharacter* before = FindFirst<PlayerCharacter>();
+         const double hitAt = before ? before->lastHitMarkerTime() : -1e9;
+         const double hurtAt = before ? before->lastHurtTime() : -1e9;
+         d.RunUntil(
+             c.hasNumber ? c.number : kDefaultUntilSeconds,
+             [kind = c.name, hitAt, hurtAt] {
+               const PlayerCharacter* p = FindFirst<PlayerCharacter>();
+               if (!p) return false;
+               if (kind == "hurt") return p->lastHurtTime() > hurtAt;
+               return p->lastHitMarkerTime() > hitAt && (kind == "hit" || p->lastHitMarkerWasHeadshot());
+             },
+             [] { return std::string(FindFirst<PlayerCharacter>() ? "none" : "no player"); },
+             [kind = c.name](const std::string& fail) { return "expected a " + kind + " feedback, " + fail; });
          return std::string();
        }},
       {"click", "NAME", "click the active, interactable button so named\n(the top-most of several)", "a name",

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Pictures of the fight up close, drawn by the real renderer in a window under
-# Xvfb: each weapon in hand and its muzzle flash, the sniper's scope, a burst
-# of frames a quarter second apart while the bot fights (hit markers,
-# headshot deaths, the damage pointer and soldiers firing turn up in them),
-# and the start of a level in each of the five settings.
+# Xvfb: each weapon in hand and its muzzle flash, the sniper's scope, the
+# moments of a fight the bot plays (a hit marker, a headshot marker and the
+# soldier falling from it, the damage pointer), a burst of frames a quarter
+# second apart while the bot fights (soldiers firing turn up in them), and
+# the start of a level in each of the five settings.
 #   tools/screenshots_fight.sh [OUTPUT_FOLDER]   (default: build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +51,16 @@ frames 2
 up ZoomBtn
 wait 1
 screenshot $out/sniper_scope.png" --level 0 --weapon Sniper
+run moments "$start
+autoplay on
+until-feedback hit 120
+screenshot $out/hit_marker.png
+until-feedback headshot 120
+screenshot $out/headshot_marker.png
+wait 0.5
+screenshot $out/headshot_death.png
+until-feedback hurt 120
+screenshot $out/damage_indicator.png" --level 0
 burst=""
 for i in $(seq -w 1 40); do burst+=$'wait 0.25\n'"screenshot $out/burst_$i.png"$'\n'; done
 run burst "${start/Level01/Level04}

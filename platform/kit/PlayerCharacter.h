@@ -66,6 +66,7 @@ class PlayerCharacter : public Component {
   // A shot of the player's landed on a soldier.
   void ShowHitMarker(bool headshot);
   double lastHitMarkerTime() const { return hitMarkerTime_; }
+  bool lastHitMarkerWasHeadshot() const { return hitMarkerHeadshot_; }
   double lastHurtTime() const { return hurtTime_; }
   bool hurtHasSource() const { return hurtHasSource_; }
   Vector3 lastHurtFrom() const { return hurtFrom_; }

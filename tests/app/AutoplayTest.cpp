@@ -95,6 +95,17 @@ TEST_F(AutoplayTest, TheBotClearsTheFirstLevelAndTheGameRecordsIt) {
   EXPECT_EQ(dump.count("StartPopupShown") ? dump.at("StartPopupShown") : "", "1");
 }
 
+// The moments a picture of the fight is taken at: the bot's hits and
+// headshots, and the enemy's hits on the player, each seen as it happens.
+TEST_F(AutoplayTest, AScriptCanWaitForEachKindOfCombatFeedback) {
+  const fs::path script = dir_.Path() / "feedback.script";
+  std::ofstream(script) << "until-scene Level01 20\nuntil-active PositiveBtn 10\nclick PositiveBtn\nautoplay on\n"
+                           "until-feedback hit 120\nuntil-feedback headshot 120\nuntil-feedback hurt 120\n";
+  test::AppRun r = Play({"--level", "0", "--script", script.string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(test::TextLines(r.out).back(), "ok") << r.out;
+}
+
 TEST_F(AutoplayTest, TheSameSeedPlaysTheSameGame) {
   test::AppRun first = Play({"--level", "0", "--autoplay"});
   fs::remove_all(Data());

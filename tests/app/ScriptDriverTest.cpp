@@ -124,6 +124,7 @@ TEST_F(ScriptDriverTest, TheFirstFailingCommandEndsTheRunWithItsLine) {
       {"expect-timescale 0\n", "FAIL 1: expected time scale 0, found 1"},
       {"expect-quit\n", "FAIL 1: expected the game to have asked to quit, found it running"},
       {"print-text NoSuchThing\n", "FAIL 1: expected a label \"NoSuchThing\" to print, found no active object so named"},
+      {"until-feedback hit 0.25\n", "FAIL 1: expected a hit feedback, found no player after 0.25 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -149,6 +150,7 @@ TEST_F(ScriptDriverTest, ABadLineFailsBeforeAnythingRuns) {
       {"wait soon", "expected a number of seconds, 0 or more, found \"soon\""},
       {"until-scene Second -1", "expected a number of seconds, 0 or more, found \"-1\""},
       {"key home", "expected \"key back\", found \"key home\""},
+      {"until-feedback boom", "expected until-feedback hit, headshot or hurt, found \"until-feedback boom\""},
       {"autoplay maybe", "expected \"autoplay on\" or \"autoplay off\", found \"autoplay maybe\""},
       {"expect-timescale fast", "expected a number for the time scale, found \"fast\""},
       {"slide VolumeSlider", "slide needs a slider's name and a value"},
