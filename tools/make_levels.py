@@ -154,9 +154,11 @@ SETTINGS = {
     },
     "desert": {
         "skies": {
-            "noon": {"sun": [68, -20, 0], "sunColor": "#fff6e0", "sunIntensity": 1.3, "fogColor": "#d8c8a8",
-                     "fogDensity": 0.005, "skyTop": "#5d8ac0", "skyHorizon": "#e2d6bc", "ground": "#b09a70",
-                     "ambient": "#8a8478", "grass": "#c2a874", "dirt": "#a88e62"},
+            # A high sun on pale sand: kept below the white point so the sand
+            # still shows its ruts and shadows instead of one glare.
+            "noon": {"sun": [68, -20, 0], "sunColor": "#fff2dc", "sunIntensity": 0.95, "fogColor": "#cfc0a2",
+                     "fogDensity": 0.005, "skyTop": "#5d8ac0", "skyHorizon": "#e2d6bc", "ground": "#97835e",
+                     "ambient": "#74706a", "grass": "#a48e62", "dirt": "#8e7652"},
             "haze": {"sun": [30, 70, 0], "sunColor": "#ffd9a0", "sunIntensity": 1.15, "fogColor": "#cdb48c",
                      "fogDensity": 0.008, "skyTop": "#8a8f9a", "skyHorizon": "#d8c09a", "ground": "#a08a64",
                      "ambient": "#857c70", "grass": "#b39868", "dirt": "#9a8058"},
