@@ -168,9 +168,9 @@ int App::BeginWithStore() {
     return kExitFailure;
   }
   if (!OpenPreferences()) return kExitFailure;
-  currentStore_ = std::make_unique<ScopedPreferenceStore>(store_.get());
   EngineOptions engineOptions = MakeEngineOptions();
   engine_ = std::make_unique<Engine>(engineOptions);
+  currentStore_ = std::make_unique<ScopedPreferenceStore>(store_.get());
   if (window_) {
     std::string error;
     if (!window_->Attach(*engine_, &error)) {

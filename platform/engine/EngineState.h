@@ -22,6 +22,14 @@ int EngineStateSlot() {
 }
 }  // namespace detail
 
+namespace detail {
+template <class T>
+const std::shared_ptr<T>& DetachedState() {
+  static const std::shared_ptr<T> detached = std::make_shared<T>();
+  return detached;
+}
+}  // namespace detail
+
 template <class T>
 T& PerEngine() {
   if (Engine* e = Engine::Current()) {
@@ -29,8 +37,19 @@ T& PerEngine() {
     if (!held) held = std::make_shared<T>();
     return *static_cast<T*>(held.get());
   }
-  static T detached;
-  return detached;
+  return *detail::DetachedState<T>();
+}
+
+// The same state, shared: for whoever must know later whether the engine it
+// was taken from is still there (hold it as a weak_ptr).
+template <class T>
+std::shared_ptr<T> PerEngineShared() {
+  if (Engine* e = Engine::Current()) {
+    std::shared_ptr<void>& held = e->StateSlot(detail::EngineStateSlot<T>());
+    if (!held) held = std::make_shared<T>();
+    return std::static_pointer_cast<T>(held);
+  }
+  return detail::DetachedState<T>();
 }
 
 }  // namespace fl

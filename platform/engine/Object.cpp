@@ -2,54 +2,91 @@
 
 #include <cassert>
 
+#include "platform/engine/EngineState.h"
+
 namespace fl {
-namespace {
+
+namespace detail {
 
 struct Slot {
   Object* object = nullptr;
-  uint32_t generation = 1;
+  uint32_t generation = 0;
 };
 
 struct HandleTable {
+  explicit HandleTable(uint32_t first) : firstGeneration(first) {}
   std::vector<Slot> slots;
   std::vector<uint32_t> freeSlots;
+  uint32_t firstGeneration;
+  size_t live = 0;
+  // Its engine has gone; the last of its objects to go frees it.
+  bool orphaned = false;
 };
 
-HandleTable& Table() {
-  static HandleTable table;
-  return table;
+}  // namespace detail
+
+namespace {
+
+using detail::HandleTable;
+
+// One past every generation handed out in this process, so that a Ref kept
+// from an engine that has gone never names an object of a later one.
+uint32_t g_generationFloor = 1;
+
+uint32_t Issue(uint32_t generation) {
+  if (generation >= g_generationFloor) g_generationFloor = generation + 1;
+  return generation;
 }
+
+// The running engine's table. Objects made with no engine running (a tool,
+// a test without frames) share the process's stand-in.
+struct EngineHandles {
+  HandleTable* table = new HandleTable(g_generationFloor);
+  EngineHandles() = default;
+  EngineHandles(const EngineHandles&) = delete;
+  EngineHandles& operator=(const EngineHandles&) = delete;
+  ~EngineHandles() {
+    // An object may outlive its engine (held outside the scene); it still
+    // gives its slot back on the way out.
+    table->orphaned = true;
+    if (table->live == 0) delete table;
+  }
+};
+
+HandleTable& Table() { return *PerEngine<EngineHandles>().table; }
 
 }  // namespace
 
-Object::Object() {
-  HandleTable& t = Table();
+Object::Object() : table_(&Table()) {
+  HandleTable& t = *table_;
   if (!t.freeSlots.empty()) {
     slot_ = t.freeSlots.back();
     t.freeSlots.pop_back();
   } else {
     slot_ = static_cast<uint32_t>(t.slots.size());
-    t.slots.push_back({});
+    t.slots.push_back({nullptr, t.firstGeneration});
   }
-  Slot& s = t.slots[slot_];
+  detail::Slot& s = t.slots[slot_];
   s.object = this;
-  generation_ = s.generation;
+  generation_ = Issue(s.generation);
+  ++t.live;
 }
 
 Object::~Object() {
-  HandleTable& t = Table();
-  Slot& s = t.slots[slot_];
+  HandleTable* t = table_;
+  detail::Slot& s = t->slots[slot_];
   assert(s.object == this);
   s.object = nullptr;
   // Skip 0 when the counter wraps: 0 is the empty Ref.
   if (++s.generation == 0) s.generation = 1;
-  t.freeSlots.push_back(slot_);
+  t->freeSlots.push_back(slot_);
+  if (--t->live == 0 && t->orphaned) delete t;
 }
 
 Object* Object::FromHandle(uint32_t slot, uint32_t generation) {
-  HandleTable& t = Table();
+  const HandleTable& t = Table();
   if (slot >= t.slots.size()) return nullptr;
-  const Slot& s = t.slots[slot];
+  const detail::Slot& s = t.slots[slot];
   return s.generation == generation ? s.object : nullptr;
 }
 

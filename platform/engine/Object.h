@@ -1,13 +1,20 @@
 #pragma once
 // Everything that lives in a scene (objects and their components) is an
-// Object with a slot in one handle table. A Ref<T> is {slot, generation}:
-// once the target is destroyed the slot's generation moves on, so a stale
-// Ref reads empty instead of reaching whatever reuses the slot.
+// Object with a slot in its engine's handle table. A Ref<T> is {slot,
+// generation}: once the target is destroyed the slot's generation moves on,
+// so a stale Ref reads empty instead of reaching whatever reuses the slot.
+// A Ref is read in the running engine's table; one kept from an engine that
+// has gone reads empty too, because a new table's generations start past
+// every generation handed out before it.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace fl {
+
+namespace detail {
+struct HandleTable;
+}
 
 class Object {
  public:
@@ -23,6 +30,9 @@ class Object {
   static Object* FromHandle(uint32_t slot, uint32_t generation);
 
  private:
+  // The table this object has its slot in: the one of the engine it was
+  // made under, which may no longer be the running one when it goes.
+  detail::HandleTable* table_ = nullptr;
   uint32_t slot_ = 0;
   uint32_t generation_ = 0;
 };

@@ -2,16 +2,27 @@
 
 #include <utility>
 
+#include "platform/engine/EngineState.h"
+
 namespace fl {
-namespace {
 
-PreferenceStore* g_current = nullptr;
+struct CurrentPreferenceStore {
+  PreferenceStore* store = nullptr;
+};
 
-}  // namespace
+PreferenceStore* PreferenceService::Current() { return PerEngine<CurrentPreferenceStore>().store; }
 
-PreferenceStore* PreferenceService::Current() { return g_current; }
+PreferenceStore* PreferenceService::SetCurrent(PreferenceStore* store) {
+  return std::exchange(PerEngine<CurrentPreferenceStore>().store, store);
+}
 
-PreferenceStore* PreferenceService::SetCurrent(PreferenceStore* store) { return std::exchange(g_current, store); }
+ScopedPreferenceStore::ScopedPreferenceStore(PreferenceStore* store)
+    : where_(PerEngineShared<CurrentPreferenceStore>()),
+      previous_(std::exchange(PerEngine<CurrentPreferenceStore>().store, store)) {}
+
+ScopedPreferenceStore::~ScopedPreferenceStore() {
+  if (std::shared_ptr<CurrentPreferenceStore> where = where_.lock()) where->store = previous_;
+}
 
 PreferenceTransaction::PreferenceTransaction() {
   if (PreferenceStore* store = PreferenceService::Current()) tx_.emplace(*store);

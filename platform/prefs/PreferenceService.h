@@ -1,9 +1,12 @@
 #pragma once
 // The open preference store the game reads and writes. The app opens one
-// store per run and makes it current before the first scene loads; tests
-// open one in a temporary folder. The store itself is owned by whoever
-// opened it and must outlive every component that may still write to it
-// (keep it open until the engine has been torn down).
+// store per run and makes it current in its engine before the first scene
+// loads; tests open one in a temporary folder. Which store is current
+// belongs to the running engine: a new engine starts with none, and with no
+// engine running one process-wide choice stands in. The store itself is
+// owned by whoever opened it and must outlive every component that may
+// still write to it (keep it open until the engine has been torn down).
+#include <memory>
 #include <optional>
 
 #include "platform/prefs/PreferenceStore.h"
@@ -19,15 +22,20 @@ class PreferenceService {
   static PreferenceStore* SetCurrent(PreferenceStore* store);
 };
 
-// Makes `store` current for the scope, then puts the previous one back.
+struct CurrentPreferenceStore;
+
+// Makes `store` current for the scope in the engine running now (or in the
+// stand-in), then puts the previous one back there; nothing is put back in
+// an engine that has gone meanwhile.
 class ScopedPreferenceStore {
  public:
-  explicit ScopedPreferenceStore(PreferenceStore* store) : previous_(PreferenceService::SetCurrent(store)) {}
-  ~ScopedPreferenceStore() { PreferenceService::SetCurrent(previous_); }
+  explicit ScopedPreferenceStore(PreferenceStore* store);
+  ~ScopedPreferenceStore();
   ScopedPreferenceStore(const ScopedPreferenceStore&) = delete;
   ScopedPreferenceStore& operator=(const ScopedPreferenceStore&) = delete;
 
  private:
+  std::weak_ptr<CurrentPreferenceStore> where_;
   PreferenceStore* previous_;
 };
 

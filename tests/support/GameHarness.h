@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,7 @@ class GameHarness : public ::testing::Test {
       o.assetsRoot = assets_;
       o.seed = seed_;
       engine_ = std::make_unique<Engine>(o);
+      engineStore_.emplace(store_.get());
       audio_ = NullAudioBackend::Use(*engine_);
       if (std::filesystem::exists(assets_ / "build.json")) {
         std::string error;
@@ -123,8 +125,11 @@ class GameHarness : public ::testing::Test {
   TempDir dir_;
   Path assets_ = dir_.Path() / "assets";
   std::unique_ptr<PreferenceStore> store_ = PreferenceStore::Open(dir_.Path() / "prefs.sqlite");
+  // Current before the engine starts (for tests that set values up first)
+  // and in the engine once it runs.
   ScopedPreferenceStore current_{store_.get()};
   std::unique_ptr<Engine> engine_;
+  std::optional<ScopedPreferenceStore> engineStore_;
   NullAudioBackend* audio_ = nullptr;
 };
 

@@ -121,8 +121,8 @@ TEST_F(ShippedCatalogues, ACatalogueOfAnotherTypeLoadsAsNone) {
 TEST(ShippedFirstScene, BootsPrefsAndSelectsTheDefaultWeapon) {
   test::TempDir dir;
   auto store = PreferenceStore::Open(dir.Path() / "prefs.sqlite");
-  ScopedPreferenceStore current(store.get());
   Engine engine;
+  ScopedPreferenceStore current(store.get());
   std::string error;
   ASSERT_TRUE(SceneManager::ReadBuildList(&error)) << error;
   ASSERT_TRUE(SceneManager::LoadSceneNow(SceneManager::BuildList().front(), &error)) << error;

@@ -61,8 +61,8 @@ class PrefsTest : public ::testing::Test {
 
   test::TempDir dir_;
   std::unique_ptr<PreferenceStore> store_ = PreferenceStore::Open(dir_.Path() / "prefs.sqlite");
-  ScopedPreferenceStore current_{store_.get()};
   Engine engine_{Options()};
+  ScopedPreferenceStore current_{store_.get()};
 };
 
 TEST_F(PrefsTest, AFreshInstallationReadsTheDefaultsAndCountsOneLaunch) {

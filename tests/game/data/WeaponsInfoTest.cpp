@@ -82,8 +82,8 @@ class WeaponsInfoTest : public ::testing::Test {
 
   test::TempDir dir_;
   std::unique_ptr<PreferenceStore> store_ = PreferenceStore::Open(dir_.Path() / "prefs.sqlite");
-  ScopedPreferenceStore current_{store_.get()};
   Engine engine_;
+  ScopedPreferenceStore current_{store_.get()};
   Prefs* prefs_ = nullptr;
 };
 

@@ -215,8 +215,8 @@ namespace {
 TEST(ShippedFirstSceneTest, HoldsEverySingletonOfTheFrontEnd) {
   test::TempDir dir;
   auto store = PreferenceStore::Open(dir.Path() / "prefs.sqlite");
-  ScopedPreferenceStore current(store.get());
   Engine engine(EngineOptions{});
+  ScopedPreferenceStore current(store.get());
   NullAudioBackend::Use(engine);
   std::string error;
   ASSERT_TRUE(SceneManager::ReadBuildList(&error)) << error;

@@ -5,6 +5,8 @@
 #include "TestTypes.h"
 #include "platform/engine/EngineState.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/SceneObject.h"
 
 namespace fl::test {
 namespace {
@@ -36,6 +38,38 @@ TEST(EngineState, ANewEngineStartsWithFreshInputAssetsAndState) {
   ASSERT_TRUE(secondSword);
   EXPECT_NE(secondSword, firstSword) << "read again, not the last engine's copy";
   EXPECT_EQ(PerEngine<Tally>().count, 0);
+}
+
+// An object kept outside any scene, so it can outlive the engine it was made
+// under.
+struct Loose : Object {};
+
+TEST(EngineState, ARefFromTheLastEngineNamesNothingInTheNext) {
+  Ref<SceneObject> kept;
+  std::unique_ptr<Loose> outlived;
+  Ref<Loose> toOutlived;
+  {
+    Engine first(FixtureOptions());
+    for (int i = 0; i < 4; ++i) SceneObject::Create("Filler");
+    kept = SceneObject::Create("Kept");
+    outlived = std::make_unique<Loose>();
+    toOutlived = outlived.get();
+    ASSERT_EQ(toOutlived.get(), outlived.get());
+  }
+  EXPECT_FALSE(kept) << "its object went with its engine";
+  Engine second(FixtureOptions());
+  // The new engine's objects fill its own table from the start, the slots
+  // the old Refs name among them.
+  std::vector<SceneObject*> made;
+  for (int i = 0; i < 8; ++i) made.push_back(SceneObject::Create("New"));
+  EXPECT_EQ(kept.get(), nullptr);
+  EXPECT_EQ(toOutlived.get(), nullptr) << "an object of the last engine is not reached from this one";
+  // The object that outlived its engine gives its slot back to that
+  // engine's table, not to this one's.
+  outlived.reset();
+  SceneObject* after = SceneObject::Create("After");
+  for (SceneObject* o : made) EXPECT_EQ(Ref<SceneObject>(o).get(), o);
+  EXPECT_EQ(Ref<SceneObject>(after).get(), after);
 }
 
 }  // namespace
