@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
+#include "platform/engine/GuardedCall.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/World.h"
 
@@ -88,13 +88,7 @@ void SceneObject::DispatchTriggerEnter(Collider& other) {
   for (auto& ref : comps) {
     Component* c = ref.get();
     if (!c || !c->isActiveAndEnabled()) continue;
-    try {
-      c->onTriggerEnter(other);
-    } catch (const std::exception& e) {
-      LogError(name_ + ": onTriggerEnter failed: " + e.what());
-    } catch (...) {
-      LogError(name_ + ": onTriggerEnter failed");
-    }
+    GuardedCall(c, GameCall::Hook, "onTriggerEnter", [&] { c->onTriggerEnter(other); });
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "TestTypes.h"
 #include "platform/engine/Reflection.h"
+#include "platform/physics/Physics.h"
 #include "support/LogCapture.h"
 
 namespace fl::test {
@@ -33,6 +34,11 @@ class Refuser : public Component {
   }
   void OnPoked(Refuser*, const EventArgs&) { throw std::runtime_error("cannot hear"); }
   void OnPokedToo(Refuser*, const EventArgs&) { ++heard; }
+  void onTriggerEnter(Collider&) override {
+    ++heard;
+    if (inTrigger) throw std::runtime_error("cannot be touched");
+  }
+  bool inTrigger = false;
 
  protected:
   void onStart() override {
@@ -134,6 +140,16 @@ TEST_F(FailedCallTest, AListenerThatThrowsLeavesTheOthersToHearAndTheEventUsable
   EXPECT_EQ(ear->heard, 2);
   EXPECT_EQ(late->heard, 1);
   EXPECT_EQ(log.Count("event listener failed"), 1u);
+}
+
+TEST_F(FailedCallTest, ATriggerHookThatThrowsIsReportedAndTheObjectsOtherComponentsStillHearIt) {
+  SceneObject* gate = SceneObject::Create("Gate");
+  gate->AddComponent<Refuser>()->inTrigger = true;
+  auto* after = gate->AddComponent<Refuser>();
+  auto* toucher = SceneObject::Create("Toucher")->AddComponent<BoxCollider>();
+  gate->DispatchTriggerEnter(*toucher);
+  EXPECT_EQ(after->heard, 1);
+  EXPECT_EQ(log.Count("Gate: Refuser.onTriggerEnter failed: cannot be touched"), 1u);
 }
 
 }  // namespace
