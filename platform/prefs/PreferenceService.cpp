@@ -7,18 +7,36 @@
 namespace fl {
 
 struct CurrentPreferenceStore {
-  PreferenceStore* store = nullptr;
+  explicit CurrentPreferenceStore(PreferenceStore* chosen) : store(chosen) {}
+  // An engine starts with the store chosen outside any engine, never with
+  // the one the last engine ran with.
+  CurrentPreferenceStore();
+  PreferenceStore* store;
 };
 
-PreferenceStore* PreferenceService::Current() { return PerEngine<CurrentPreferenceStore>().store; }
+namespace {
 
-PreferenceStore* PreferenceService::SetCurrent(PreferenceStore* store) {
-  return std::exchange(PerEngine<CurrentPreferenceStore>().store, store);
+const std::shared_ptr<CurrentPreferenceStore>& Outside() {
+  static const auto outside = std::make_shared<CurrentPreferenceStore>(nullptr);
+  return outside;
 }
 
+std::shared_ptr<CurrentPreferenceStore> Here() {
+  return Engine::Current() ? PerEngineShared<CurrentPreferenceStore>() : Outside();
+}
+
+PreferenceStore*& Chosen() { return Engine::Current() ? PerEngine<CurrentPreferenceStore>().store : Outside()->store; }
+
+}  // namespace
+
+CurrentPreferenceStore::CurrentPreferenceStore() : store(Outside()->store) {}
+
+PreferenceStore* PreferenceService::Current() { return Chosen(); }
+
+PreferenceStore* PreferenceService::SetCurrent(PreferenceStore* store) { return std::exchange(Chosen(), store); }
+
 ScopedPreferenceStore::ScopedPreferenceStore(PreferenceStore* store)
-    : where_(PerEngineShared<CurrentPreferenceStore>()),
-      previous_(std::exchange(PerEngine<CurrentPreferenceStore>().store, store)) {}
+    : where_(Here()), previous_(std::exchange(Chosen(), store)) {}
 
 ScopedPreferenceStore::~ScopedPreferenceStore() {
   if (std::shared_ptr<CurrentPreferenceStore> where = where_.lock()) where->store = previous_;

@@ -2,8 +2,9 @@
 // The open preference store the game reads and writes. The app opens one
 // store per run and makes it current in its engine before the first scene
 // loads; tests open one in a temporary folder. Which store is current
-// belongs to the running engine: a new engine starts with none, and with no
-// engine running one process-wide choice stands in. The store itself is
+// belongs to the running engine: a new engine starts with the store made
+// current outside any engine (none unless one was), never with the last
+// engine's. The store itself is
 // owned by whoever opened it and must outlive every component that may
 // still write to it (keep it open until the engine has been torn down).
 #include <memory>

@@ -1,6 +1,7 @@
 // Which store is current belongs to the engine running: the next engine
-// starts with none, and a scope made in an engine that has gone puts nothing
-// back anywhere else.
+// starts with the store chosen outside any engine, not with the last
+// engine's, and a scope made in an engine that has gone puts nothing back
+// anywhere else.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,24 +21,31 @@ class CurrentStoreTest : public ::testing::Test {
   std::unique_ptr<PreferenceStore> second_ = PreferenceStore::Open(dir_.Path() / "second.sqlite");
 };
 
-TEST_F(CurrentStoreTest, ANewEngineStartsWithNoStoreAndTheLastOnesScopeLeavesItAlone) {
-  ScopedPreferenceStore outside(second_.get());
+TEST_F(CurrentStoreTest, ANewEngineStartsWithTheStoreChosenOutsideAndNotTheLastEngines) {
   std::unique_ptr<ScopedPreferenceStore> lingering;
   {
     Engine first{EngineOptions{}};
-    EXPECT_EQ(PreferenceService::Current(), nullptr) << "the store made current outside no engine is not carried in";
+    EXPECT_EQ(PreferenceService::Current(), nullptr);
     lingering = std::make_unique<ScopedPreferenceStore>(first_.get());
     ASSERT_EQ(PreferenceService::Current(), first_.get());
   }
-  EXPECT_EQ(PreferenceService::Current(), second_.get()) << "with no engine, the stand-in's choice is back";
+  EXPECT_EQ(PreferenceService::Current(), nullptr) << "outside any engine, nothing was chosen";
   {
     Engine second{EngineOptions{}};
-    EXPECT_EQ(PreferenceService::Current(), nullptr);
+    EXPECT_EQ(PreferenceService::Current(), nullptr) << "the last engine's store is not carried over";
     PreferenceService::SetCurrent(second_.get());
     lingering.reset();  // made in the engine that has gone
     EXPECT_EQ(PreferenceService::Current(), second_.get());
   }
-  EXPECT_EQ(PreferenceService::Current(), second_.get());
+  EXPECT_EQ(PreferenceService::Current(), nullptr);
+
+  ScopedPreferenceStore outside(second_.get());
+  {
+    Engine third{EngineOptions{}};
+    EXPECT_EQ(PreferenceService::Current(), second_.get()) << "the store chosen outside is where an engine starts";
+    PreferenceService::SetCurrent(first_.get());
+  }
+  EXPECT_EQ(PreferenceService::Current(), second_.get()) << "and an engine's own choice stays with it";
 }
 
 }  // namespace
