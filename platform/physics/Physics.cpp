@@ -144,6 +144,12 @@ struct ColliderRecord {
   // fields nor any transform up the chain changed, a read has nothing to do.
   ShapeParams params{};
   uint64_t syncedClock = 0;
+  // Whether the collider hangs under a rigid body, as last looked up: good
+  // while no collider or body joined or left and no transform up its chain
+  // was written (a move or a new parent).
+  mutable int8_t hasBody = -1;
+  mutable uint64_t hasBodyRegistrations = 0;
+  mutable uint64_t hasBodyClock = 0;
 };
 
 struct PhysicsWorld::Impl {
@@ -178,7 +184,7 @@ struct PhysicsWorld::Impl {
   // Scratch of one step, kept for its capacity.
   std::vector<PairKey> insideNow;
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> entered;
-  std::vector<int8_t> bodyKnown;
+  std::vector<const ColliderRecord*> movingScratch;
   std::vector<Rigidbody*> stepBodies;
   std::vector<const void*> layoutScratch;
   std::vector<const Transform*> stackScratch;
@@ -783,19 +789,41 @@ void PhysicsWorld::Impl::ReportTriggers() {
   std::vector<PairKey>& now = insideNow;
   now.clear();
   entered.clear();
-  // Whether each collider hangs under a rigid body, looked up at most once
-  // per step: no game code runs until the entries are delivered, so the
-  // hierarchy cannot change before then.
-  bodyKnown.assign(records.size(), -1);
+  // Whether a collider hangs under a rigid body, kept on its record from
+  // step to step (see ColliderRecord): still scenery is asked once, not
+  // every step.
   auto hasBody = [this](const ColliderRecord* o) {
-    int8_t& k = bodyKnown[o->index];
-    if (k < 0) k = o->collider->attachedRigidbody() ? 1 : 0;
-    return k == 1;
+    if (o->hasBody < 0 || o->hasBodyRegistrations != registrations ||
+        !ChainUnchangedSince(o->collider->transform(), o->hasBodyClock)) {
+      o->hasBody = o->collider->attachedRigidbody() ? 1 : 0;
+      o->hasBodyRegistrations = registrations;
+      o->hasBodyClock = Transform::changeClock();
+    }
+    return o->hasBody == 1;
+  };
+  // A still volume meets only what moves, so it needs a contact test only
+  // where a moving solid's box overlaps its own: most steps, in most
+  // volumes, nothing is near. The boxes are the broadphase's, which hold
+  // every shape with room to spare, so no entry is missed.
+  std::vector<const ColliderRecord*>& moving = movingScratch;
+  moving.clear();
+  for (auto& r : records)
+    if (!r->trigger && r->object.getBroadphaseHandle() && (r->collider->moved_ || hasBody(r.get())))
+      moving.push_back(r.get());
+  auto nearMoving = [&moving](const ColliderRecord& trig) {
+    const btBroadphaseProxy* a = trig.object.getBroadphaseHandle();
+    if (!a) return true;  // let the contact test decide
+    for (const ColliderRecord* o : moving) {
+      const btBroadphaseProxy* b = o->object.getBroadphaseHandle();
+      if (TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) return true;
+    }
+    return false;
   };
   for (auto& r : records) {
     if (!r->trigger) continue;
     ColliderRecord* trig = r.get();
     bool trigMoves = trig->collider->moved_ || hasBody(trig);
+    if (!trigMoves && !nearMoving(*trig)) continue;
     ContactCollect cc(&r->object, [trig, trigMoves, &hasBody](const ColliderRecord* o) {
       if (!o || o->trigger || &o->collider->sceneObject() == &trig->collider->sceneObject()) return false;
       return trigMoves || o->collider->moved_ || hasBody(o);
