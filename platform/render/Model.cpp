@@ -168,11 +168,19 @@ class Reader {
   std::string where_;
 };
 
+// In blocks: a character at a time through a stream iterator made reading
+// the soldiers' models a tenth of a level's load.
+bool ReadAll(std::istream& in, std::string& out) {
+  out.clear();
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) out.append(block, static_cast<size_t>(in.gcount()));
+  return !in.bad();
+}
+
 bool ReadFileBytes(const std::filesystem::path& file, std::string& out) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
+  return ReadAll(in, out);
 }
 
 }  // namespace
@@ -548,9 +556,10 @@ std::shared_ptr<Asset> Model::LoadFile(const std::string& path, std::string* err
   std::ifstream in;
   std::filesystem::path file;
   if (!Assets::OpenRawFile(path, ".glb", "model", in, file, error)) return nullptr;
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  std::string bytes;
+  const bool read = ReadAll(in, bytes);
   std::string display = Assets::DisplayPath(file);
-  if (in.bad()) {
+  if (!read) {
     *error = display + ": cannot be read";
     return nullptr;
   }
