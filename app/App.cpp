@@ -32,6 +32,10 @@
 namespace fl {
 namespace {
 
+// Taken while the program's statics are set up, before main runs: as near
+// the start of the process as the game itself can see.
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
 constexpr const char* kPrefsFileName = "prefs.sqlite";
 
 // The script driver's "autoplay on|off" hands the level to the bot.
@@ -245,6 +249,15 @@ int App::Turn() {
         frameTimes_.Add(seconds);
         if (options_.timing) frameAllocations_.push_back(made);
       }
+      if (options_.timing && !built && shownSceneMs_ < 0) {
+        const std::string& scene = SceneManager::ActiveSceneName();
+        const auto& list = SceneManager::BuildList();
+        if (!scene.empty() && (list.empty() || scene != list.front())) {
+          shownScene_ = scene;
+          shownSceneMs_ =
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart).count();
+        }
+      }
       ++framesRun_;
       return kStillRunning;
     }
@@ -337,7 +350,11 @@ bool App::FinishLoop() {
   if (options_.timing) {
     std::printf("%s\n",
                 TimingLine(frameTimes_, loadTimes_, frameAllocations_, Time::time() - timedGameStart_).c_str());
-    if (window_) std::printf("timing: drawn by %s\n", window_->Describe().c_str());
+    if (window_) {
+      std::printf("timing: drawn by %s", window_->Describe().c_str());
+      if (shownSceneMs_ >= 0) std::printf(", first frame of %s %.1f ms after start", shownScene_.c_str(), shownSceneMs_);
+      std::printf("\n");
+    }
     std::fflush(stdout);
   }
   return ok;

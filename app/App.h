@@ -86,6 +86,11 @@ class App {
   FrameTimes loadTimes_;   // frames that built a scene
   std::vector<uint64_t> frameAllocations_;
   double timedGameStart_ = 0;
+  // The first scene after the one the game starts in (the main menu, or the
+  // level of --level) and when its first frame was done, in milliseconds
+  // since the process started: what a player waits before the game answers.
+  std::string shownScene_;
+  double shownSceneMs_ = -1;
   Ref<AutoplayBot> bot_;
   Ref<CampaignPlayer> campaign_;
   std::unique_ptr<ScriptDriver> script_;
