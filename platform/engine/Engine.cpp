@@ -93,8 +93,32 @@ void Engine::Frame() {
   }
 }
 
+template <bool Component::*Wants, class List>
+void Engine::RunHook(World& w, List& list, void (Component::*hook)(), const char* hookName) {
+  // By index, as a hook may add components (they wait in `joining`) but
+  // never removes any from here while the loop runs.
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    Component* c = list.items[i];
+    if (!(c->*Wants)) {
+      list.dropped = true;
+      continue;
+    }
+    if (c->started_ && c->isActiveAndEnabled()) {
+      w.CallHook(c, hook, hookName, GameCall::PerFrameHook);
+      if (!(c->*Wants)) list.dropped = true;
+    }
+  }
+  if (list.dropped) {
+    std::erase_if(list.items, [](const Component* c) { return !(c->*Wants); });
+    list.dropped = false;
+  }
+}
+
 void Engine::StartPending() {
   World& w = *world_;
+  // Nothing registered, created or enabled since the last walk that found
+  // nothing to start: the pending ones are still waiting.
+  if (w.startEpoch == w.startEpochSeen) return;
   // Whatever an onStart creates starts in the same step. Both buffers keep
   // their capacity, so a steady frame allocates nothing here.
   for (;;) {
@@ -120,6 +144,7 @@ void Engine::StartPending() {
     w.startScratch.clear();
     if (!progress) break;
   }
+  w.startEpochSeen = w.startEpoch;
 }
 
 void Engine::Frame(double realSeconds) {
@@ -147,11 +172,7 @@ void Engine::Frame(double realSeconds) {
       t.fixedAccumulator -= Time::kFixedDeltaTime;
       t.deltaTime = Time::kFixedDeltaTime;
       w.JoinComponents();
-      for (size_t i = 0; i < w.components.size(); ++i) {
-        Component* c = w.components[i];
-        if (c->started_ && c->wantsFixedUpdate_ && c->isActiveAndEnabled())
-          w.CallHook(c, &Component::onFixedUpdate, "onFixedUpdate", GameCall::PerFrameHook);
-      }
+      RunHook<&Component::wantsFixedUpdate_>(w, w.fixedUpdaters, &Component::onFixedUpdate, "onFixedUpdate");
       ForEachSystem([](EngineSystem* s) { s->FixedStep(Time::kFixedDeltaTime); });
     }
     t.deltaTime = frameDelta;
@@ -168,10 +189,7 @@ void Engine::Frame(double realSeconds) {
   // 5. Updates, in update order. Components are freed only in step 10 and
   // those added meanwhile wait in `joining`, so the list holds still.
   w.JoinComponents();
-  for (size_t i = 0; i < w.components.size(); ++i) {
-    Component* c = w.components[i];
-    if (c->started_ && c->wantsUpdate_ && c->isActiveAndEnabled()) w.CallHook(c, &Component::onUpdate, "onUpdate", GameCall::PerFrameHook);
-  }
+  RunHook<&Component::wantsUpdate_>(w, w.updaters, &Component::onUpdate, "onUpdate");
 
   // 6. Scheduled calls, then routines whose waits are over.
   w.RunScheduledCalls();
@@ -179,19 +197,12 @@ void Engine::Frame(double realSeconds) {
 
   // 7. Late updates.
   w.JoinComponents();
-  for (size_t i = 0; i < w.components.size(); ++i) {
-    Component* c = w.components[i];
-    if (c->started_ && c->wantsLateUpdate_ && c->isActiveAndEnabled())
-      w.CallHook(c, &Component::onLateUpdate, "onLateUpdate", GameCall::PerFrameHook);
-  }
+  RunHook<&Component::wantsLateUpdate_>(w, w.lateUpdaters, &Component::onLateUpdate, "onLateUpdate");
 
   // 8. Render, then the immediate-mode pass, then present.
   ForEachSystem([](EngineSystem* s) { s->Render(); });
   w.JoinComponents();
-  for (size_t i = 0; i < w.components.size(); ++i) {
-    Component* c = w.components[i];
-    if (c->started_ && c->wantsGui_ && c->isActiveAndEnabled()) w.CallHook(c, &Component::onGui, "onGui", GameCall::PerFrameHook);
-  }
+  RunHook<&Component::wantsGui_>(w, w.guiUsers, &Component::onGui, "onGui");
   ForEachSystem([](EngineSystem* s) { s->Present(); });
 
   // 9. End-of-frame waits.

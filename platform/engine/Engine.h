@@ -99,6 +99,11 @@ class Engine {
     for (size_t i = 0; i < systemOrder_.size(); ++i) f(systemOrder_[i]);
   }
   void StartPending();
+  // One per-frame hook over the components listed for it (step order and
+  // checks as the frame order says); those that turned out not to override
+  // it leave the list afterwards.
+  template <bool Component::*Wants, class List>
+  static void RunHook(World& w, List& list, void (Component::*hook)(), const char* hookName);
 
   EngineOptions options_;
   std::unique_ptr<World> world_;

@@ -69,6 +69,7 @@ void World::SetNotified(Component* c, bool enabled) {
 void World::SetListed(Component* c, bool enabled) {
   if (c->listed_ == enabled) return;
   c->listed_ = enabled;
+  if (enabled) ++startEpoch;
   const auto& matches = SlotMatches();
   for (size_t slot = 0; slot < enabledSets.size(); ++slot) {
     EnabledSet& set = enabledSets[slot];
@@ -106,14 +107,19 @@ void World::Register(Component* c) {
   c->updateOrder_ = c->updateOrder();
   joining.push_back(c);
   pendingStart.emplace_back(c);
+  ++startEpoch;
 }
 
 void World::JoinComponents() {
   // The newest come last among equals, so creation order holds within an order.
-  for (Component* c : joining) {
-    auto at = std::upper_bound(components.begin(), components.end(), c->updateOrder_,
+  auto insert = [](std::vector<Component*>& list, Component* c) {
+    auto at = std::upper_bound(list.begin(), list.end(), c->updateOrder_,
                                [](int order, const Component* x) { return order < x->updateOrder_; });
-    components.insert(at, c);
+    list.insert(at, c);
+  };
+  for (Component* c : joining) {
+    insert(components, c);
+    for (HookList* h : {&fixedUpdaters, &updaters, &lateUpdaters, &guiUsers}) insert(h->items, c);
   }
   joining.clear();
 }
@@ -174,6 +180,7 @@ void World::AwakenComponent(Component* c) {
     // Listed from before its onCreate, so what it makes there can find it.
     if (ShouldBeEnabled(c)) SetListed(c, true);
     c->created_ = true;
+    ++startEpoch;
     CallHook(c, &Component::onCreate, "onCreate");
   }
   // onCreate may have disabled, deactivated or destroyed it.
@@ -304,6 +311,8 @@ void World::DestroyObjectsNow(const std::vector<SceneObject*>& roots) {
     }
   }
   std::erase_if(components, [](Component* c) { return c->destroyPending_; });
+  for (HookList* h : {&fixedUpdaters, &updaters, &lateUpdaters, &guiUsers})
+    std::erase_if(h->items, [](Component* c) { return c->destroyPending_; });
   std::erase_if(joining, [](Component* c) { return c->destroyPending_; });
   std::erase_if(pendingStart, [](const Ref<Component>& r) {
     Component* c = r.get();
@@ -334,6 +343,7 @@ void World::DestroyComponentNow(Component* c) {
   NotifyGone(c);
   KillOrphanedRoutines();
   std::erase(components, c);
+  for (HookList* h : {&fixedUpdaters, &updaters, &lateUpdaters, &guiUsers}) std::erase(h->items, c);
   std::erase(joining, c);
   std::erase_if(pendingStart, [c](const Ref<Component>& r) { return r.get() == c || !r; });
   auto& list = c->owner_->components_;

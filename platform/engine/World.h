@@ -93,6 +93,20 @@ class World {
   // Behaviour components (not transforms) in update order: by their type's
   // updateOrder(), then creation order.
   std::vector<Component*> components;
+  // The components that may still want each per-frame hook, in the order
+  // of `components` (a component that does not override a hook says so at
+  // its first call and leaves that list), so a frame's loops walk the
+  // components that have work rather than every component of the scene.
+  struct HookList {
+    std::vector<Component*> items;
+    bool dropped = false;  // some item no longer wants the hook
+  };
+  HookList fixedUpdaters, updaters, lateUpdaters, guiUsers;
+  // Grows whenever a component may have become ready to start (registered,
+  // created, listed as enabled): while it stands still since the last
+  // StartPending found nothing to start, the pending list need not be walked.
+  uint64_t startEpoch = 1;
+  uint64_t startEpochSeen = 0;
   // Added since the last per-frame loop; they join `components` before the
   // next, so a loop never sees its list shift under it.
   std::vector<Component*> joining;
