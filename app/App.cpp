@@ -316,6 +316,12 @@ EngineOptions App::MakeEngineOptions() {
   EngineOptions engineOptions;
   engineOptions.assetsRoot = ResolveAssetsFolder(options_.assetsDir, RunningExecutable());
   if (!options_.headless && !StartWindow(engineOptions)) options_.headless = true;
+  // Headless, the interface is laid out for a screen of the window's size,
+  // so its layout can be checked at any size without a display.
+  if (options_.headless && options_.windowSize) {
+    engineOptions.screenWidth = options_.windowSize->first;
+    engineOptions.screenHeight = options_.windowSize->second;
+  }
   // A player's game differs from play to play; headless runs and any run
   // given --seed repeat exactly.
   if (!options_.headless && !options_.seedGiven)

@@ -63,7 +63,7 @@ const std::vector<OptionSpec>& Options() {
          o.assetsDir = std::filesystem::absolute(v);
          return true;
        }},
-      {"--window", "WxH", "open the window at this size in pixels, 64 to 16384 a side, fitted to the display (default 1280x720)",
+      {"--window", "WxH", "open the window at this size in pixels, 64 to 16384 a side, fitted to the display (default 1280x720); headless, lay the interface out for a screen this size",
        [](AppOptions& o, const std::string& v) {
          size_t x = v.find('x');
          int w = 0, h = 0;

@@ -512,6 +512,22 @@ const std::vector<ScriptCommandSpec>& ScriptDriver::Commands() {
          for (const auto& e : store->All()) std::printf("%s\n", FormatDumpLine(e).c_str());
          return {};
        }},
+      {"print-rects", "",
+       "prints \"rects: SCENE WxH\", then each active control a finger can press now as\n"
+       "\"NAME x y w h\", the part on screen in window pixels from the top left",
+       nullptr, NoArgs,
+       [](D&, Engine&, const ScriptCommand&) -> std::string {
+         const int height = Input::ScreenHeight();
+         std::printf("rects: %s %dx%d\n", SceneManager::ActiveSceneName().c_str(), Input::ScreenWidth(), height);
+         for (const PressableControl& c : UiSystem::Get().PressableControls()) {
+           const std::string& name = c.object->name();
+           const bool plain = !name.empty() && name.find_first_of(" \t\"") == std::string::npos;
+           std::printf("%s %d %d %d %d\n", (plain ? name : Quote(name)).c_str(), static_cast<int>(std::lround(c.rect.x)),
+                       static_cast<int>(std::lround(height - c.rect.yMax())), static_cast<int>(std::lround(c.rect.width)),
+                       static_cast<int>(std::lround(c.rect.height)));
+         }
+         return {};
+       }},
       {"screenshot", "FILE",
        "runs one frame and writes it to FILE as a PNG\n(the window's picture; a plain one headless)", "a file name",
        TextArg,

@@ -266,6 +266,34 @@ bool UiSystem::ReachablePoint(const UiNode& node, Vector2* screenPoint) const {
   return true;
 }
 
+std::vector<PressableControl> UiSystem::PressableControls() const {
+  std::vector<UiNode> nodes;
+  CollectDrawList(nodes);
+  std::vector<PressableControl> out;
+  for (const UiNode& node : nodes) {
+    const SceneObject& o = *node.object;
+    const auto* button = EnabledOn<Button>(o);
+    const auto* slider = EnabledOn<Slider>(o);
+    if (!(button && button->interactable) && !(slider && slider->interactable) && !EnabledOn<PointerHandlers>(o))
+      continue;
+    const UiRect visible = node.rect.Intersect(node.clip).Scaled(node.scale);
+    if (visible.empty()) continue;
+    // A control under a dialog's backdrop takes no finger anywhere; one
+    // that another control overlaps still takes it where it shows. A grid
+    // of points finds either.
+    constexpr int kSamples = 7;
+    bool reachable = false;
+    for (int i = 0; i < kSamples * kSamples && !reachable; ++i) {
+      const Vector2 p{visible.x + visible.width * ((i % kSamples) + 0.5f) / kSamples,
+                      visible.y + visible.height * ((i / kSamples) + 0.5f) / kSamples};
+      SceneObject* hit = RaycastAt(p);
+      reachable = hit && (hit == &o || hit->transform().IsChildOf(o.transform()));
+    }
+    if (reachable) out.push_back({node.object, visible});
+  }
+  return out;
+}
+
 Button* UiSystem::FindTopmostButton(std::string_view name) const {
   UiNode node;
   if (!FindNode(name, [](const SceneObject& o) { auto* b = EnabledOn<Button>(o); return b && b->interactable; }, &node))

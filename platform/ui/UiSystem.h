@@ -41,6 +41,13 @@ class Slider;
 class ScrollView;
 class PointerHandlers;
 
+// A control a finger can press now, and the part of it on screen (screen
+// pixels, y up).
+struct PressableControl {
+  SceneObject* object = nullptr;
+  UiRect rect;
+};
+
 // One drawn object. Pointers in it are valid until the end of the frame.
 struct UiNode {
   SceneObject* object = nullptr;
@@ -104,6 +111,11 @@ class UiSystem : public EngineSystem {
   // pixels, y up); false when it is missing, hidden or covered. For drivers
   // that press with real touches instead of the helpers above.
   bool TouchPointOf(std::string_view name, Vector2* screenPoint) const;
+
+  // Every active, usable button, slider and pointer handler that some point
+  // of its visible part takes a finger (nothing drawn over it there), back
+  // to front. Scroll views are left out: they hold controls of their own.
+  std::vector<PressableControl> PressableControls() const;
 
   // Widgets report here when they stop being usable while held.
   void ControlDisabled(const Component* control);

@@ -137,6 +137,36 @@ TEST_F(ScriptDriverTest, TheFirstFailingCommandEndsTheRunWithItsLine) {
   }
 }
 
+TEST_F(ScriptDriverTest, PrintRectsListsWhatAFingerCanPressInWindowPixelsFromTheTopLeft) {
+  // The interface is laid out for the window's size, headless too; the
+  // fixture's canvas is made for 1280x720, so the two sizes differ in scale.
+  struct Case {
+    const char* window;
+    const char* header;
+    const char* next;
+  } cases[] = {
+      {"1280x720", "rects: Start 1280x720", "NextBtn 490 120 300 80"},
+      {"1000x500", "rects: Start 1000x500", "NextBtn 390 73 221 59"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    test::AppRun r = Play("print-rects\n", {"--window", c.window});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> lines = TextLines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), c.header);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.next), lines.end()) << r.out;
+    auto named = [&](const std::string& name) {
+      return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(name + " ", 0) == 0; });
+    };
+    EXPECT_EQ(named("DupBtn"), 1) << "the twin drawn under the other takes no finger\n" << r.out;
+    EXPECT_EQ(named("LockedBtn"), 0) << "a button that is not interactable cannot be pressed\n" << r.out;
+    EXPECT_EQ(named("Hidden"), 0) << r.out;
+    EXPECT_EQ(named("VolumeSlider"), 1) << "a slider is pressed too\n" << r.out;
+    EXPECT_EQ(lines.back(), "ok");
+  }
+}
+
 TEST_F(ScriptDriverTest, ABadLineFailsBeforeAnythingRuns) {
   struct Case {
     const char* badLine;
