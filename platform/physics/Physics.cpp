@@ -396,7 +396,15 @@ struct SweepFilter : btCollisionWorld::ConvexResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
     ColliderRecord* r = PhysicsWorld::Impl::RecordOf(o);
-    return Passes(r, mask, triggers) && !exclude(r);
+    if (!Passes(r, mask, triggers) || exclude(r)) return false;
+    if (rising && r->shape) {
+      // Wholly below a shape that moves straight up: it only draws away, so
+      // the sweep could not meet it (the ground under a walker's step).
+      btVector3 lo, hi;
+      r->shape->getAabb(o->getWorldTransform(), lo, hi);
+      if (hi.y() < lowestY) return false;
+    }
+    return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& res, bool normalInWorldSpace) override {
     btVector3 n = normalInWorldSpace ? res.m_hitNormalLocal
@@ -417,6 +425,9 @@ struct SweepFilter : btCollisionWorld::ConvexResultCallback {
   Exclude exclude;
   Vector3 hitNormal{}, hitPoint{};
   ColliderRecord* hit = nullptr;
+  // A sweep straight up from a shape whose lowest point is lowestY.
+  bool rising = false;
+  float lowestY = 0;
 };
 
 // Every trigger a sweep passes.
@@ -1091,6 +1102,8 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
   if (vertical > 0 || wantsStep) {
     float up = vertical > 0 ? vertical : opt.stepOffset;
     SweepFilter cb = filter({0, 1, 0});
+    cb.rising = true;
+    cb.lowestY = std::min(p1.y, p2.y) + offset.y - radius;
     Vector3 before = offset;
     moveBy({0, up, 0}, &cb);
     raised = vertical > 0 ? 0 : offset.y - before.y;
@@ -1135,8 +1148,22 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
     }
   }
 
-  // Triggers passed on the way count as entered.
-  if (offset.SqrMagnitude() > 1e-12f) {
+  // Triggers passed on the way count as entered. The sweep is asked only
+  // when the box round the whole move meets a volume's broadphase box
+  // (which holds the volume with room to spare); a walk mostly passes none.
+  auto nearTrigger = [&] {
+    const float pad = radius + 0.05f;
+    Vector3 lo = Vector3::Min(Vector3::Min(p1, p2), Vector3::Min(p1 + offset, p2 + offset)) - Vector3{pad, pad, pad};
+    Vector3 hi = Vector3::Max(Vector3::Max(p1, p2), Vector3::Max(p1 + offset, p2 + offset)) + Vector3{pad, pad, pad};
+    const btVector3 blo = ToBt(lo), bhi = ToBt(hi);
+    for (const auto& r : impl.records) {
+      if (!r->trigger) continue;
+      const btBroadphaseProxy* h = r->object.getBroadphaseHandle();
+      if (!h || TestAabbAgainstAabb2(blo, bhi, h->m_aabbMin, h->m_aabbMax)) return true;
+    }
+    return false;
+  };
+  if (offset.SqrMagnitude() > 1e-12f && nearTrigger()) {
     TriggerSweep ts(exclude);
     Vector3 axis = p2 - p1;
     float segment = axis.Magnitude();
