@@ -841,7 +841,72 @@ class LevelBuilder:
         children += self.rocks(st["rocks"])
         children += self.craters(st["craters"])
         children += self.trees(st["trees"])
-        return {"name": "Battlefield", "children": [split_solid(c) for c in children]}
+        return {"name": "Battlefield", "children": [split_solid(self.dress(c)) for c in children]}
+
+    # -- the look of the scenery ----------------------------------------------
+    def dress(self, piece):
+        """The piece drawn with its model from assets/models where one fits,
+        sized to its colliders, which stay as they are: what is seen is what
+        stops a shot. The pieces are chosen and placed before (the level's
+        random numbers are drawn as if the look were primitive), so the look
+        changes nothing of how a level plays."""
+        name = piece["name"].rstrip("0123456789")
+        comps = piece.get("components", [])
+        solid = [c for c in comps if c["type"].endswith("Collider")]
+        look = [c for c in comps if not c["type"].endswith("Collider")]
+        if not solid or not look:
+            return piece
+        size = solid[0].get("size", [1, 1, 1])
+        models = self.models_for(name, size, look)
+        if not models:
+            return piece
+        out = dict(piece)
+        out["components"] = solid + [dict({"type": "ModelRenderer"}, **m) for m in models]
+        return out
+
+    def models_for(self, name, size, look):
+        setting = self.plan["setting"]
+        if name == "Sandbags":
+            return [{"model": model("Sandbags"), "scale": [1.03, 1.33, 2.6]}]
+        if name == "Crates":
+            return [{"model": model("Crate"), "offset": [-0.6, 0, 0], "scale": [1.1, 0.85, 1.0]},
+                    {"model": model("Crate"), "offset": [0.62, 0, 0.05], "rotationOffset": [0, 12, 0],
+                     "scale": [0.95, 0.72, 0.9]}]
+        if name == "Barrels":
+            # The colours the primitive look drew become tints of the one model.
+            tints = {"#4d5a3a": "#ffffff", "#6b3a2a": "#d89a80", "#3f4a52": "#a8b8c8"}
+            return [{"model": model("Barrel"), "tint": tints.get(c.get("color"), "#ffffff"),
+                     "offset": [c["offset"][0], 0, c["offset"][2]], "scale": [1.0, 1.2, 1.0]} for c in look]
+        if name == "Wreck":
+            return [{"model": model("WreckedTruck"), "scale": [1.1, 0.75, 0.92]}]
+        if name == "TankTrap":
+            return [{"model": model("TankTrap")}]
+        if name == "Rock":
+            r = size[0] / 1.6
+            return [{"model": model("Rock"), "scale": [r2(0.75 * r), r2(1.2 * r), r2(0.9 * r)]}]
+        if name == "Tree":
+            h = size[1]
+            crowns = [c for c in look if c.get("mesh") != "Cylinder"]
+            if not crowns:
+                return None  # a dead tree is its bare trunk
+            if crowns[0]["mesh"] == "Box":
+                kind = "TreePineSnow" if setting == "winter" else "TreePine"
+                s = r2((h + 0.6) / 4.8)
+            else:
+                kind = "TreeLeafy"
+                s = r2((h + 0.6) / 4.6)
+            return [{"model": model(kind), "scale": [s, s, s]}]
+        if name == "House":
+            w, h, d = size
+            if any(c.get("color") == "#2b2722" for c in look):
+                return None  # a ruin keeps its broken walls
+            if setting == "desert":
+                return [{"model": model("HouseDesert"), "scale": [r2(w / 6.0), r2(h / 3.2), r2(d / 6.0)]}]
+            if setting == "ruins":
+                return None
+            kind = "HouseSnow" if setting == "winter" else "HouseVillage"
+            return [{"model": model(kind), "scale": [r2(w / 6.0), r2(h / 3.0), r2(d / 5.0)]}]
+        return None
 
     def cover_piece(self, kind, c, yaw, y=0.0):
         n = len(self.solids)
@@ -1067,6 +1132,10 @@ class LevelBuilder:
         return {"template": "Templates/WarExplosions", "name": "WarExplosions",
                 "components": [{"type": "WarExplosionsManager", "totalLaunchers": launchers,
                                 "explosionMinInterval": lo, "explosionMaxInterval": hi}]}
+
+
+def model(name):
+    return {"asset": "models/" + name}
 
 
 def split_solid(piece):
