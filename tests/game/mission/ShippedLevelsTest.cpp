@@ -31,6 +31,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ModelRenderer.h"
 #include "platform/render/RenderSettings.h"
 #include "support/TempDir.h"
 
@@ -164,14 +165,19 @@ TEST_F(ShippedLevels, EachLevelIsABattlefieldWithASquadAndItsAmbience) {
     for (Light* l : scene.All<Light>()) suns += l->lightType == LightType::Directional ? 1 : 0;
     EXPECT_EQ(suns, 1);
 
-    // Solid scenery that can be seen: static colliders carrying renderers,
-    // ground included, and nothing solid the player has to run through.
-    int solidVisible = 0;
+    // Solid scenery that can be seen: static colliders carrying renderers
+    // (shapes or models), ground included, and nothing solid the player has
+    // to run through.
+    int solidVisible = 0, modelled = 0;
     for (BoxCollider* c : scene.All<BoxCollider>()) {
       if (c->isTrigger || c->sceneObject().GetComponent<Rigidbody>()) continue;
-      if (c->sceneObject().GetComponentInChildren<MeshRenderer>(true)) ++solidVisible;
+      const bool model = c->sceneObject().GetComponentInChildren<ModelRenderer>(true) != nullptr;
+      if (model || c->sceneObject().GetComponentInChildren<MeshRenderer>(true)) ++solidVisible;
+      if (model) ++modelled;
     }
     EXPECT_GE(solidVisible, 30);
+    // The props, houses and trees are the shipped models, not boxes.
+    EXPECT_GE(modelled, 10);
   }
 }
 
