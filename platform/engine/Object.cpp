@@ -38,6 +38,12 @@ uint32_t Issue(uint32_t generation) {
   return generation;
 }
 
+// The table last looked up and the engine it belongs to: handles are read
+// far more often than engines come and go. Its engine's state forgets it on
+// the way out, so a later engine at the same address looks its own up.
+const Engine* g_cachedEngine = nullptr;
+HandleTable* g_cachedTable = nullptr;
+
 // The running engine's table. Objects made with no engine running (a tool,
 // a test without frames) share the process's stand-in.
 struct EngineHandles {
@@ -46,6 +52,7 @@ struct EngineHandles {
   EngineHandles(const EngineHandles&) = delete;
   EngineHandles& operator=(const EngineHandles&) = delete;
   ~EngineHandles() {
+    if (g_cachedTable == table) g_cachedTable = nullptr;
     // An object may outlive its engine (held outside the scene); it still
     // gives its slot back on the way out.
     table->orphaned = true;
@@ -53,7 +60,14 @@ struct EngineHandles {
   }
 };
 
-HandleTable& Table() { return *PerEngine<EngineHandles>().table; }
+HandleTable& Table() {
+  const Engine* engine = Engine::Current();
+  if (g_cachedTable && g_cachedEngine == engine) return *g_cachedTable;
+  HandleTable* table = PerEngine<EngineHandles>().table;
+  g_cachedEngine = engine;
+  g_cachedTable = table;
+  return *table;
+}
 
 }  // namespace
 
