@@ -158,6 +158,41 @@ TEST(SoldierBrain, HearsShotsOfTheOtherSideWithinListenRange) {
   EXPECT_NEAR(deaf.object->transform().position().z, 0.0f, 0.05f);
 }
 
+TEST(SoldierBrain, AShotHeardMakesAnIdleSoldierLookRoundAtOnceButNotEveryFrame) {
+  Engine e(SoldierEngineOptions());
+  AddGround();
+  Soldier listener = MakeSoldier("Listener", 2, {0, 0, 0}, 0);
+  Soldier ally = MakeSoldier("Ally", 1, {0, 0, 12}, 180);
+  SetRanges(listener.brain, 20, 30, 40);
+  SetRanges(ally.brain, 0, 0, 0);
+  // After its first look its regular looks are far apart: only a noise can
+  // make it look again soon.
+  listener.brain->scanInterval = 30;
+  listener.brain->scanJitter = 0;
+  ally.object->SetActive(false);
+  e.RunFrames(20);
+  ally.object->SetActive(true);
+  e.RunFrames(2);
+  ASSERT_FALSE(listener.brain->isAttacking());
+  ShotNoise::Emit({0, 1.5f, 12}, 1);
+  e.RunFrames(1);
+  EXPECT_TRUE(listener.brain->isAttacking());
+  EXPECT_EQ(listener.brain->target(), ally.object.get());
+
+  // Having just looked, it waits out the gap however many shots it hears
+  // meanwhile, then looks.
+  listener.brain->hearLookGap = 0.5f;
+  listener.brain->FinishAttack();
+  int framesToLook = 0;
+  while (!listener.brain->isAttacking() && framesToLook < 120) {
+    ShotNoise::Emit({0, 1.5f, 12}, 1);
+    e.Frame();
+    ++framesToLook;
+  }
+  EXPECT_GE(framesToLook, 27);  // about 0.5 s at 60 frames a second
+  EXPECT_LE(framesToLook, 32);
+}
+
 TEST(SoldierBrain, GoesRoundAWallToItsDestinationWithoutPassingThrough) {
   Engine e(SoldierEngineOptions());
   AddGround();
