@@ -347,6 +347,13 @@ void AutoplayBot::Play(LevelManager&, PlayerCharacter& player) {
       HoldFire(false);
       Tap("ReloadBtn");
       nextTapAt_ = now + 0.6;
+    } else if (!target_ && enemiesNear_ && now - lastSeenTarget_ > 0.3 && !weapon->reloading() &&
+               weapon->Ammo() > 0 && weapon->BulletsLeft() < weapon->bulletsPerClip * 0.6f) {
+      // Mid-fight, out of every enemy's sight: a skilled player reloads now,
+      // in cover, rather than run dry when the next one shows itself.
+      HoldFire(false);
+      Tap("ReloadBtn");
+      nextTapAt_ = now + 0.6;
     } else if (!target_ && now - lastSeenTarget_ > 1.5 && !weapon->reloading() && weapon->Ammo() > 0 &&
                weapon->BulletsLeft() < weapon->bulletsPerClip * 0.35f) {
       // A lull: top the magazine up before the next fight.
@@ -494,6 +501,7 @@ SoldierBrain* AutoplayBot::PickTarget(PlayerCharacter& player) {
     if (d <= kSightRange) candidates.push_back({b, d});
   }
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.dist < b.dist; });
+  enemiesNear_ = !candidates.empty();
   Physics::QueryBatch batch;
   SoldierBrain* current = target_.get();
   float currentDist = -1;

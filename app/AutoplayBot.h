@@ -151,6 +151,10 @@ class AutoplayBot : public Component {
   double reactionDelay_ = 0.3;
   double lastScan_ = -1;
   double lastSeenTarget_ = -1;
+  // Enemies alive within sight range at the last look, seen or not: with
+  // some near and none in view, every one of them is behind cover from the
+  // player, or the player behind cover from them.
+  bool enemiesNear_ = false;
   double nextBurstChange_ = 0;
   bool burstOn_ = false;
   double nextTapAt_ = 0;
