@@ -166,14 +166,14 @@ std::string DescribeStored(const PreferenceStore::Entry* e) {
 
 // Each command's arguments are read by one of these; `needs` says what a
 // command without its arguments lacks ("frames needs a number of frames").
-using ArgsParser = bool (*)(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c,
+using ArgsParser = bool (*)(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c,
                             std::string* error);
 
 }  // namespace
 
 // One row a command. Parsing, running and the help text read this table and
 // nothing else, so a command is added in one place.
-struct ScriptCommandSpec {
+struct ScriptCommandRow {
   const char* name;
   const char* args;  // as the help shows them
   const char* help;  // continued lines start with '\n'
@@ -184,20 +184,20 @@ struct ScriptCommandSpec {
 
 namespace {
 
-bool NeedArgs(const ScriptCommandSpec& spec, const std::string& args, std::string* error) {
+bool NeedArgs(const ScriptCommandRow& command, const std::string& args, std::string* error) {
   if (!args.empty()) return true;
-  *error = std::string(spec.name) + " needs " + spec.needs;
+  *error = std::string(command.name) + " needs " + command.needs;
   return false;
 }
 
-bool NoArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand*, std::string* error) {
+bool NoArgs(const ScriptCommandRow& command, const std::string& args, ScriptCommand*, std::string* error) {
   if (args.empty()) return true;
-  *error = std::string(spec.name) + " takes nothing after it, found \"" + args + "\"";
+  *error = std::string(command.name) + " takes nothing after it, found \"" + args + "\"";
   return false;
 }
 
-bool CountArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
-  if (!NeedArgs(spec, args, error)) return false;
+bool CountArg(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NeedArgs(command, args, error)) return false;
   if (!ParseCount(args, &c->number)) {
     *error = "expected a whole number of frames, 0 or more, found \"" + args + "\"";
     return false;
@@ -206,8 +206,8 @@ bool CountArg(const ScriptCommandSpec& spec, const std::string& args, ScriptComm
   return true;
 }
 
-bool SecondsArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
-  if (!NeedArgs(spec, args, error)) return false;
+bool SecondsArg(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NeedArgs(command, args, error)) return false;
   if (!ParseNumber(args, &c->number) || c->number < 0) {
     *error = "expected a number of seconds, 0 or more, found \"" + args + "\"";
     return false;
@@ -216,22 +216,22 @@ bool SecondsArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCo
   return true;
 }
 
-bool NameArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
-  return NeedArgs(spec, args, error) && TakeName(args, &c->name, error);
+bool NameArg(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c, std::string* error) {
+  return NeedArgs(command, args, error) && TakeName(args, &c->name, error);
 }
 
-bool NameAndSecondsArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c,
+bool NameAndSecondsArgs(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c,
                         std::string* error) {
-  return NeedArgs(spec, args, error) && SplitNameAndSeconds(args, c, error);
+  return NeedArgs(command, args, error) && SplitNameAndSeconds(args, c, error);
 }
 
 // NAME VALUE, the value a number: the last word.
-bool NameAndNumberArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c,
+bool NameAndNumberArgs(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c,
                        std::string* error) {
-  if (!NeedArgs(spec, args, error)) return false;
+  if (!NeedArgs(command, args, error)) return false;
   size_t cut = args.find_last_of(" \t");
   if (cut == std::string::npos) {
-    *error = std::string(spec.name) + " needs " + spec.needs;
+    *error = std::string(command.name) + " needs " + command.needs;
     return false;
   }
   std::string value = Trim(args.substr(cut + 1));
@@ -245,27 +245,27 @@ bool NameAndNumberArgs(const ScriptCommandSpec& spec, const std::string& args, S
 }
 
 // NAME TEXT, the text the rest of the line (maybe empty: a label may be blank).
-bool NameAndTextArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
-  return NeedArgs(spec, args, error) && TakeWord(args, &c->name, &c->text, error);
+bool NameAndTextArgs(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c, std::string* error) {
+  return NeedArgs(command, args, error) && TakeWord(args, &c->name, &c->text, error);
 }
 
 // KEY VALUE: a stored value is never empty in the dump.
-bool KeyAndValueArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
-  if (!NameAndTextArgs(spec, args, c, error)) return false;
+bool KeyAndValueArgs(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NameAndTextArgs(command, args, c, error)) return false;
   if (!c->text.empty()) return true;
-  *error = std::string(spec.name) + " needs a value after the key";
+  *error = std::string(command.name) + " needs a value after the key";
   return false;
 }
 
-bool NameAndKeyArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
-  if (!NameAndTextArgs(spec, args, c, error)) return false;
+bool NameAndKeyArgs(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NameAndTextArgs(command, args, c, error)) return false;
   if (!c->text.empty() && c->text.find_first_of(" \t") == std::string::npos) return true;
-  *error = std::string(spec.name) + " needs one key after the label's name";
+  *error = std::string(command.name) + " needs one key after the label's name";
   return false;
 }
 
-bool NumberArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
-  if (!NeedArgs(spec, args, error)) return false;
+bool NumberArg(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NeedArgs(command, args, error)) return false;
   if (!ParseNumber(args, &c->number)) {
     *error = "expected a number for the time scale, found \"" + args + "\"";
     return false;
@@ -276,8 +276,8 @@ bool NumberArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCom
 }
 
 // One of the words of the row's `args`, written "on|off".
-bool ChoiceArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
-  std::string choices = spec.args, expected;
+bool ChoiceArg(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c, std::string* error) {
+  std::string choices = command.args, expected;
   for (size_t at = 0; at <= choices.size();) {
     size_t bar = std::min(choices.find('|', at), choices.size());
     std::string choice = choices.substr(at, bar - at);
@@ -285,22 +285,22 @@ bool ChoiceArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCom
       c->name = args;
       return true;
     }
-    expected += (expected.empty() ? "" : " or ") + Quote(std::string(spec.name) + " " + choice);
+    expected += (expected.empty() ? "" : " or ") + Quote(std::string(command.name) + " " + choice);
     at = bar + 1;
   }
-  *error = "expected " + expected + ", found " + Quote(std::string(spec.name) + " " + args);
+  *error = "expected " + expected + ", found " + Quote(std::string(command.name) + " " + args);
   return false;
 }
 
-bool TextArg(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
-  if (!NeedArgs(spec, args, error)) return false;
+bool TextArg(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NeedArgs(command, args, error)) return false;
   c->text = args;
   return true;
 }
 
 // hit|headshot|hurt [SECONDS]
-bool FeedbackArgs(const ScriptCommandSpec& spec, const std::string& args, ScriptCommand* c, std::string* error) {
-  if (!NameAndSecondsArgs(spec, args, c, error)) return false;
+bool FeedbackArgs(const ScriptCommandRow& command, const std::string& args, ScriptCommand* c, std::string* error) {
+  if (!NameAndSecondsArgs(command, args, c, error)) return false;
   if (c->name == "hit" || c->name == "headshot" || c->name == "hurt") return true;
   *error = "expected until-feedback hit, headshot or hurt, found " + Quote("until-feedback " + c->name);
   return false;
@@ -319,9 +319,9 @@ const PreferenceStore::Entry* FindStored(const std::vector<PreferenceStore::Entr
 
 }  // namespace
 
-const std::vector<ScriptCommandSpec>& ScriptDriver::Commands() {
+const std::vector<ScriptCommandRow>& ScriptDriver::Commands() {
   using D = ScriptDriver;
-  static const std::vector<ScriptCommandSpec> table = {
+  static const std::vector<ScriptCommandRow> table = {
       {"frames", "N", "run N frames", "a number of frames", CountArg,
        [](D& d, Engine&, const ScriptCommand& c) {
          d.continuation_ = [&d, n = c.number, i = 0LL](Engine& e) mutable -> std::optional<std::string> {
@@ -547,10 +547,10 @@ std::string ScriptHelp() {
   std::string text =
       "A script (--headless --script FILE) plays the game through its interface, one command a line;\n"
       "empty lines and lines starting with '#' are skipped.\n\n";
-  auto usage = [](const ScriptCommandSpec& s) { return std::string("  ") + s.name + (*s.args ? " " : "") + s.args; };
+  auto usage = [](const ScriptCommandRow& s) { return std::string("  ") + s.name + (*s.args ? " " : "") + s.args; };
   size_t column = 0;
-  for (const ScriptCommandSpec& s : ScriptDriver::Commands()) column = std::max(column, usage(s).size() + 2);
-  for (const ScriptCommandSpec& s : ScriptDriver::Commands()) {
+  for (const ScriptCommandRow& s : ScriptDriver::Commands()) column = std::max(column, usage(s).size() + 2);
+  for (const ScriptCommandRow& s : ScriptDriver::Commands()) {
     std::string left = usage(s);
     left.resize(column, ' ');
     std::string help = s.help;
@@ -575,7 +575,7 @@ namespace {
 bool ParseLine(const std::string& line, ScriptCommand* c, std::string* error) {
   std::string args;
   if (!TakeWord(line, &c->verb, &args, error)) return false;
-  for (const ScriptCommandSpec& s : ScriptDriver::Commands()) {
+  for (const ScriptCommandRow& s : ScriptDriver::Commands()) {
     if (c->verb != s.name) continue;
     c->command = &s;
     return s.parse(s, args, c, error);

@@ -37,12 +37,12 @@ using AutoplayHook = std::function<bool(bool on, std::string* error)>;
 void SetAutoplayHook(AutoplayHook hook);
 
 // A row of the command table: name, arguments, help line, parser, handler.
-struct ScriptCommandSpec;
+struct ScriptCommandRow;
 
 struct ScriptCommand {
   int line = 0;
   std::string verb;
-  const ScriptCommandSpec* command = nullptr;
+  const ScriptCommandRow* command = nullptr;
   std::string name;     // the object, scene, key or switch the command is about
   std::string text;     // the TEXT or VALUE of the line
   double number = 0;    // N, SECONDS or VALUE
@@ -66,7 +66,7 @@ class ScriptDriver {
 
   // Every command a script may use, in the order the help lists them. The
   // handlers are the driver's own, so they may wait over frames.
-  static const std::vector<ScriptCommandSpec>& Commands();
+  static const std::vector<ScriptCommandRow>& Commands();
 
   explicit ScriptDriver(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
 
