@@ -19,7 +19,7 @@ namespace {
 // Very large shapes (the ground) are shaded per pixel: point lights and fog
 // change across a face that spans the battlefield. Everything else is lit
 // on the CPU (see ExpandShapes).
-const char* kMeshVs = R"(#version 300 es
+const char* kMeshVsInputs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aM0;
@@ -28,17 +28,9 @@ layout(location = 4) in vec4 aM2;
 layout(location = 5) in vec4 aM3;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in float aUnlit;
-uniform mat4 uViewProj;
-uniform vec3 uCamPos;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform vec3 uGround;
-out vec3 vEye;
-out vec3 vNormal;
-out vec4 vColor;
-out vec3 vLight;
-out float vUnlit;
+)";
+
+const char* kMeshVsBody = R"(
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -47,7 +39,7 @@ void main() {
   vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-8))));
   // aUnlit: 0 lit, 1 unlit, 2 lit and near a point light.
   bool unlit = aUnlit > 0.5 && aUnlit < 1.5;
-  vLight = unlit ? vec3(1.0) : mix(uGround, uAmbient, 0.5 + 0.5 * n.y) + uSunColor * max(dot(n, -uSunDir), 0.0);
+  vLight = unlit ? vec3(1.0) : SkyAndSun(n);
   vEye = w.xyz - uCamPos;
   vNormal = n;
   vColor = aColor;
@@ -118,7 +110,8 @@ GlMeshPass::~GlMeshPass() {
 
 bool GlMeshPass::Init(std::string* error) {
   if (!(flatProgram_ = LinkProgram(kFlatVs, kFlatFs, "flat mesh", error))) return false;
-  if (!(pixelProgram_ = LinkProgram(kMeshVs, kLitFragmentShader, "mesh", error))) return false;
+  const std::string meshVs = std::string(kMeshVsInputs) + kLitVertexShared + kMeshVsBody;
+  if (!(pixelProgram_ = LinkProgram(meshVs.c_str(), kLitFragmentShader, "mesh", error))) return false;
   if (!(skyProgram_ = LinkProgram(kSkyVs, kSkyFs, "sky", error))) return false;
   flatViewProj_ = Uniform(flatProgram_, "uViewProj");
   const GLuint p = pixelProgram_;

@@ -23,28 +23,18 @@ struct Vertex {
   float weights[4];
 };
 
-// The same lighting as the renderer's per-pixel meshes: sun, sky and ground
-// ambient in the vertex stage, point lights and fog per pixel.
+// The same lighting as the renderer's per-pixel meshes (the shared vertex
+// part and fragment stage): sun, sky and ground ambient per vertex, point
+// lights and fog per pixel.
 const char* kModelVsHead = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aJoints;
 layout(location = 4) in vec4 aWeights;
-uniform mat4 uViewProj;
 uniform mat4 uModel;
 uniform vec4 uTint;
 uniform float uUnlit;
-uniform vec3 uCamPos;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform vec3 uGround;
-out vec3 vEye;
-out vec3 vNormal;
-out vec4 vColor;
-out vec3 vLight;
-out float vUnlit;
 )";
 
 const char* kModelVsSkin = R"(
@@ -67,7 +57,7 @@ void main() {
   vec4 w = m * vec4(aPos, 1.0);
   vec3 n = normalize(mat3(m) * aNormal);
   bool unlit = uUnlit > 0.5;
-  vLight = unlit ? vec3(1.0) : mix(uGround, uAmbient, 0.5 + 0.5 * n.y) + uSunColor * max(dot(n, -uSunDir), 0.0);
+  vLight = unlit ? vec3(1.0) : SkyAndSun(n);
   vEye = w.xyz - uCamPos;
   vNormal = n;
   vColor = aColor * uTint;
@@ -95,8 +85,9 @@ GlModelPass::~GlModelPass() {
 }
 
 bool GlModelPass::Init(std::string* error) {
-  const std::string rigid = std::string(kModelVsHead) + kModelVsRigid + kModelVsBody;
-  const std::string skinned = std::string(kModelVsHead) + kModelVsSkin + kModelVsBody;
+  const std::string head = std::string(kModelVsHead) + kLitVertexShared;
+  const std::string rigid = head + kModelVsRigid + kModelVsBody;
+  const std::string skinned = head + kModelVsSkin + kModelVsBody;
   rigid_ = LinkProgram(rigid.c_str(), kLitFragmentShader, "rigid model", error);
   skinned_ = LinkProgram(skinned.c_str(), kLitFragmentShader, "skinned model", error);
   return rigid_ && skinned_;

@@ -58,6 +58,23 @@ std::vector<uint8_t> HalfSize(const std::vector<uint8_t>& src, int w, int h, int
 
 }  // namespace
 
+const char* const kLitVertexShared = R"(
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uGround;
+out vec3 vEye;
+out vec3 vNormal;
+out vec4 vColor;
+out vec3 vLight;
+out float vUnlit;
+vec3 SkyAndSun(vec3 n) {
+  return mix(uGround, uAmbient, 0.5 + 0.5 * n.y) + uSunColor * max(dot(n, -uSunDir), 0.0);
+}
+)";
+
 // Shared by the shape and model passes: the vertex stage brings the sun and
 // ambient light, this adds the point lights and the fog per pixel.
 const char* const kLitFragmentShader = R"(#version 300 es

@@ -14,6 +14,11 @@ namespace fl {
 // names it in the message).
 GLuint LinkProgram(const char* vs, const char* fs, const char* what, std::string* error);
 
+// What the vertex stage of every shaded mesh shares, after its own inputs:
+// the camera and light uniforms, the outputs the lit fragment stage reads,
+// and SkyAndSun(n), the sun plus sky-to-ground ambient on a world normal.
+extern const char* const kLitVertexShared;
+
 // The lit fragment stage of every shaded mesh (inputs vEye, vNormal, vColor,
 // vLight, vUnlit): point lights and fog.
 extern const char* const kLitFragmentShader;
