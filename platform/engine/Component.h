@@ -1,9 +1,12 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/engine/Object.h"
@@ -16,6 +19,37 @@ class Transform;
 class Collider;
 struct TypeInfo;
 enum class GameCall;
+
+namespace detail {
+// dynamic_cast<T*> of a component, remembered per most-derived type: where
+// a T part sits inside an object depends on the object's type alone, so
+// the first cast of each type is asked of the run-time type information
+// and later ones are a table look-up. Looking components up by type is
+// what soldiers, colliders and the interface do all frame, and the full
+// cast walks the class hierarchy every time. Each thread keeps its own table.
+template <class T, class C>
+T* ComponentCast(C* c) {
+  if (!c) return nullptr;
+  struct Seen {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = 0;
+    bool is = false;
+  };
+  static thread_local Seen seen[16];
+  const std::type_info& type = typeid(*c);
+  Seen& s = seen[(reinterpret_cast<std::uintptr_t>(&type) >> 4) & 15];
+  if (s.type != &type) {
+    T* t = dynamic_cast<T*>(c);
+    s.type = &type;
+    s.is = t != nullptr;
+    s.offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : 0;
+    return t;
+  }
+  if (!s.is) return nullptr;
+  using Bytes = std::conditional_t<std::is_const_v<C>, const char*, char*>;
+  return reinterpret_cast<T*>(reinterpret_cast<Bytes>(c) + s.offset);
+}
+}  // namespace detail
 
 // A behaviour attached to a scene object. Hooks run in a fixed order:
 //   onCreate (once, first time the object is active) -> onEnable ->

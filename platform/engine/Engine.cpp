@@ -14,9 +14,12 @@
 #include "platform/engine/World.h"
 
 namespace fl {
+
+Engine* detail::g_runningEngine = nullptr;
+
 namespace {
 
-Engine* g_current = nullptr;
+Engine*& g_current = detail::g_runningEngine;
 
 double WallSeconds() {
   using namespace std::chrono;
@@ -44,7 +47,6 @@ Engine::~Engine() {
   g_current = nullptr;
 }
 
-Engine* Engine::Current() { return g_current; }
 
 int detail::NextEngineStateSlot() {
   static int next = 0;

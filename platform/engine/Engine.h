@@ -15,6 +15,13 @@ namespace fl {
 
 class World;
 class ObjectTemplate;
+class Engine;
+
+namespace detail {
+// The running engine (null between engines). Read inline: every handle
+// look-up and every per-engine state asks for it.
+extern Engine* g_runningEngine;
+}  // namespace detail
 
 struct EngineOptions {
   // Frame length of a headless run or a test; ignored with the wall clock.
@@ -35,7 +42,7 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  static Engine* Current();
+  static Engine* Current() { return detail::g_runningEngine; }
   static Engine& Get();
 
   // One frame with the configured clock, or with an explicit real length.

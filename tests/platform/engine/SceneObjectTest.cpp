@@ -220,5 +220,38 @@ TEST_F(SceneObjectTest, ComponentsInChildrenHonourInactiveObjects) {
   EXPECT_EQ(hc->name(), "C");
 }
 
+// A listener interface sits behind the component part of the classes that
+// take it, so a cast to it moves the pointer; lookups by type are
+// remembered per class, so they are asked again and again here, mixed.
+struct Hearing {
+  virtual ~Hearing() = default;
+  int heard = 0;
+};
+struct Ears : Component, Hearing {};
+struct KeenEars : Ears {};
+struct Deaf : Component {};
+
+TEST_F(SceneObjectTest, LookupsByTypeFindBasesAndInterfacesEveryTime) {
+  SceneObject* a = SceneObject::Create("A");
+  auto* deaf = a->AddComponent<Deaf>();
+  auto* keen = a->AddComponent<KeenEars>();
+  SceneObject* b = SceneObject::Create("B");
+  auto* ears = b->AddComponent<Ears>();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(a->GetComponent<Hearing>(), static_cast<Hearing*>(keen));
+    EXPECT_NE(static_cast<void*>(a->GetComponent<Hearing>()), static_cast<void*>(keen)) << "the interface sits apart";
+    EXPECT_EQ(a->GetComponent<Ears>(), keen);
+    EXPECT_EQ(a->GetComponent<Deaf>(), deaf);
+    EXPECT_EQ(b->GetComponent<Hearing>(), static_cast<Hearing*>(ears));
+    EXPECT_EQ(b->GetComponent<KeenEars>(), nullptr) << "a base is not the class made from it";
+    EXPECT_EQ(b->GetComponent<Deaf>(), nullptr);
+    EXPECT_EQ(a->GetComponents<Hearing>(), (std::vector<Hearing*>{keen}));
+    const SceneObject* constA = a;
+    EXPECT_EQ(constA->GetComponent<const Hearing>(), static_cast<const Hearing*>(keen));
+  }
+  a->GetComponent<Hearing>()->heard = 3;
+  EXPECT_EQ(keen->heard, 3);
+}
+
 }  // namespace
 }  // namespace fl::test
