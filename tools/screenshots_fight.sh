@@ -23,12 +23,13 @@ run() {  # run NAME SCRIPT ARGS...
 start='until-scene Level01 20
 until-active PositiveBtn 10
 click PositiveBtn'
+# A single shot's flash lasts a frame or two in a window under Xvfb, so the
+# muzzle picture is the frame the trigger goes down in.
 for w in SMG Carbine AssaultRifle Shotgun Sniper LMG; do
   run "weapon_$w" "$start
 wait 3
 screenshot $out/weapon_$w.png
 down FireBtn
-frames 2
 screenshot $out/muzzle_$w.png
 up FireBtn" --level 0 --weapon "$w"
 done
@@ -41,7 +42,6 @@ up SwitchBtn
 wait 2
 screenshot $out/weapon_Pistol.png
 down FireBtn
-frames 2
 screenshot $out/muzzle_Pistol.png
 up FireBtn" --level 0
 run scope "$start
@@ -58,9 +58,13 @@ screenshot $out/hit_marker.png
 until-feedback headshot 120
 screenshot $out/headshot_marker.png
 wait 0.5
-screenshot $out/headshot_death.png
+screenshot $out/headshot_death.png" --level 0
+# The first level's bot is seldom hit after its first waves; the fourth
+# level's enemies hit back soon enough to catch the pointer.
+run hurt "${start/Level01/Level04}
+autoplay on
 until-feedback hurt 120
-screenshot $out/damage_indicator.png" --level 0
+screenshot $out/damage_indicator.png" --level 3
 burst=""
 for i in $(seq -w 1 40); do burst+=$'wait 0.25\n'"screenshot $out/burst_$i.png"$'\n'; done
 run burst "${start/Level01/Level04}
