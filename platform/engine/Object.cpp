@@ -60,13 +60,20 @@ struct EngineHandles {
   }
 };
 
-HandleTable& Table() {
-  const Engine* engine = Engine::Current();
-  if (g_cachedTable && g_cachedEngine == engine) return *g_cachedTable;
+// Kept out of line, so that the common case below is a few loads and a
+// compare that inlines into every handle look-up.
+[[gnu::noinline]] HandleTable& LookUpTable(const Engine* engine) {
   HandleTable* table = PerEngine<EngineHandles>().table;
   g_cachedEngine = engine;
   g_cachedTable = table;
   return *table;
+}
+
+inline HandleTable& Table() {
+  const Engine* engine = Engine::Current();
+  if (g_cachedTable && g_cachedEngine == engine) [[likely]]
+    return *g_cachedTable;
+  return LookUpTable(engine);
 }
 
 }  // namespace
