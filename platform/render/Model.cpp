@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +52,433 @@ bool NoRead(std::vector<unsigned char>*, std::string* err, const std::string& p,
   return false;
 }
 bool NoWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
+
+// ---- A quick reader for the files the game ships ----
+//
+// The general glTF library builds a tree of every JSON value of the file
+// and then a model of everything glTF can say; for the soldiers' files,
+// hundreds of accessors and animation channels each, that was most of a
+// level's load. This reader takes the JSON in one pass into a flat list and
+// copies out only what the model is built from. It reads the well-formed
+// files the exporter writes; at the first thing it does not expect (a
+// string with escapes, an outside file, a sparse accessor, a field of an
+// odd kind), it gives up and the general library reads the file, so a
+// damaged file is reported as before.
+namespace quick {
+
+struct Value {
+  enum Kind : uint8_t { Null, Bool, Number, String, Array, Object };
+  Kind kind = Null;
+  bool truth = false;    // a Bool's value
+  bool integer = false;  // a Number without fraction or exponent
+  std::string_view text;  // a Number's token, a String's contents
+  uint32_t first = 0, count = 0;  // a container's items in Doc::items / keys
+};
+
+struct Doc {
+  std::vector<Value> values;
+  std::vector<uint32_t> items;
+  std::vector<std::string_view> keys;  // an object's member names, by item
+  const Value& root() const { return values[0]; }
+  const Value& Item(const Value& container, uint32_t i) const { return values[items[container.first + i]]; }
+  // The member named `key` (the last one, as the general reader keeps), or null.
+  const Value* Get(const Value& object, std::string_view key) const {
+    if (object.kind != Value::Object) return nullptr;
+    for (uint32_t i = object.count; i-- > 0;)
+      if (keys[object.first + i] == key) return &values[items[object.first + i]];
+    return nullptr;
+  }
+};
+
+class Parser {
+ public:
+  Parser(std::string_view text, Doc& doc) : s_(text), doc_(doc) {}
+
+  bool Parse() {
+    doc_.values.clear();
+    doc_.items.clear();
+    doc_.keys.clear();
+    doc_.values.reserve(s_.size() / 8);
+    uint32_t root;
+    if (!ParseValue(0, root)) return false;
+    SkipSpace();
+    return p_ == s_.size();
+  }
+
+ private:
+  void SkipSpace() {
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\n' || s_[p_] == '\r' || s_[p_] == '\t')) ++p_;
+  }
+  bool Literal(std::string_view word) {
+    if (s_.substr(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+  // Plain printable ASCII only: anything else is left to the general reader.
+  bool ParseString(std::string_view& out) {
+    if (p_ >= s_.size() || s_[p_] != '"') return false;
+    size_t start = ++p_;
+    while (p_ < s_.size()) {
+      unsigned char c = static_cast<unsigned char>(s_[p_]);
+      if (c == '"') {
+        out = s_.substr(start, p_ - start);
+        ++p_;
+        return true;
+      }
+      if (c == '\\' || c < 0x20 || c >= 0x80) return false;
+      ++p_;
+    }
+    return false;
+  }
+  bool Digits() {
+    size_t start = p_;
+    while (p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '9') ++p_;
+    return p_ > start;
+  }
+  bool ParseNumber(Value& v) {
+    size_t start = p_;
+    if (p_ < s_.size() && s_[p_] == '-') ++p_;
+    if (p_ < s_.size() && s_[p_] == '0') {
+      ++p_;
+    } else if (!Digits()) {
+      return false;
+    }
+    v.integer = true;
+    if (p_ < s_.size() && s_[p_] == '.') {
+      ++p_;
+      if (!Digits()) return false;
+      v.integer = false;
+    }
+    if (p_ < s_.size() && (s_[p_] == 'e' || s_[p_] == 'E')) {
+      ++p_;
+      if (p_ < s_.size() && (s_[p_] == '+' || s_[p_] == '-')) ++p_;
+      if (!Digits()) return false;
+      v.integer = false;
+    }
+    v.kind = Value::Number;
+    v.text = s_.substr(start, p_ - start);
+    return true;
+  }
+  bool ParseValue(int depth, uint32_t& index) {
+    if (depth > 64) return false;
+    SkipSpace();
+    if (p_ >= s_.size()) return false;
+    index = static_cast<uint32_t>(doc_.values.size());
+    doc_.values.emplace_back();
+    Value v;
+    char c = s_[p_];
+    if (c == '{' || c == '[') {
+      const bool object = c == '{';
+      v.kind = object ? Value::Object : Value::Array;
+      ++p_;
+      const size_t mark = stack_.size();
+      SkipSpace();
+      if (p_ < s_.size() && s_[p_] == (object ? '}' : ']')) {
+        ++p_;
+      } else {
+        for (;;) {
+          std::string_view key;
+          if (object) {
+            SkipSpace();
+            if (!ParseString(key)) return false;
+            SkipSpace();
+            if (p_ >= s_.size() || s_[p_] != ':') return false;
+            ++p_;
+          }
+          uint32_t child;
+          if (!ParseValue(depth + 1, child)) return false;
+          stack_.emplace_back(key, child);
+          SkipSpace();
+          if (p_ >= s_.size()) return false;
+          if (s_[p_] == ',') {
+            ++p_;
+            continue;
+          }
+          if (s_[p_] != (object ? '}' : ']')) return false;
+          ++p_;
+          break;
+        }
+      }
+      v.first = static_cast<uint32_t>(doc_.items.size());
+      v.count = static_cast<uint32_t>(stack_.size() - mark);
+      for (size_t i = mark; i < stack_.size(); ++i) {
+        doc_.keys.push_back(stack_[i].first);
+        doc_.items.push_back(stack_[i].second);
+      }
+      stack_.resize(mark);
+    } else if (c == '"') {
+      v.kind = Value::String;
+      if (!ParseString(v.text)) return false;
+    } else if (c == 't' || c == 'f') {
+      v.kind = Value::Bool;
+      v.truth = c == 't';
+      if (!Literal(v.truth ? "true" : "false")) return false;
+    } else if (c == 'n') {
+      if (!Literal("null")) return false;
+    } else if (!ParseNumber(v)) {
+      return false;
+    }
+    doc_.values[index] = v;
+    return true;
+  }
+
+  std::string_view s_;
+  size_t p_ = 0;
+  Doc& doc_;
+  std::vector<std::pair<std::string_view, uint32_t>> stack_;
+};
+
+// Field readers: false when the field is there but not of the kind asked
+// for (the general reader decides what that means). A missing field keeps
+// the default already in `out`, unless it is required.
+bool Int(const Value* v, int& out, bool required = false) {
+  if (!v) return !required;
+  if (v->kind != Value::Number || !v->integer || v->text.size() > 11) return false;
+  char buf[16];
+  std::memcpy(buf, v->text.data(), v->text.size());
+  buf[v->text.size()] = 0;
+  long long n = std::strtoll(buf, nullptr, 10);
+  if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return false;
+  out = static_cast<int>(n);
+  return true;
+}
+bool Size(const Value* v, size_t& out, bool required = false) {
+  if (!v) return !required;
+  int n = 0;
+  if (!Int(v, n) || n < 0) return false;
+  out = static_cast<size_t>(n);
+  return true;
+}
+bool Number(const Value& v, double& out) {
+  if (v.kind != Value::Number || v.text.size() > 60) return false;
+  // As the general reader reads numbers, so both give the same bits.
+  char buf[64];
+  std::memcpy(buf, v.text.data(), v.text.size());
+  buf[v.text.size()] = 0;
+  out = std::strtod(buf, nullptr);
+  return true;
+}
+bool Str(const Value* v, std::string& out, bool required = false) {
+  if (!v) return !required;
+  if (v->kind != Value::String) return false;
+  out.assign(v->text);
+  return true;
+}
+bool Numbers(const Doc& d, const Value* v, std::vector<double>& out) {
+  if (!v) return true;
+  if (v->kind != Value::Array) return false;
+  out.resize(v->count);
+  for (uint32_t i = 0; i < v->count; ++i)
+    if (!Number(d.Item(*v, i), out[i])) return false;
+  return true;
+}
+bool Ints(const Doc& d, const Value* v, std::vector<int>& out) {
+  if (!v) return true;
+  if (v->kind != Value::Array) return false;
+  out.resize(v->count);
+  for (uint32_t i = 0; i < v->count; ++i)
+    if (!Int(&d.Item(*v, i), out[i], true)) return false;
+  return true;
+}
+// Every element of the top-level list `name`, each an object.
+template <class Each>
+bool List(const Doc& d, const char* name, Each each) {
+  const Value* list = d.Get(d.root(), name);
+  if (!list) return true;
+  if (list->kind != Value::Array) return false;
+  for (uint32_t i = 0; i < list->count; ++i) {
+    const Value& o = d.Item(*list, i);
+    if (o.kind != Value::Object || !each(o)) return false;
+  }
+  return true;
+}
+
+bool TypeOf(std::string_view t, int& out) {
+  static const std::pair<std::string_view, int> kTypes[] = {
+      {"SCALAR", TINYGLTF_TYPE_SCALAR}, {"VEC2", TINYGLTF_TYPE_VEC2}, {"VEC3", TINYGLTF_TYPE_VEC3},
+      {"VEC4", TINYGLTF_TYPE_VEC4},     {"MAT2", TINYGLTF_TYPE_MAT2}, {"MAT3", TINYGLTF_TYPE_MAT3},
+      {"MAT4", TINYGLTF_TYPE_MAT4}};
+  for (const auto& [name, type] : kTypes)
+    if (name == t) {
+      out = type;
+      return true;
+    }
+  return false;
+}
+
+// The parts of a glTF binary the model is built from, into `g`; false when
+// the file is one for the general reader.
+bool Read(const std::string& bytes, tinygltf::Model& g) {
+  auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  if (bytes.size() < 20 || bytes.compare(0, 4, "glTF") != 0 || u32(4) != 2) return false;
+  const size_t length = u32(8), jsonLength = u32(12);
+  if (length != bytes.size() || u32(16) != 0x4E4F534Au || jsonLength < 1 || jsonLength % 4 != 0 ||
+      jsonLength > length - 20)
+    return false;
+  std::string_view bin;
+  const size_t binAt = 20 + jsonLength;
+  if (binAt != length) {
+    if (length - binAt < 12) return false;
+    const size_t binLength = u32(binAt);
+    if (u32(binAt + 4) != 0x004E4942u || binLength < 4 || binLength % 4 != 0 || binLength > length - binAt - 8)
+      return false;
+    bin = std::string_view(bytes).substr(binAt + 8, binLength);
+  }
+  Doc d;
+  if (!Parser(std::string_view(bytes).substr(20, jsonLength), d).Parse()) return false;
+  if (d.root().kind != Value::Object) return false;
+  const Value* asset = d.Get(d.root(), "asset");
+  const Value* version = asset ? d.Get(*asset, "version") : nullptr;
+  if (!version || version->kind != Value::String) return false;
+
+  bool ok = List(d, "buffers", [&](const Value& o) {
+    tinygltf::Buffer b;
+    size_t byteLength = 0;
+    if (!Size(d.Get(o, "byteLength"), byteLength, true) || d.Get(o, "uri")) return false;
+    if (bin.empty() || byteLength > bin.size()) return false;
+    b.data.assign(bin.begin(), bin.begin() + static_cast<std::ptrdiff_t>(byteLength));
+    g.buffers.push_back(std::move(b));
+    return true;
+  });
+  ok = ok && List(d, "bufferViews", [&](const Value& o) {
+    tinygltf::BufferView v;
+    if (!Int(d.Get(o, "buffer"), v.buffer, true) || !Size(d.Get(o, "byteOffset"), v.byteOffset) ||
+        !Size(d.Get(o, "byteLength"), v.byteLength, true) || !Size(d.Get(o, "byteStride"), v.byteStride))
+      return false;
+    if (v.byteStride > 252 || v.byteStride % 4 != 0) return false;
+    g.bufferViews.push_back(std::move(v));
+    return true;
+  });
+  ok = ok && List(d, "accessors", [&](const Value& o) {
+    tinygltf::Accessor a;
+    std::string type;
+    const Value* normalized = d.Get(o, "normalized");
+    if (d.Get(o, "sparse") || !Int(d.Get(o, "bufferView"), a.bufferView) ||
+        !Size(d.Get(o, "byteOffset"), a.byteOffset) || !Int(d.Get(o, "componentType"), a.componentType, true) ||
+        !Size(d.Get(o, "count"), a.count, true) || !Str(d.Get(o, "type"), type, true) || !TypeOf(type, a.type))
+      return false;
+    if (a.componentType < TINYGLTF_COMPONENT_TYPE_BYTE || a.componentType > TINYGLTF_COMPONENT_TYPE_DOUBLE) return false;
+    if (normalized) {
+      if (normalized->kind != Value::Bool) return false;
+      a.normalized = normalized->truth;
+    }
+    g.accessors.push_back(std::move(a));
+    return true;
+  });
+  ok = ok && List(d, "meshes", [&](const Value& o) {
+    tinygltf::Mesh m;
+    const Value* prims = d.Get(o, "primitives");
+    if (prims) {
+      if (prims->kind != Value::Array) return false;
+      for (uint32_t i = 0; i < prims->count; ++i) {
+        const Value& po = d.Item(*prims, i);
+        tinygltf::Primitive p;
+        p.mode = TINYGLTF_MODE_TRIANGLES;
+        const Value* attrs = d.Get(po, "attributes");
+        if (po.kind != Value::Object || d.Get(po, "targets") || !Int(d.Get(po, "material"), p.material) ||
+            !Int(d.Get(po, "mode"), p.mode) || !Int(d.Get(po, "indices"), p.indices) || !attrs ||
+            attrs->kind != Value::Object)
+          return false;
+        for (uint32_t k = 0; k < attrs->count; ++k) {
+          int index = -1;
+          if (!Int(&d.Item(*attrs, k), index, true)) return false;
+          p.attributes[std::string(d.keys[attrs->first + k])] = index;
+        }
+        m.primitives.push_back(std::move(p));
+      }
+    }
+    g.meshes.push_back(std::move(m));
+    return true;
+  });
+  ok = ok && List(d, "nodes", [&](const Value& o) {
+    tinygltf::Node n;
+    if (d.Get(o, "matrix") || !Str(d.Get(o, "name"), n.name) || !Int(d.Get(o, "mesh"), n.mesh) ||
+        !Ints(d, d.Get(o, "children"), n.children) || !Numbers(d, d.Get(o, "translation"), n.translation) ||
+        !Numbers(d, d.Get(o, "rotation"), n.rotation) || !Numbers(d, d.Get(o, "scale"), n.scale))
+      return false;
+    g.nodes.push_back(std::move(n));
+    return true;
+  });
+  ok = ok && List(d, "materials", [&](const Value& o) {
+    tinygltf::Material m;
+    if (const Value* pbr = d.Get(o, "pbrMetallicRoughness")) {
+      if (pbr->kind != Value::Object) return false;
+      if (const Value* f = d.Get(*pbr, "baseColorFactor")) {
+        std::vector<double> factor;
+        if (!Numbers(d, f, factor) || factor.size() != 4) return false;
+        m.pbrMetallicRoughness.baseColorFactor = factor;
+      }
+      if (const Value* tex = d.Get(*pbr, "baseColorTexture")) {
+        if (tex->kind != Value::Object || !Int(d.Get(*tex, "index"), m.pbrMetallicRoughness.baseColorTexture.index, true))
+          return false;
+      }
+    }
+    g.materials.push_back(std::move(m));
+    return true;
+  });
+  ok = ok && List(d, "textures", [&](const Value& o) {
+    tinygltf::Texture t;
+    if (!Int(d.Get(o, "source"), t.source)) return false;
+    g.textures.push_back(std::move(t));
+    return true;
+  });
+  ok = ok && List(d, "images", [&](const Value& o) {
+    tinygltf::Image im;
+    if (d.Get(o, "uri") || !Int(d.Get(o, "bufferView"), im.bufferView, true)) return false;
+    if (im.bufferView < 0 || static_cast<size_t>(im.bufferView) >= g.bufferViews.size()) return false;
+    const tinygltf::BufferView& v = g.bufferViews[im.bufferView];
+    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= g.buffers.size()) return false;
+    const auto& data = g.buffers[v.buffer].data;
+    if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset) return false;
+    const auto* at = data.data() + v.byteOffset;
+    KeepEncoded(&im, 0, nullptr, nullptr, 0, 0, at, static_cast<int>(v.byteLength), nullptr);
+    g.images.push_back(std::move(im));
+    return true;
+  });
+  ok = ok && List(d, "skins", [&](const Value& o) {
+    tinygltf::Skin s;
+    const Value* joints = d.Get(o, "joints");
+    if (!joints || !Ints(d, joints, s.joints) || !Int(d.Get(o, "inverseBindMatrices"), s.inverseBindMatrices, true))
+      return false;
+    g.skins.push_back(std::move(s));
+    return true;
+  });
+  ok = ok && List(d, "animations", [&](const Value& o) {
+    tinygltf::Animation a;
+    const Value* channels = d.Get(o, "channels");
+    const Value* samplers = d.Get(o, "samplers");
+    if (!Str(d.Get(o, "name"), a.name) || (channels && channels->kind != Value::Array) ||
+        (samplers && samplers->kind != Value::Array))
+      return false;
+    for (uint32_t i = 0; channels && i < channels->count; ++i) {
+      const Value& co = d.Item(*channels, i);
+      const Value* target = d.Get(co, "target");
+      tinygltf::AnimationChannel c;
+      if (co.kind != Value::Object || !Int(d.Get(co, "sampler"), c.sampler, true) || !target ||
+          target->kind != Value::Object || !Int(d.Get(*target, "node"), c.target_node, true) ||
+          !Str(d.Get(*target, "path"), c.target_path, true))
+        return false;
+      a.channels.push_back(std::move(c));
+    }
+    for (uint32_t i = 0; samplers && i < samplers->count; ++i) {
+      const Value& so = d.Item(*samplers, i);
+      tinygltf::AnimationSampler s;
+      if (so.kind != Value::Object || !Int(d.Get(so, "input"), s.input, true) ||
+          !Int(d.Get(so, "output"), s.output, true) || !Str(d.Get(so, "interpolation"), s.interpolation))
+        return false;
+      a.samplers.push_back(std::move(s));
+    }
+    g.animations.push_back(std::move(a));
+    return true;
+  });
+  return ok;
+}
+
+}  // namespace quick
 
 class Reader {
  public:
@@ -267,21 +698,24 @@ void BlendPoses(const ModelPose& a, const ModelPose& b, float t, ModelPose& out)
 }
 
 std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string& display,
-                                    const std::string& clipsJson, std::string* error) {
+                                    const std::string& clipsJson, std::string* error, bool quickRead) {
   auto fail = [&](const std::string& why) -> std::shared_ptr<Model> {
     *error = display + ": " + why;
     return nullptr;
   };
-  tinygltf::TinyGLTF gltf;
-  gltf.SetImageLoader(&KeepEncoded, nullptr);
-  gltf.SetFsCallbacks({&NoFileExists, &NoExpand, &NoRead, &NoWrite, nullptr});
   tinygltf::Model g;
-  std::string err, warn;
   if (bytes.size() > 0x7fffffffu) return fail("too large");
-  if (!gltf.LoadBinaryFromMemory(&g, &err, &warn, reinterpret_cast<const unsigned char*>(bytes.data()),
-                                 static_cast<unsigned int>(bytes.size()))) {
-    while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
-    return fail(err.empty() ? "not a glTF binary" : err);
+  if (!quickRead || !quick::Read(bytes, g)) {
+    g = tinygltf::Model();
+    tinygltf::TinyGLTF gltf;
+    gltf.SetImageLoader(&KeepEncoded, nullptr);
+    gltf.SetFsCallbacks({&NoFileExists, &NoExpand, &NoRead, &NoWrite, nullptr});
+    std::string err, warn;
+    if (!gltf.LoadBinaryFromMemory(&g, &err, &warn, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   static_cast<unsigned int>(bytes.size()))) {
+      while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
+      return fail(err.empty() ? "not a glTF binary" : err);
+    }
   }
   auto model = std::make_shared<Model>();
   Reader reader(g, display);

@@ -105,8 +105,11 @@ class Model : public Asset {
   static std::shared_ptr<Asset> LoadFile(const std::string& path, std::string* error);
   static std::shared_ptr<Model> Load(const std::string& path);
   // Parses a glTF binary already in memory; `display` names it in errors.
+  // The exporter's plain files are read by a quick reader of their own;
+  // anything else, or everything with `quickRead` off, by the general glTF
+  // library (the two give the same model: the tests hold them to it).
   static std::shared_ptr<Model> Parse(const std::string& bytes, const std::string& display,
-                                      const std::string& clipsJson, std::string* error);
+                                      const std::string& clipsJson, std::string* error, bool quickRead = true);
 };
 
 // Blends two poses node by node: `t` 0 keeps `a`, 1 takes `b`.

@@ -137,6 +137,78 @@ TEST(Model, SamplingHoldsTheEndsAndWrapsLoops) {
   EXPECT_FLOAT_EQ(pose.positions[0].x, 0.5f);  // wrapped
 }
 
+// The quick reader the game loads its files with builds, for every shipped
+// model, exactly the model the general glTF library builds.
+TEST(Model, QuickReaderBuildsWhatTheGeneralReaderBuilds) {
+  int seen = 0;
+  for (const auto& entry : fs::directory_iterator(Shipped())) {
+    if (entry.path().extension() != ".glb") continue;
+    const std::string name = entry.path().stem().string();
+    fs::path clipsFile = entry.path();
+    clipsFile.replace_extension(".clips.json");
+    const std::string bytes = Slurp(entry.path());
+    const std::string clips = fs::exists(clipsFile) ? Slurp(clipsFile) : "";
+    std::string quickError, fullError;
+    auto quick = Model::Parse(bytes, name, clips, &quickError, true);
+    auto full = Model::Parse(bytes, name, clips, &fullError, false);
+    ASSERT_TRUE(quick) << quickError;
+    ASSERT_TRUE(full) << fullError;
+    ++seen;
+    SCOPED_TRACE(name);
+    ASSERT_EQ(quick->nodes.size(), full->nodes.size());
+    for (size_t i = 0; i < full->nodes.size(); ++i) {
+      const ModelNode &a = quick->nodes[i], &b = full->nodes[i];
+      EXPECT_EQ(a.name, b.name);
+      EXPECT_EQ(a.parent, b.parent);
+      EXPECT_EQ(a.mesh, b.mesh);
+      EXPECT_TRUE(a.position == b.position && a.rotation == b.rotation && a.scale == b.scale) << "node " << i;
+    }
+    ASSERT_EQ(quick->meshes.size(), full->meshes.size());
+    for (size_t m = 0; m < full->meshes.size(); ++m) {
+      ASSERT_EQ(quick->meshes[m].primitives.size(), full->meshes[m].primitives.size());
+      for (size_t p = 0; p < full->meshes[m].primitives.size(); ++p) {
+        const ModelPrimitive &a = quick->meshes[m].primitives[p], &b = full->meshes[m].primitives[p];
+        EXPECT_EQ(a.indices, b.indices);
+        EXPECT_EQ(a.texture, b.texture);
+        EXPECT_EQ(a.skinned, b.skinned);
+        EXPECT_TRUE(a.baseColor.r == b.baseColor.r && a.baseColor.g == b.baseColor.g && a.baseColor.b == b.baseColor.b &&
+                    a.baseColor.a == b.baseColor.a);
+        ASSERT_EQ(a.vertices.size(), b.vertices.size());
+        for (size_t v = 0; v < b.vertices.size(); ++v)
+          ASSERT_TRUE(a.vertices[v].position == b.vertices[v].position && a.vertices[v].normal == b.vertices[v].normal &&
+                      a.vertices[v].joints == b.vertices[v].joints && a.vertices[v].weights == b.vertices[v].weights)
+              << "mesh " << m << " primitive " << p << " vertex " << v;
+      }
+    }
+    EXPECT_EQ(quick->joints, full->joints);
+    ASSERT_EQ(quick->inverseBind.size(), full->inverseBind.size());
+    for (size_t j = 0; j < full->inverseBind.size(); ++j)
+      EXPECT_TRUE(std::equal(std::begin(quick->inverseBind[j].m), std::end(quick->inverseBind[j].m),
+                             std::begin(full->inverseBind[j].m)))
+          << "joint " << j;
+    ASSERT_EQ(quick->clips.size(), full->clips.size());
+    for (size_t c = 0; c < full->clips.size(); ++c) {
+      const ModelClip &a = quick->clips[c], &b = full->clips[c];
+      EXPECT_EQ(a.name, b.name);
+      EXPECT_EQ(a.length, b.length);
+      EXPECT_EQ(a.loop, b.loop);
+      ASSERT_EQ(a.events.size(), b.events.size());
+      for (size_t e = 0; e < b.events.size(); ++e)
+        EXPECT_TRUE(a.events[e].name == b.events[e].name && a.events[e].time == b.events[e].time);
+      ASSERT_EQ(a.channels.size(), b.channels.size());
+      for (size_t k = 0; k < b.channels.size(); ++k) {
+        EXPECT_EQ(a.channels[k].node, b.channels[k].node);
+        EXPECT_EQ(a.channels[k].path, b.channels[k].path);
+        EXPECT_EQ(a.channels[k].step, b.channels[k].step);
+        EXPECT_EQ(a.channels[k].times, b.channels[k].times);
+        EXPECT_EQ(a.channels[k].values, b.channels[k].values);
+      }
+    }
+    EXPECT_TRUE(quick->boundsMin == full->boundsMin && quick->boundsMax == full->boundsMax);
+  }
+  EXPECT_GE(seen, 30);
+}
+
 // Broken files name the file and what is wrong with it; none crashes.
 TEST(Model, BrokenFilesAreLocatedErrors) {
   test::TempDir dir;
