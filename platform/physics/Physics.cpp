@@ -126,6 +126,31 @@ bool ChainUnchangedSince(const Transform& t, uint64_t clock) {
 
 }  // namespace
 
+struct ColliderRecord;
+
+// What a standing capsule's move met: every collider its queries could
+// hit whose broadphase box reached into the room they search, as it stood.
+// The same capsule asking the same move again among the very same
+// colliders gets the very same answer from Bullet, so it is not asked again.
+struct StandingMove {
+  struct Near {
+    const ColliderRecord* record;
+    uint64_t handle;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 dims;
+    ColliderShape kind;
+    bool operator==(const Near&) const = default;
+  };
+  bool valid = false;
+  Vector3 start{}, p1{}, p2{}, motion{};
+  float radius = 0;
+  CapsuleMoveOptions options;
+  CapsuleMove result;
+  std::vector<Near> near;
+  std::vector<Near> scratch;
+};
+
 // One collider as the collision world knows it.
 struct ColliderRecord {
   Collider* collider = nullptr;
@@ -150,6 +175,8 @@ struct ColliderRecord {
   mutable int8_t hasBody = -1;
   mutable uint64_t hasBodyRegistrations = 0;
   mutable uint64_t hasBodyClock = 0;
+  // A capsule's last move that stood still (see Physics::MoveCapsule).
+  std::unique_ptr<StandingMove> standing;
 };
 
 struct PhysicsWorld::Impl {
@@ -1047,6 +1074,52 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
   Vector3 offset{};  // how far the capsule has gone so far
   float minGroundY = std::cos(opt.slopeLimit * Mathf::Deg2Rad);
 
+  // A capsule standing on the ground asks, frame after frame, for a move
+  // with no way across: out of nothing, down onto the same ground. Where
+  // nothing in reach of its queries changed since the last such move, the
+  // answer is that move's, and Bullet is not asked again.
+  auto* self = static_cast<ColliderRecord*>(capsule.body_);
+  const bool standingMove = self && motion.x == 0 && motion.z == 0 && motion.y <= 0;
+  StandingMove* standing = nullptr;
+  if (standingMove) {
+    if (!self->standing) self->standing = std::make_unique<StandingMove>();
+    standing = self->standing.get();
+    // The room both queries search: the capsule where it stands and swept
+    // down by the whole of the move, with room to spare.
+    const float down = -motion.y + opt.groundSnap;
+    const float pad = radius + 0.1f;
+    Vector3 lo = Vector3::Min(p1, p2) - Vector3{pad, pad + std::max(0.0f, down), pad};
+    Vector3 hi = Vector3::Max(p1, p2) + Vector3{pad, pad, pad};
+    const btVector3 blo = ToBt(lo), bhi = ToBt(hi);
+    std::vector<StandingMove::Near>& near = standing->scratch;
+    near.clear();
+    // Only what the queries' filter lets through can change their answer:
+    // the capsule's own colliders, triggers and layers outside the mask are
+    // never asked about. Something that starts or stops passing the filter
+    // comes or goes from the list, which then differs.
+    for (const auto& r : impl.records) {
+      const btBroadphaseProxy* h = r->object.getBroadphaseHandle();
+      if (!h || !TestAabbAgainstAabb2(blo, bhi, h->m_aabbMin, h->m_aabbMax)) continue;
+      if (!Passes(r.get(), opt.mask, QueryTriggers::Ignore) || exclude(r.get())) continue;
+      near.push_back({r.get(), HandleKey(r->collider), r->position, r->rotation, r->dims, r->kind});
+    }
+    std::sort(near.begin(), near.end(), [](const StandingMove::Near& a, const StandingMove::Near& b) {
+      return a.handle < b.handle;
+    });
+    const CapsuleMoveOptions& was = standing->options;
+    if (standing->valid && standing->start == start && standing->p1 == p1 && standing->p2 == p2 &&
+        standing->radius == radius && standing->motion == motion && was.mask == opt.mask &&
+        was.stepOffset == opt.stepOffset && was.slopeLimit == opt.slopeLimit && was.groundSnap == opt.groundSnap &&
+        standing->near == near) {
+      t.SetPosition(start);
+      impl.Sync(*self);
+      result = standing->result;
+      result.position = t.position();
+      return result;
+    }
+    standing->valid = false;
+  }
+
   auto filter = [&](Vector3 delta) { return SweepFilter(delta.Normalized(), opt.mask, QueryTriggers::Ignore, exclude); };
   auto sweep = [&](Vector3 delta, SweepFilter* cb) {
     return SweepCapsuleShape(impl, p1 + offset, p2 + offset, radius, delta, cb);
@@ -1182,6 +1255,19 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
   if (offset.SqrMagnitude() > 0) capsule.moved_ = true;
   if (auto* rec = static_cast<ColliderRecord*>(capsule.body_)) impl.Sync(*rec);
   result.position = t.position();
+  // Only a move that left the capsule where it was can be answered again:
+  // the next one starts from the same place.
+  if (standing && offset == Vector3{}) {
+    standing->valid = true;
+    standing->start = start;
+    standing->p1 = p1;
+    standing->p2 = p2;
+    standing->radius = radius;
+    standing->motion = motion;
+    standing->options = opt;
+    standing->result = result;
+    std::swap(standing->near, standing->scratch);
+  }
   return result;
 }
 

@@ -400,5 +400,59 @@ TEST(PhysicsRay, QueriesSeeEveryWriteSinceTheLastOne) {
   EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20));
 }
 
+// A capsule standing still asks for the same move frame after frame, and
+// after the first the world is not asked again; any change to what its
+// move could meet is seen at once.
+TEST(PhysicsCapsule, StandingStillSeesEveryChangeToTheGroundUnderIt) {
+  struct Case {
+    const char* change;
+    void (*apply)(BoxCollider& ground);
+    bool grounded;
+    float minY, maxY;
+  } cases[] = {
+      {"taken away", [](BoxCollider& g) { g.SetEnabled(false); }, false, -1.0f, -0.01f},
+      {"put on a layer the walk leaves out", [](BoxCollider& g) { g.sceneObject().SetLayer(kTargetLayer); }, false,
+       -1.0f, -0.01f},
+      {"made a trigger volume", [](BoxCollider& g) { g.isTrigger = true; }, false, -1.0f, -0.01f},
+      {"raised", [](BoxCollider& g) { g.transform().SetPosition({0, -0.4f, 0}); }, true, 0.08f, 0.14f},
+      {"lowered", [](BoxCollider& g) { g.transform().SetPosition({0, -0.6f, 0}); }, true, -0.12f, -0.08f},
+      {"left alone", [](BoxCollider&) {}, true, -0.02f, 0.02f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    Engine e(StepFrames());
+    auto& world = e.System<PhysicsWorld>();
+    BoxCollider* ground = Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+    CapsuleCollider* walker = Walker({0, 0.05f, 0});
+    CapsuleMoveOptions options;
+    options.mask = ~Layers::Mask(kTargetLayer);
+    const Vector3 fall{0, -0.02f, 0};
+    CapsuleMove m;
+    for (int i = 0; i < 5; ++i) {
+      e.RunFrames(1);
+      m = Physics::MoveCapsule(*walker, fall, options);
+    }
+    ASSERT_TRUE(m.grounded);
+    const Vector3 stood = walker->transform().position();
+    EXPECT_NEAR(stood.y, 0.0f, 0.02f);
+    std::vector<PhysicsQueryRecord> asked;
+    world.SetQueryLog(&asked);
+    e.RunFrames(1);
+    CapsuleMove again = Physics::MoveCapsule(*walker, fall, options);
+    EXPECT_TRUE(asked.empty()) << "a standing move asks Bullet again";
+    EXPECT_EQ(walker->transform().position(), stood);
+    EXPECT_TRUE(again.grounded);
+    EXPECT_EQ(again.groundNormal, m.groundNormal);
+
+    c.apply(*ground);
+    e.RunFrames(1);
+    m = Physics::MoveCapsule(*walker, fall, options);
+    world.SetQueryLog(nullptr);
+    EXPECT_EQ(m.grounded, c.grounded);
+    EXPECT_GE(walker->transform().position().y, c.minY);
+    EXPECT_LE(walker->transform().position().y, c.maxY);
+  }
+}
+
 }  // namespace
 }  // namespace fl
