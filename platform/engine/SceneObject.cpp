@@ -124,8 +124,36 @@ Transform::~Transform() {
   list.pop_back();
 }
 
+void Transform::UpdateWorld() const {
+  if (worldKnown_ && worldAt_ != changeClock_) {
+    for (const Transform* p = this; p; p = p->parent_)
+      if (p->changeStamp_ > worldAt_) {
+        worldKnown_ = false;
+        break;
+      }
+  }
+  if (worldKnown_) return;
+  // The parent's world placement: its own fields at the root.
+  Vector3 pp = parent_->localPosition_;
+  Quaternion pr = parent_->localRotation_;
+  Vector3 ps = parent_->localScale_;
+  if (parent_->parent_) {
+    parent_->UpdateWorld();
+    pp = parent_->worldPosition_;
+    pr = parent_->worldRotation_;
+    ps = parent_->worldScale_;
+  }
+  worldRotation_ = (pr * localRotation_).Normalized();
+  worldScale_ = Vector3::Scale(ps, localScale_);
+  worldPosition_ = pp + (pr * Vector3::Scale(ps, localPosition_) + Vector3{});
+  worldAt_ = changeClock_;
+  worldKnown_ = true;
+}
+
 Vector3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+  if (!parent_) return localPosition_;
+  UpdateWorld();
+  return worldPosition_;
 }
 
 void Transform::SetPosition(Vector3 p) {
@@ -134,7 +162,9 @@ void Transform::SetPosition(Vector3 p) {
 }
 
 Quaternion Transform::rotation() const {
-  return parent_ ? (parent_->rotation() * localRotation_).Normalized() : localRotation_;
+  if (!parent_) return localRotation_;
+  UpdateWorld();
+  return worldRotation_;
 }
 
 void Transform::SetRotation(Quaternion q) {
@@ -143,12 +173,19 @@ void Transform::SetRotation(Quaternion q) {
 }
 
 Vector3 Transform::lossyScale() const {
-  return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+  if (!parent_) return localScale_;
+  UpdateWorld();
+  return worldScale_;
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
-  Vector3 p = rotation() * Vector3::Scale(lossyScale(), local) + Vector3{};
-  return position() + p;
+  if (!parent_) {
+    Vector3 p = localRotation_ * Vector3::Scale(localScale_, local) + Vector3{};
+    return localPosition_ + p;
+  }
+  UpdateWorld();
+  Vector3 p = worldRotation_ * Vector3::Scale(worldScale_, local) + Vector3{};
+  return worldPosition_ + p;
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {

@@ -196,8 +196,19 @@ class Transform : public Component {
     }
   }
   static std::vector<Transform*>& WrittenList();
+  // Works out the world placement of a transform that has a parent, unless
+  // the one kept is still good: nothing up the chain was written since.
+  void UpdateWorld() const;
   static inline uint64_t changeClock_ = 0;
   uint64_t changeStamp_ = 0;
+  // The world placement as last worked out, by the same sums as ever, and
+  // the clock it was worked out at: soldiers, their bones and the guns in
+  // their hands are read many times a frame and move only once.
+  mutable bool worldKnown_ = false;
+  mutable uint64_t worldAt_ = 0;
+  mutable Vector3 worldPosition_{};
+  mutable Quaternion worldRotation_{};
+  mutable Vector3 worldScale_{1, 1, 1};
   int writtenSlot_ = -1;
   Vector3 localPosition_{};
   Quaternion localRotation_{};

@@ -308,6 +308,8 @@ void World::DestroyObjectsNow(const std::vector<SceneObject*>& roots) {
     if (t->parent_ && !t->parent_->sceneObject().destroyPending_) {
       std::erase(t->parent_->children_, t);
       t->parent_ = nullptr;
+      // A new chain: world placements kept below it are stale.
+      t->changeStamp_ = ++Transform::changeClock_;
     }
   }
   std::erase_if(components, [](Component* c) { return c->destroyPending_; });

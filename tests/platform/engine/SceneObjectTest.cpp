@@ -253,5 +253,71 @@ TEST_F(SceneObjectTest, LookupsByTypeFindBasesAndInterfacesEveryTime) {
   EXPECT_EQ(keen->heard, 3);
 }
 
+// World placements are kept between reads; every write anywhere up the
+// chain (a move, a turn, a scale, a new parent) is seen by the next read,
+// which gives the very bits a fresh composition of the local fields does.
+TEST_F(SceneObjectTest, WorldPlacementFollowsEveryWriteUpTheChain) {
+  Transform& root = SceneObject::Create("Root")->transform();
+  Transform& mid = SceneObject::Create("Mid", &root)->transform();
+  Transform& leaf = SceneObject::Create("Leaf", &mid)->transform();
+  Transform& other = SceneObject::Create("Other")->transform();
+  root.SetLocalPosition({1, 2, 3});
+  root.SetLocalRotation(Quaternion::Euler(10, 20, 30));
+  mid.SetLocalPosition({0.5f, -1, 2});
+  mid.SetLocalScale({2, 1, 0.5f});
+  leaf.SetLocalPosition({3, 0.25f, -1});
+  leaf.SetLocalRotation(Quaternion::Euler(0, 45, 0));
+  other.SetLocalPosition({-4, 0, 9});
+  other.SetLocalRotation(Quaternion::Euler(0, -60, 5));
+
+  // The world placement composed afresh, level by level from the root.
+  struct Placement {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+  };
+  auto compose = [](const Transform& t) {
+    std::vector<const Transform*> chain;
+    for (const Transform* p = &t; p; p = p->parent()) chain.insert(chain.begin(), p);
+    Placement w{chain[0]->localPosition(), chain[0]->localRotation(), chain[0]->localScale()};
+    for (size_t i = 1; i < chain.size(); ++i) {
+      w.position = w.position + (w.rotation * Vector3::Scale(w.scale, chain[i]->localPosition()) + Vector3{});
+      w.rotation = (w.rotation * chain[i]->localRotation()).Normalized();
+      w.scale = Vector3::Scale(w.scale, chain[i]->localScale());
+    }
+    return w;
+  };
+  auto same = [&](const char* after) {
+    Placement w = compose(leaf);
+    EXPECT_TRUE(leaf.position() == w.position) << after;
+    EXPECT_TRUE(leaf.rotation() == w.rotation) << after;
+    EXPECT_TRUE(leaf.lossyScale() == w.scale) << after;
+    Placement m = compose(mid);
+    EXPECT_TRUE(mid.TransformPoint({1, 1, 1}) == m.position + (m.rotation * Vector3::Scale(m.scale, {1, 1, 1}) + Vector3{}))
+        << after;
+  };
+  struct Write {
+    const char* what;
+    void (*apply)(Transform& root, Transform& mid, Transform& leaf, Transform& other);
+  } writes[] = {
+      {"nothing", [](Transform&, Transform&, Transform&, Transform&) {}},
+      {"the root moved", [](Transform& r, Transform&, Transform&, Transform&) { r.SetLocalPosition({7, 0, -2}); }},
+      {"the root turned", [](Transform& r, Transform&, Transform&, Transform&) { r.Rotate({0, 15, 0}); }},
+      {"the middle scaled", [](Transform&, Transform& m, Transform&, Transform&) { m.SetLocalScale({1, 3, 1}); }},
+      {"the middle moved in the world", [](Transform&, Transform& m, Transform&, Transform&) { m.SetPosition({0, 5, 0}); }},
+      {"the leaf turned", [](Transform&, Transform&, Transform& l, Transform&) { l.SetRotation(Quaternion::Euler(5, 0, 0)); }},
+      {"the middle went under another parent",
+       [](Transform&, Transform& m, Transform&, Transform& o) { m.SetParent(&o, false); }},
+      {"that parent moved", [](Transform&, Transform&, Transform&, Transform& o) { o.SetLocalPosition({0, 0, 1}); }},
+      {"the middle went back to the root",
+       [](Transform& r, Transform& m, Transform&, Transform&) { m.SetParent(&r, true); }},
+  };
+  for (const Write& w : writes) {
+    same("before a write");
+    w.apply(root, mid, leaf, other);
+    same(w.what);
+  }
+}
+
 }  // namespace
 }  // namespace fl::test
