@@ -244,12 +244,19 @@ struct PhysicsWorld::Impl {
   // the collision object when its placement did.
   // `stillSince`: no transform anywhere was written since every record was
   // last read, so the parent chains need no walk.
+  // The common case, nothing to do, is kept small enough to inline into
+  // the loops over every record; the read itself is out of line.
   void Sync(ColliderRecord& r, bool stillSince = false) {
     Collider& c = *r.collider;
-    const Transform& t = c.transform();
     r.trigger = c.isTrigger;
-    if (r.placed && r.shape && (stillSince || ChainUnchangedSince(t, r.syncedClock)) && SameParams(c, r.params))
+    if (r.placed && r.shape && (stillSince || ChainUnchangedSince(c.transform(), r.syncedClock)) &&
+        SameParams(c, r.params)) [[likely]]
       return;
+    Read(r);
+  }
+  [[gnu::noinline]] void Read(ColliderRecord& r) {
+    Collider& c = *r.collider;
+    const Transform& t = c.transform();
     r.params = ParamsOf(c);
     r.syncedClock = Transform::changeClock();
     Pose p = WorldPose(t);
