@@ -15,7 +15,7 @@
 namespace fl {
 namespace {
 
-constexpr const char* kMusic = "sounds/music_menu";
+constexpr const char* kMenuMusic = "sounds/music_menu";
 
 // ---- the settings panel, opened from the shipped main menu ----
 
@@ -67,18 +67,18 @@ TEST_F(SettingsTest, EachSwitchShowsTheStoredStateAndOnlyExactlyOneMeansOn) {
 
 TEST_F(SettingsTest, TheMusicSwitchMutesTheRunningMusicAndStoresItsState) {
   OpenPanel();
-  ASSERT_TRUE(audio_->IsAudible(kMusic));
+  ASSERT_TRUE(audio_->IsAudible(kMenuMusic));
   ASSERT_TRUE(Click("MusicOnBtn"));
   EXPECT_EQ(StoredInt("MusicState"), 0);
   EXPECT_EQ(Shown("Music"), "off");
-  EXPECT_FALSE(audio_->IsAudible(kMusic));
+  EXPECT_FALSE(audio_->IsAudible(kMenuMusic));
 
-  const size_t starts = audio_->CountEvents(NullAudioBackend::EventKind::Start, kMusic);
+  const size_t starts = audio_->CountEvents(NullAudioBackend::EventKind::Start, kMenuMusic);
   ASSERT_TRUE(Click("MusicOffBtn"));
   EXPECT_EQ(StoredInt("MusicState"), 1);
   EXPECT_EQ(Shown("Music"), "on");
-  EXPECT_TRUE(audio_->IsAudible(kMusic));
-  EXPECT_EQ(audio_->CountEvents(NullAudioBackend::EventKind::Start, kMusic), starts) << "resumed, not restarted";
+  EXPECT_TRUE(audio_->IsAudible(kMenuMusic));
+  EXPECT_EQ(audio_->CountEvents(NullAudioBackend::EventKind::Start, kMenuMusic), starts) << "resumed, not restarted";
 }
 
 TEST_F(SettingsTest, TheSoundSwitchSilencesItsOwnClickOnlyWhenTurningOff) {
@@ -89,7 +89,7 @@ TEST_F(SettingsTest, TheSoundSwitchSilencesItsOwnClickOnlyWhenTurningOff) {
   EXPECT_EQ(Shown("Sound"), "off");
   EXPECT_EQ(AudioListener::volume(), 0.0f);
   EXPECT_FALSE(audio_->IsAudible(kClick)) << "the click comes after the switch and is silent";
-  EXPECT_TRUE(audio_->IsAudible(kMusic)) << "the music ignores the sound switch";
+  EXPECT_TRUE(audio_->IsAudible(kMenuMusic)) << "the music ignores the sound switch";
 
   ASSERT_TRUE(Click("SoundOffBtn"));
   Frames(1);
@@ -191,7 +191,7 @@ TEST_F(PauseTest, ThePanelStartsHiddenAndThePauseButtonFreezesTheGameUnderIt) {
   const double before = Time::time();
   Frames(30);
   EXPECT_EQ(Time::time(), before) << "nothing on game time moves while paused";
-  EXPECT_TRUE(audio_->IsAudible(kMusic)) << "the music plays on";
+  EXPECT_TRUE(audio_->IsAudible(kMenuMusic)) << "the music plays on";
 }
 
 TEST_F(PauseTest, ResumeGivesGameTimeBackAndHidesThePanelWithAClick) {

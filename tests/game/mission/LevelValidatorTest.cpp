@@ -22,7 +22,7 @@ Json& Named(Json& doc, const std::string& name) {
   static Json none;
   return none;
 }
-Json& Component(Json& object, const std::string& type) {
+Json& ComponentJson(Json& object, const std::string& type) {
   for (Json& c : object["components"])
     if (c.value("type", "") == type) return c;
   ADD_FAILURE() << "no component " << type;
@@ -37,7 +37,7 @@ Json& Child(Json& object, const std::string& name) {
   return none;
 }
 Json& WaveList(Json& doc, int stop) {
-  return Component(Child(Named(doc, "PlayerWaypoints"), "Stop" + std::to_string(stop)), "EnemyWave")["enemies"];
+  return ComponentJson(Child(Named(doc, "PlayerWaypoints"), "Stop" + std::to_string(stop)), "EnemyWave")["enemies"];
 }
 
 class LevelValidatorTest : public ::testing::Test {
@@ -94,7 +94,7 @@ TEST_F(LevelValidatorTest, ReportsWhatWouldOtherwiseFailSilently) {
        [](Json& d) { Child(Named(d, "PlayerWaypoints"), "Stop1")["components"].erase(1); },
        {{"/PlayerWaypoints/Stop1", "route point without its trigger"}}},
       {"a disabled trigger",
-       [](Json& d) { Component(Child(Named(d, "PlayerWaypoints"), "Stop0"), "BoxCollider")["enabled"] = false; },
+       [](Json& d) { ComponentJson(Child(Named(d, "PlayerWaypoints"), "Stop0"), "BoxCollider")["enabled"] = false; },
        {{"/PlayerWaypoints/Stop0", "route point without its trigger"}}},
       {"no player", [](Json& d) { d["objects"][2]["name"] = "Player"; }, {{"", "no active object named \"FPS Player\""}}},
       {"no heads-up display", [](Json& d) { Named(d, "GameUI")["active"] = false; },
@@ -119,7 +119,7 @@ TEST_F(LevelValidatorTest, ReportsWhatWouldOtherwiseFailSilently) {
 
 TEST_F(LevelValidatorTest, ALevelWithoutAResultScreenDoesNotLoadAtAll) {
   Json doc = Json::parse(test::LevelJson({}));
-  Component(Named(doc, "LevelManager"), "LevelManager").erase("levelFailScreenTemplate");
+  ComponentJson(Named(doc, "LevelManager"), "LevelManager").erase("levelFailScreenTemplate");
   std::vector<SceneObject*> roots;
   std::string error;
   EXPECT_FALSE(SceneLoader::BuildSceneJson(doc, "level.json", &roots, &error));

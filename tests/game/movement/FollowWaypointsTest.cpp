@@ -17,17 +17,13 @@ namespace {
 using test::LogCapture;
 using test::RouteScene;
 
-std::string Vec(Vector3 v) {
-  return "[" + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z) + "]";
-}
-
 // The follower comes before its route in the scene: the route's list must be
 // complete by the follower's first frame whatever the order.
 std::string LoopLevel(const std::vector<Vector3>& points, const std::string& followerFields = "") {
   std::string children;
   for (size_t i = 0; i < points.size(); ++i)
     children += std::string(i ? "," : "") + R"({"name": "L)" + std::to_string(i) + R"(", "position": )" +
-                Vec(points[i]) + "}";
+                test::JsonVec(points[i]) + "}";
   return R"({"objects": [
     {"name": "Truck", "position": [100, 0, 100], "components": [
       {"type": "FollowWaypoints", "routeGroup": {"ref": "/Loop", "component": "RouteGroup"})" +

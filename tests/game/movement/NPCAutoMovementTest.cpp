@@ -20,10 +20,6 @@ struct AllyPoint {
   std::string type;  // "STOP", "INTERMEDIATE", or "" for a bare child without a Waypoint
 };
 
-std::string Vec(Vector3 v) {
-  return "[" + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z) + "]";
-}
-
 // The player stands at the origin facing +x; the ally's route points have
 // their own orientations, as UpdateRotation would have left them.
 std::string AllyLevel(const std::vector<AllyPoint>& route, const std::string& extra = "") {
@@ -33,7 +29,7 @@ std::string AllyLevel(const std::vector<AllyPoint>& route, const std::string& ex
     std::string components =
         p.type.empty() ? "" : R"({"type": "Waypoint", "pointType": ")" + p.type + R"("})";
     children += std::string(children.empty() ? "" : ",") + R"({"name": "A)" + std::to_string(i++) +
-                R"(", "position": )" + Vec(p.position) + R"(, "rotation": [0, )" + std::to_string(p.yaw) +
+                R"(", "position": )" + test::JsonVec(p.position) + R"(, "rotation": [0, )" + std::to_string(p.yaw) +
                 R"(, 0], "components": [)" + components + "]}";
   }
   return R"({"objects": [

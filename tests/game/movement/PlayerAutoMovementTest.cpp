@@ -25,12 +25,8 @@ struct Point {
   std::string type;  // "STOP" or "INTERMEDIATE"
 };
 
-std::string Vec(Vector3 v) {
-  return "[" + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z) + "]";
-}
-
 std::string PointJson(const Point& p) {
-  return R"({"name": ")" + p.name + R"(", "position": )" + Vec(p.position) +
+  return R"({"name": ")" + p.name + R"(", "position": )" + test::JsonVec(p.position) +
          R"(, "components": [{"type": "Waypoint", "pointType": ")" + p.type +
          R"("}, {"type": "BoxCollider", "isTrigger": true, "size": [4, 4, 1]}]})";
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/engine/Math.h"
 #include "support/JsonScene.h"
 
 namespace fl::test {
@@ -17,5 +18,10 @@ class RouteScene : public JsonScene {
     Awaken();
   }
 };
+
+// A vector as a JSON array, for the scenes the tests write out.
+inline std::string JsonVec(Vector3 v) {
+  return "[" + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z) + "]";
+}
 
 }  // namespace fl::test
