@@ -68,6 +68,10 @@ function(fl_module name)
     endif()
   else()
     add_library(${name} STATIC ${srcs})
+    list(LENGTH srcs count)
+    if(FL_UNITY AND count GREATER 1)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${FL_UNITY_BATCH})
+    endif()
     if(FL_FUZZ)
       # Coverage for the fuzzers in the code they reach (not in the tests:
       # clang 14 cannot instrument some of their coroutines).

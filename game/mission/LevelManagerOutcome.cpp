@@ -34,7 +34,7 @@ namespace fl {
 namespace {
 constexpr int32_t kLevelClearReward = 1000;
 
-void PlayButtonSound() {
+void PlayDialogButtonSound() {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlayBtnSound(0.0f);
 }
 void HideDialog() {
@@ -136,17 +136,17 @@ void LevelManager::ShowGameEndMsg() {
   popups->ShowPopup(
       gameEndHeading, gameEndMsg, "MORE GAMES", "RATE US",
       [] {
-        PlayButtonSound();
+        PlayDialogButtonSound();
         if (AppStoreManager* store = AppStoreManager::Instance()) store->OpenMoreGames();
         HideDialog();
       },
       [] {
-        PlayButtonSound();
+        PlayDialogButtonSound();
         if (AppStoreManager* store = AppStoreManager::Instance()) store->OpenRatingPage();
         HideDialog();
       },
       [] {
-        PlayButtonSound();
+        PlayDialogButtonSound();
         HideDialog();
       });
 }

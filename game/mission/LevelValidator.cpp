@@ -22,8 +22,8 @@ namespace fl {
 
 namespace {
 
-constexpr int kAllyFaction = 1;
-constexpr int kEnemyFaction = 2;
+constexpr int kAllySide = 1;
+constexpr int kEnemySide = 2;
 
 std::string PathOf(const SceneObject& o) {
   std::string path;
@@ -175,7 +175,7 @@ class Checker {
         const std::string who = slot + " (" + PathOf(*enemy) + ")";
         SoldierBrain* brain = enemy->GetComponent<SoldierBrain>();
         if (!brain) Report(&at, who + " has no SoldierBrain: it can never die, so the wave can never be completed");
-        else if (brain->factionNum != kEnemyFaction)
+        else if (brain->factionNum != kEnemySide)
           Report(&at, who + " is not an enemy (factionNum " + std::to_string(brain->factionNum) +
                           "): its death does not count for the wave");
         else if (!ActiveInScene(*enemy))
@@ -189,7 +189,7 @@ class Checker {
     // Every enemy death is counted against the wave being fought, listed or not.
     ForEachObject(roots_, [&](SceneObject& o) {
       SoldierBrain* brain = o.GetComponent<SoldierBrain>();
-      if (!brain || brain->factionNum != kEnemyFaction || !ActiveInScene(o) || listed_.count(&o)) return;
+      if (!brain || brain->factionNum != kEnemySide || !ActiveInScene(o) || listed_.count(&o)) return;
       Report(&o, "enemy soldier in no wave: it fights from the start and its death counts against the current wave");
     });
   }
@@ -201,7 +201,7 @@ class Checker {
       if (!mover || !ActiveInScene(o)) return;
       SoldierBrain* brain = o.GetComponent<SoldierBrain>();
       if (!brain) Report(&o, "ally without a SoldierBrain: it never moves");
-      else if (brain->factionNum != kAllyFaction)
+      else if (brain->factionNum != kAllySide)
         Report(&o, "ally with factionNum " + std::to_string(brain->factionNum) + ": its death is not counted as an ally's");
       RouteGroup* group = mover->routeGroup.get();
       if (!group) {
