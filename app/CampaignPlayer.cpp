@@ -23,7 +23,7 @@ namespace {
 // How long a player looks at a menu before pressing, in real seconds.
 constexpr double kLook = 0.4;
 
-std::string Fixed1(double v) {
+std::string OneDecimal(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", v);
   return buf;
@@ -87,7 +87,7 @@ void CampaignPlayer::onLateUpdate() {
     if (SceneManager::LoadPending()) return;
   }
   if (Time::unscaledTime() - sceneSince_ > options_.stuckAfter) {
-    Print("campaign: stopped, no progress in " + scene_ + " for " + Fixed1(options_.stuckAfter) + " s");
+    Print("campaign: stopped, no progress in " + scene_ + " for " + OneDecimal(options_.stuckAfter) + " s");
     Finish(false);
     return;
   }
@@ -190,7 +190,7 @@ void CampaignPlayer::InLevel(AutoplayBot& bot) {
     auto inHand = weapons ? weapons->SelectedWeapon() : nullptr;
     std::string line = "campaign: level " + std::to_string(r.level) + " attempt " + std::to_string(attempt_) + ": " +
                        (r.cleared ? "cleared" : (r.stalled ? "stopped: " : "failed: ") + r.reason) + " with " +
-                       (inHand ? inHand->weaponName : std::string("nothing")) + ", " + Fixed1(r.gameSeconds) +
+                       (inHand ? inHand->weaponName : std::string("nothing")) + ", " + OneDecimal(r.gameSeconds) +
                        " s game time, " + std::to_string(r.kills) + " kills, " + std::to_string(r.headshots) +
                        " headshots, cash " + std::to_string(r.cashBefore) + " -> " + std::to_string(r.cashAfter);
     Print(line);
@@ -225,7 +225,7 @@ void CampaignPlayer::Finish(bool won) {
   std::string bought;
   for (const std::string& w : bought_) bought += (bought.empty() ? "" : ", ") + w;
   Print("campaign: " + std::to_string(cleared_) + " of " + std::to_string(total) + " levels cleared in " +
-        std::to_string(attempts_) + " attempts, " + Fixed1(gameSeconds_) + " s game time, " + std::to_string(kills_) +
+        std::to_string(attempts_) + " attempts, " + OneDecimal(gameSeconds_) + " s game time, " + std::to_string(kills_) +
         " kills, " + std::to_string(headshots_) + " headshots, cash " + std::to_string(Cash()) + ", bought " +
         (bought.empty() ? std::string("nothing") : bought));
   if (Engine* engine = Engine::Current()) engine->RequestQuit();
