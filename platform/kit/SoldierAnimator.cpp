@@ -17,6 +17,8 @@ void SoldierAnimator::Reflect(Reflector<SoldierAnimator>& r) {
   r.Field("runClipSpeed", &SoldierAnimator::runClipSpeed);
   r.Field("crouchWhenFiring", &SoldierAnimator::crouchWhenFiring);
   r.Field("hitHold", &SoldierAnimator::hitHold);
+  r.Field("reloadAfterShots", &SoldierAnimator::reloadAfterShots).Range(1, 100000);
+  r.Field("reloadLull", &SoldierAnimator::reloadLull).Range(0, 60);
   r.Field("muzzleFlash", &SoldierAnimator::muzzleFlash);
   r.Field("flashTime", &SoldierAnimator::flashTime);
 }
@@ -43,6 +45,9 @@ void SoldierAnimator::OnShot(SoldierBrain*, const EventArgs&) {
     muzzleFlash->SetActive(true);
     flashLeft_ = flashTime;
   }
+  ++shotsSinceReload_;
+  sinceShot_ = 0;
+  reloadLeft_ = 0;
   if (!player_ || hitTimer_ > 0) return;
   // The shot restarts the kick even mid-clip, so bursts read as bursts.
   const char* clip = crouchWhenFiring ? "crouch_fire" : "fire";
@@ -61,6 +66,18 @@ void SoldierAnimator::Choose(const std::string& clip, float speed) {
   if (AnimationState* s = player_->State(clip)) s->speed = speed;
 }
 
+bool SoldierAnimator::StartReload() {
+  // A model clip gets its state when first played.
+  if (!player_->CrossFade("reload", fadeTime)) return false;
+  AnimationState* st = player_->State("reload");
+  if (!st) return false;
+  st->speed = 1;
+  current_ = "reload";
+  reloadLeft_ = st->length();
+  shotsSinceReload_ = 0;
+  return true;
+}
+
 void SoldierAnimator::onLateUpdate() {
   float dt = Time::deltaTime();
   if (flashLeft_ > 0 && dt > 0) {
@@ -68,6 +85,7 @@ void SoldierAnimator::onLateUpdate() {
     if (flashLeft_ <= 0 && muzzleFlash) muzzleFlash->SetActive(false);
   }
   if (dt <= 0 || !player_ || !brain_ || brain_->isDead()) return;
+  sinceShot_ += dt;
   Vector3 pos = transform().position();
   Vector3 step = pos - lastPosition_;
   step.y = 0;
@@ -89,7 +107,14 @@ void SoldierAnimator::onLateUpdate() {
     fireTimer_ -= dt;
     return;
   }
-  if (brain_->isMoving() && smoothedSpeed_ > 0.2f) {
+  const bool moving = brain_->isMoving() && smoothedSpeed_ > 0.2f;
+  if (reloadLeft_ > 0) {
+    reloadLeft_ -= dt;
+    if (!moving) return;
+    reloadLeft_ = 0;
+  }
+  if (!moving && shotsSinceReload_ >= reloadAfterShots && sinceShot_ >= reloadLull && StartReload()) return;
+  if (moving) {
     bool run = smoothedSpeed_ > runAbove;
     float speed = smoothedSpeed_ / (run ? runClipSpeed : walkClipSpeed);
     Choose(run ? "run" : "walk", std::clamp(speed, 0.5f, 1.8f));

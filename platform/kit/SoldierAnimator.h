@@ -1,8 +1,9 @@
 #pragma once
 // Chooses a soldier's clip from what its brain is doing: idle, walking or
 // running at the speed it really moves, aiming, firing (kneeling behind
-// cover where the soldier is set to), flinching when hit. Clips blend into
-// one another. It only watches the brain and the damage; it never steers.
+// cover where the soldier is set to), flinching when hit, changing
+// magazines when the firing stops. Clips blend into one another. It only
+// watches the brain and the damage; it never steers.
 #include <string>
 
 #include "platform/engine/Event.h"
@@ -23,6 +24,11 @@ class SoldierAnimator : public Component {
   float runClipSpeed = 4.5f;
   bool crouchWhenFiring = false;   // kneels to fire (a soldier behind low cover)
   float hitHold = 0.3f;            // seconds the flinch holds the other clips off
+  // A soldier's rifle never runs dry, but one who has fired this many
+  // shots and then holds fire for reloadLull seconds, standing, is seen
+  // changing magazines (a shot or a move breaks it off).
+  int reloadAfterShots = 8;
+  float reloadLull = 0.6f;
   // Shown for flashTime on every shot, so that the player sees who fires.
   Ref<SceneObject> muzzleFlash;
   float flashTime = 0.06f;
@@ -41,6 +47,7 @@ class SoldierAnimator : public Component {
  private:
   void OnShot(SoldierBrain* brain, const EventArgs&);
   void Choose(const std::string& clip, float speed);
+  bool StartReload();
 
   Ref<AnimationPlayer> player_;
   Ref<SoldierBrain> brain_;
@@ -51,6 +58,9 @@ class SoldierAnimator : public Component {
   float hitTimer_ = 0;
   float fireTimer_ = 0;
   float flashLeft_ = 0;
+  int shotsSinceReload_ = 0;
+  float sinceShot_ = 0;
+  float reloadLeft_ = 0;
   std::string current_;
 };
 

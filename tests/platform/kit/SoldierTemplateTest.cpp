@@ -5,6 +5,7 @@
 #include "platform/engine/SceneLoader.h"
 #include "platform/kit/AnimationPlayer.h"
 #include "platform/kit/KitLayers.h"
+#include "platform/kit/SoldierAnimator.h"
 
 namespace fl {
 namespace {
@@ -101,6 +102,45 @@ TEST(SoldierTemplates, AnAllySquadBeatsAnEnemyPairAtItsOwnRanges) {
   EXPECT_GT(alive(allies), 0);
   EXPECT_GT(shotLog.shots, 0);
   EXPECT_GE(shotLog.voices, 1u);
+}
+
+// The brain's rifles never run dry; the animator shows a magazine change
+// once the firing has stopped for a moment, never hard on a shot.
+TEST(SoldierTemplates, ASoldierChangesMagazinesOnceTheFiringStops) {
+  Engine e(SoldierEngineOptions());
+  AddGround();
+  auto ally = LoadTemplate("Templates/AllySoldier");
+  auto enemy = LoadTemplate("Templates/EnemySoldier");
+  ASSERT_TRUE(ally && enemy);
+  SceneObject* shooter = Instantiate(ally, Vector3{0, 0, 0}, Quaternion::Identity());
+  auto* animator = shooter->GetComponent<SoldierAnimator>();
+  ASSERT_NE(animator, nullptr);
+  animator->reloadAfterShots = 2;
+  Ref<SoldierBrain> target(
+      Instantiate(enemy, Vector3{0, 0, 25}, Quaternion::Euler(0, 180, 0))->GetComponent<SoldierBrain>());
+  SetRanges(target, 30, 40, 50);
+  struct ShotClock {
+    double last = -1;
+    int shots = 0;
+    void OnShot(SoldierBrain*, const EventArgs&) {
+      last = Time::time();
+      ++shots;
+    }
+  } clock;
+  shooter->GetComponent<SoldierBrain>()->ShotFired.Add(&clock, &ShotClock::OnShot);
+  int reloads = 0;
+  std::string before = animator->current();
+  for (int frame = 0; frame < 60 * 60 && !(reloads > 0 && !target); ++frame) {
+    e.RunFrames(1);
+    const std::string& now = animator->current();
+    if (now == "reload" && before != "reload") {
+      ++reloads;
+      EXPECT_GE(Time::time() - clock.last, animator->reloadLull - 0.05) << "a reload hard on a shot";
+    }
+    before = now;
+  }
+  EXPECT_GE(clock.shots, 2);
+  EXPECT_GT(reloads, 0);
 }
 
 }  // namespace
