@@ -399,13 +399,108 @@ struct Exclude {
   }
 };
 
+// How far from a volume a ray may pass and still be handed to Bullet's
+// narrow test. Bullet's ray cast calls a pass within about a centimetre a
+// hit, so a volume grown by this much holds every point it could report.
+constexpr float kRayReach = 0.05f;
+
+// v turned by the inverse of q, which need not be of unit length (a root
+// object's rotation is kept as it was set; Bullet scales it the same way).
+Vector3 RotateBack(Quaternion q, Vector3 v) {
+  const float len2 = Quaternion::Dot(q, q);
+  if (len2 < 1e-12f) return v;
+  const Vector3 u{-q.x, -q.y, -q.z};
+  const Vector3 uv = Vector3::Cross(u, v);
+  return v + (uv * q.w + Vector3::Cross(u, uv)) * (2.0f / len2);
+}
+
+// Squared distance between segments [p0, p1] and [q0, q1].
+float SegmentSegmentDistance2(Vector3 p0, Vector3 p1, Vector3 q0, Vector3 q1) {
+  const Vector3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+  const float a = Vector3::Dot(d1, d1), e = Vector3::Dot(d2, d2), f = Vector3::Dot(d2, r);
+  float s = 0, t = 0;
+  if (a <= 1e-12f && e <= 1e-12f) return Vector3::Dot(r, r);
+  if (a <= 1e-12f) {
+    t = Mathf::Clamp01(f / e);
+  } else {
+    const float c = Vector3::Dot(d1, r);
+    if (e <= 1e-12f) {
+      s = Mathf::Clamp01(-c / a);
+    } else {
+      const float b = Vector3::Dot(d1, d2), denom = a * e - b * b;
+      s = denom > 1e-12f ? Mathf::Clamp01((b * f - c * e) / denom) : 0.0f;
+      t = (b * s + f) / e;
+      if (t < 0) {
+        t = 0;
+        s = Mathf::Clamp01(-c / a);
+      } else if (t > 1) {
+        t = 1;
+        s = Mathf::Clamp01((b - c) / a);
+      }
+    }
+  }
+  const Vector3 gap = (p0 + d1 * s) - (q0 + d2 * t);
+  return Vector3::Dot(gap, gap);
+}
+
+// Whether the segment from `from` to `to` passes within kRayReach of the
+// record's volume, as the collision world holds it. A ray crosses the
+// broadphase boxes of many volumes it never touches (a sight line across a
+// battle passes the boxes round every soldier near it), and Bullet's cast
+// against each costs far more than this.
+bool SegmentReaches(const ColliderRecord& r, Vector3 from, Vector3 to) {
+  const Vector3 a = RotateBack(r.rotation, from - r.position);
+  const Vector3 b = RotateBack(r.rotation, to - r.position);
+  switch (r.kind) {
+    case ColliderShape::Box: {
+      // The segment clipped to the box's slabs, grown by the reach.
+      const float half[3] = {std::max(r.dims.x * 0.5f, 1e-4f) + kRayReach, std::max(r.dims.y * 0.5f, 1e-4f) + kRayReach,
+                             std::max(r.dims.z * 0.5f, 1e-4f) + kRayReach};
+      const float start[3] = {a.x, a.y, a.z};
+      const float dir[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+      float lo = 0, hi = 1;
+      for (int i = 0; i < 3; ++i) {
+        if (std::fabs(dir[i]) < 1e-12f) {
+          if (std::fabs(start[i]) > half[i]) return false;
+          continue;
+        }
+        float t0 = (-half[i] - start[i]) / dir[i], t1 = (half[i] - start[i]) / dir[i];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return false;
+      }
+      return true;
+    }
+    case ColliderShape::Sphere: {
+      const float reach = std::max(r.dims.x, 1e-4f) + kRayReach;
+      return SegmentSegmentDistance2(a, b, {}, {}) <= reach * reach;
+    }
+    case ColliderShape::Capsule: {
+      const float radius = std::max(r.dims.x, 1e-4f);
+      const float half = std::max(r.dims.y - 2 * r.dims.x, 0.0f) * 0.5f;
+      const float reach = radius + kRayReach;
+      return SegmentSegmentDistance2(a, b, {0, -half, 0}, {0, half, 0}) <= reach * reach;
+    }
+  }
+  return true;
+}
+
+// The part of a ray a hit could still come from: up to the nearest hit so far.
+bool RayReaches(const ColliderRecord& r, const btVector3& from, const btVector3& to, btScalar upTo) {
+  const Vector3 a = FromBt(from);
+  return SegmentReaches(r, a, a + (FromBt(to) - a) * static_cast<float>(upTo));
+}
+
 struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
   RayFilter(const btVector3& a, const btVector3& b, uint32_t m, QueryTriggers t, Exclude ex = {})
       : ClosestRayResultCallback(a, b), mask(m), triggers(t), exclude(ex) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
     ColliderRecord* r = PhysicsWorld::Impl::RecordOf(o);
-    return Passes(r, mask, triggers) && !exclude(r);
+    // A volume met no nearer than the nearest hit so far cannot be the
+    // nearest: Bullet would cast against it only to throw the answer away.
+    return Passes(r, mask, triggers) && !exclude(r) && RayReaches(*r, m_rayFromWorld, m_rayToWorld, m_closestHitFraction);
   }
   uint32_t mask;
   QueryTriggers triggers;
@@ -417,7 +512,8 @@ struct RayAll : btCollisionWorld::AllHitsRayResultCallback {
       : AllHitsRayResultCallback(a, b), mask(m), triggers(t) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    return Passes(PhysicsWorld::Impl::RecordOf(o), mask, triggers);
+    ColliderRecord* r = PhysicsWorld::Impl::RecordOf(o);
+    return Passes(r, mask, triggers) && RayReaches(*r, m_rayFromWorld, m_rayToWorld, 1);
   }
   uint32_t mask;
   QueryTriggers triggers;

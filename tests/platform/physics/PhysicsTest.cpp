@@ -153,6 +153,93 @@ TEST(PhysicsRay, ScaledAndRotatedShapesAndRaycastAll) {
   EXPECT_TRUE(Physics::OverlapSphere({0, 5, 10}, 0.5f).empty());
 }
 
+// Rays through points just inside turned, scaled and off-centre volumes
+// hit them, from every side and along every axis, alone or behind a nearer
+// volume of another kind: a ray that only grazes a volume's corner, cap or
+// rim is still handed to the narrow test. Rays past the same volumes by a
+// few centimetres miss.
+TEST(PhysicsRay, RaysThroughTheRimsOfTurnedAndScaledVolumesHitThem) {
+  Engine e;
+  SceneObject* crate = SceneObject::Create("Crate");
+  crate->transform().SetPosition({3, 1, -2});
+  crate->transform().SetEulerAngles({20, 30, 0});
+  crate->transform().SetLocalScale({1, 2, 0.5f});
+  auto* box = crate->AddComponent<BoxCollider>();
+  box->size = {2, 1, 3};
+  box->center = {0.2f, 0, 0.1f};
+  SceneObject* ball = SceneObject::Create("Ball");
+  ball->transform().SetPosition({-4, 2, 1});
+  ball->transform().SetLocalScale({2, 2, 2});
+  auto* sphere = ball->AddComponent<SphereCollider>();
+  sphere->radius = 0.5f;
+  sphere->center = {0, 0.25f, 0};
+  SceneObject* log = SceneObject::Create("Log");
+  log->transform().SetPosition({0, 1, 6});
+  log->transform().SetEulerAngles({90, 40, 0});
+  auto* capsule = log->AddComponent<CapsuleCollider>();
+  capsule->radius = 0.3f;
+  capsule->height = 3.0f;
+  capsule->center = {0, 0.2f, 0};
+
+  struct Case {
+    const char* what;
+    Collider* collider;
+    Vector3 local;  // in the collider's object, inside the volume by a few millimetres
+  };
+  const Case cases[] = {
+      {"box corner", box, {0.2f + 0.995f, 0.495f, 0.1f + 1.495f}},
+      {"box far corner", box, {0.2f - 0.995f, -0.495f, 0.1f - 1.495f}},
+      {"box edge", box, {0.2f + 0.995f, 0, 0.1f - 1.495f}},
+      {"sphere rim", sphere, {0.497f, 0.25f, 0}},
+      {"sphere top", sphere, {0, 0.25f + 0.497f, 0}},
+      {"capsule tip", capsule, {0, 0.2f + 1.497f, 0}},
+      {"capsule foot", capsule, {0, 0.2f - 1.497f, 0}},
+      {"capsule side", capsule, {0.297f, 0.2f + 0.9f, 0}},
+      {"capsule cap rim", capsule, {0.2f, 0.2f + 1.2f + 0.22f, 0}},
+  };
+  const Vector3 directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0},  {0, -1, 0},
+                                {0, 0, 1}, {0, 0, -1}, {1, 1, 1}, {-1, 0.3f, 0.7f}};
+  for (const Case& c : cases) {
+    const Vector3 point = c.collider->transform().TransformPoint(c.local);
+    for (Vector3 dir : directions) {
+      dir = dir.Normalized();
+      const Vector3 from = point - dir * 20;
+      RaycastHit hit;
+      const bool hitIt = Physics::Raycast(from, dir, 40, &hit) && hit.collider == c.collider;
+      EXPECT_TRUE(hitIt) << c.what << " along " << dir.x << "," << dir.y << "," << dir.z;
+      if (hitIt) EXPECT_LE(hit.distance, 20 + kTol) << c.what;
+      bool inAll = false;
+      for (const RaycastHit& h : Physics::RaycastAll(from, dir, 40)) inAll |= h.collider == c.collider;
+      EXPECT_TRUE(inAll) << c.what << " (all hits)";
+    }
+  }
+
+  // Just past each volume, across the ray: nothing there.
+  struct Miss {
+    const char* what;
+    Vector3 from, dir;
+  };
+  const Miss misses[] = {
+      {"over the ball", {-4 - 10.0f, 2 + 0.5f + 1.0f + 0.04f, 1}, {1, 0, 0}},
+      {"beside the ball", {-4 + 1.04f, 2.5f, 1 - 10.0f}, {0, 0, 1}},
+      {"past the log's end", log->transform().TransformPoint({0, 0.2f + 1.5f + 0.04f, 0}) - Vector3{0, 10, 0}, {0, 1, 0}},
+  };
+  for (const Miss& m : misses) EXPECT_FALSE(Physics::Raycast(m.from, m.dir, 20)) << m.what;
+
+  // A nearer volume in front of a farther one, whichever the world meets
+  // first: the nearer one is the hit, at its own distance.
+  SceneObject* shield = SceneObject::Create("Shield");
+  shield->transform().SetPosition({-4, 2.5f, -1.5f});
+  shield->AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.1f};
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({-4, 2.5f, -10}, {0, 0, 1}, 40, &hit));
+  EXPECT_EQ(&hit.collider->sceneObject(), shield);
+  EXPECT_NEAR(hit.distance, 8.45f, kTol);
+  ASSERT_TRUE(Physics::Raycast({-4, 2.5f, 10}, {0, 0, -1}, 40, &hit));
+  EXPECT_EQ(hit.collider, sphere);
+  EXPECT_NEAR(hit.distance, 8.0f, kTol);
+}
+
 TEST(PhysicsTrigger, EntryReportedOncePerEntryOnBothSides) {
   Engine e(StepFrames());
   BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
