@@ -157,8 +157,7 @@ Vector3 Transform::position() const {
 }
 
 void Transform::SetPosition(Vector3 p) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-  Touch();
+  Write(localPosition_, parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 Quaternion Transform::rotation() const {
@@ -168,8 +167,7 @@ Quaternion Transform::rotation() const {
 }
 
 void Transform::SetRotation(Quaternion q) {
-  localRotation_ = parent_ ? (Quaternion::Inverse(parent_->rotation()) * q).Normalized() : q.Normalized();
-  Touch();
+  Write(localRotation_, parent_ ? (Quaternion::Inverse(parent_->rotation()) * q).Normalized() : q.Normalized());
 }
 
 Vector3 Transform::lossyScale() const {
@@ -204,8 +202,7 @@ void Transform::Rotate(Vector3 eulerDegrees, bool worldSpace) {
   if (worldSpace)
     SetRotation(r * rotation());
   else {
-    localRotation_ = (localRotation_ * r).Normalized();
-    Touch();
+    Write(localRotation_, (localRotation_ * r).Normalized());
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -108,25 +109,13 @@ class SceneObject : public Object {
 class Transform : public Component {
  public:
   Vector3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) {
-    localPosition_ = p;
-    Touch();
-  }
+  void SetLocalPosition(Vector3 p) { Write(localPosition_, p); }
   Quaternion localRotation() const { return localRotation_; }
-  void SetLocalRotation(Quaternion q) {
-    localRotation_ = q.Normalized();
-    Touch();
-  }
+  void SetLocalRotation(Quaternion q) { Write(localRotation_, q.Normalized()); }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) {
-    localScale_ = s;
-    Touch();
-  }
+  void SetLocalScale(Vector3 s) { Write(localScale_, s); }
   Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-  void SetLocalEulerAngles(Vector3 e) {
-    localRotation_ = Quaternion::Euler(e);
-    Touch();
-  }
+  void SetLocalEulerAngles(Vector3 e) { Write(localRotation_, Quaternion::Euler(e)); }
 
   Vector3 position() const;
   void SetPosition(Vector3 p);
@@ -168,9 +157,13 @@ class Transform : public Component {
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform& ancestor) const;
 
-  // Bumped by every write to this transform's own placement or parent (not
-  // by a parent's move): a reader caching a world placement compares the
-  // stamps along the parent chain with the clock it last read at.
+  // Bumped by every write that changes this transform's own placement or
+  // parent (not by a parent's move): a reader caching a world placement
+  // compares the stamps along the parent chain with the clock it last read
+  // at. A write of the very value already held (to the bit) changes
+  // nothing and bumps nothing: a soldier facing its target sets the same
+  // rotation every frame, and the collision world and the renderer would
+  // place it again for nothing.
   uint64_t changeStamp() const { return changeStamp_; }
   // The latest stamp handed out to any transform.
   static uint64_t changeClock() { return changeClock_; }
@@ -188,6 +181,12 @@ class Transform : public Component {
  private:
   friend class SceneObject;
   friend class World;
+  template <class T>
+  void Write(T& field, const T& value) {
+    if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
+    field = value;
+    Touch();
+  }
   void Touch() {
     changeStamp_ = ++changeClock_;
     if (writtenSlot_ < 0) {

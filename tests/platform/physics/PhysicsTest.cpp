@@ -207,7 +207,9 @@ TEST(PhysicsRay, RaysThroughTheRimsOfTurnedAndScaledVolumesHitThem) {
       RaycastHit hit;
       const bool hitIt = Physics::Raycast(from, dir, 40, &hit) && hit.collider == c.collider;
       EXPECT_TRUE(hitIt) << c.what << " along " << dir.x << "," << dir.y << "," << dir.z;
-      if (hitIt) EXPECT_LE(hit.distance, 20 + kTol) << c.what;
+      if (hitIt) {
+        EXPECT_LE(hit.distance, 20 + kTol) << c.what;
+      }
       bool inAll = false;
       for (const RaycastHit& h : Physics::RaycastAll(from, dir, 40)) inAll |= h.collider == c.collider;
       EXPECT_TRUE(inAll) << c.what << " (all hits)";
