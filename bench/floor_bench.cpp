@@ -1,6 +1,6 @@
 // How close a headless frame of a level comes to the cost of its physics.
 //
-//   floor_bench LEVEL
+//   floor_bench LEVEL [ROUNDS]
 //
 // Plays the level with the bot, timing every play frame, while the physics
 // world logs every query it puts to Bullet and the colliders are copied at
@@ -9,9 +9,14 @@
 // kinematic and nudged every step, trigger volumes as ghost objects),
 // stepped for as many fixed steps as the game ran, and asked every logged
 // query again. What the game spends beyond that is the engine and the game.
+//
+// A round is one play and its replay, back to back; the rounds (5 unless
+// told) alternate, so that a busy moment of a shared machine falls on both
+// sides alike, and the figures are the medians over the rounds.
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -241,30 +246,50 @@ double PhysicsAlone(const Played& played, size_t* bodies, double* stepSeconds) {
   return seconds;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: floor_bench LEVEL   (0 is the first level)\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: floor_bench LEVEL [ROUNDS]   (0 is the first level; 5 rounds unless told)\n");
     return 2;
   }
   const int level = std::atoi(argv[1]);
-  Played played;
-  if (!Play(level, &played)) {
-    std::fprintf(stderr, "floor_bench: level %d did not play through\n", level);
-    return 1;
+  const int rounds = argc == 3 ? std::atoi(argv[2]) : 5;
+  if (rounds < 1) {
+    std::fprintf(stderr, "floor_bench: ROUNDS is at least 1\n");
+    return 2;
   }
+  std::vector<double> gameUs, aloneUs, stepUs, queryUs;
+  Played played;
   size_t bodies = 0;
-  double stepSeconds = 0;
-  const double alone = PhysicsAlone(played, &bodies, &stepSeconds);
-  const double gameUs = played.seconds / static_cast<double>(played.frames) * 1e6;
-  const double aloneUs = alone / static_cast<double>(played.frames) * 1e6;
+  for (int round = 0; round < rounds; ++round) {
+    played = Played{};
+    if (!Play(level, &played)) {
+      std::fprintf(stderr, "floor_bench: level %d did not play through\n", level);
+      return 1;
+    }
+    double stepSeconds = 0;
+    const double alone = PhysicsAlone(played, &bodies, &stepSeconds);
+    const double frames = static_cast<double>(played.frames);
+    gameUs.push_back(played.seconds / frames * 1e6);
+    aloneUs.push_back(alone / frames * 1e6);
+    stepUs.push_back(stepSeconds / frames * 1e6);
+    queryUs.push_back((alone - stepSeconds) / frames * 1e6);
+  }
+  const double game = Median(gameUs), alone = Median(aloneUs);
   std::printf("level %d: %lld play frames, %.1f s game time, %llu fixed steps, %zu colliders at the peak, %zu queries\n",
               level, static_cast<long long>(played.frames), played.gameSeconds,
               static_cast<unsigned long long>(played.steps), bodies, played.queries.size());
-  std::printf("physics alone: steps %.1f us/frame, queries %.1f us/frame\n",
-              stepSeconds / static_cast<double>(played.frames) * 1e6,
-              (alone - stepSeconds) / static_cast<double>(played.frames) * 1e6);
-  std::printf("floor: game %.1f us/frame, physics alone %.1f us/frame, ratio %.2f\n", gameUs, aloneUs, gameUs / aloneUs);
+  std::printf("%d rounds: game %.1f to %.1f us/frame, physics alone %.1f to %.1f us/frame\n", rounds,
+              *std::min_element(gameUs.begin(), gameUs.end()), *std::max_element(gameUs.begin(), gameUs.end()),
+              *std::min_element(aloneUs.begin(), aloneUs.end()), *std::max_element(aloneUs.begin(), aloneUs.end()));
+  std::printf("physics alone: steps %.1f us/frame, queries %.1f us/frame\n", Median(stepUs), Median(queryUs));
+  std::printf("floor: game %.1f us/frame, physics alone %.1f us/frame, ratio %.2f\n", game, alone, game / alone);
   return 0;
 }
