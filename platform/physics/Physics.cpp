@@ -689,16 +689,28 @@ void CapsuleCollider::Reflect(Reflector<CapsuleCollider>& r) {
 }
 
 void CapsuleCollider::WorldSegment(Vector3* bottom, Vector3* top, float* worldRadius) const {
-  Pose p = WorldPose(transform());
-  Vector3 s{std::fabs(p.scale.x), std::fabs(p.scale.y), std::fabs(p.scale.z)};
-  float r = std::fabs(radius) * std::max(s.x, s.z);
-  float h = std::max(std::fabs(height) * s.y, 2 * r);
-  Vector3 c = p.position + p.rotation * Vector3::Scale(p.scale, center);
-  Vector3 up = p.rotation * Vector3::Up();
-  float half = h * 0.5f - r;
-  if (bottom) *bottom = c - up * half;
-  if (top) *top = c + up * half;
-  if (worldRadius) *worldRadius = r;
+  Segment& k = segment_;
+  if (!k.known || k.radius != radius || k.height != height || !(k.center == center) ||
+      !ChainUnchangedSince(transform(), k.clock)) {
+    k.clock = Transform::changeClock();
+    k.radius = radius;
+    k.height = height;
+    k.center = center;
+    Pose p = WorldPose(transform());
+    Vector3 s{std::fabs(p.scale.x), std::fabs(p.scale.y), std::fabs(p.scale.z)};
+    float r = std::fabs(radius) * std::max(s.x, s.z);
+    float h = std::max(std::fabs(height) * s.y, 2 * r);
+    Vector3 c = p.position + p.rotation * Vector3::Scale(p.scale, center);
+    Vector3 up = p.rotation * Vector3::Up();
+    float half = h * 0.5f - r;
+    k.bottom = c - up * half;
+    k.top = c + up * half;
+    k.worldRadius = r;
+    k.known = true;
+  }
+  if (bottom) *bottom = k.bottom;
+  if (top) *top = k.top;
+  if (worldRadius) *worldRadius = k.worldRadius;
 }
 
 FL_REGISTER_COMPONENT(Collider)

@@ -111,6 +111,20 @@ class CapsuleCollider : public Collider {
   static void Reflect(Reflector<CapsuleCollider>& r);
   // World-space centres of the two end spheres (bottom first) and radius.
   void WorldSegment(Vector3* bottom, Vector3* top, float* worldRadius) const;
+
+ private:
+  // The segment as last worked out, good while no transform up the chain
+  // was written and the fields are the same: every soldier in range asks
+  // where a standing soldier's chest is, many times a frame.
+  struct Segment {
+    bool known = false;
+    uint64_t clock = 0;
+    float radius = 0, height = 0;
+    Vector3 center{};
+    Vector3 bottom{}, top{};
+    float worldRadius = 0;
+  };
+  mutable Segment segment_;
 };
 
 // Motion under physics. A non-kinematic body falls under gravity (when

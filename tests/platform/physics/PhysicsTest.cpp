@@ -242,6 +242,64 @@ TEST(PhysicsRay, RaysThroughTheRimsOfTurnedAndScaledVolumesHitThem) {
   EXPECT_NEAR(hit.distance, 8.0f, kTol);
 }
 
+// A capsule's segment is kept between asks; every change that moves it,
+// to the capsule's own fields or to any transform up its chain, is seen
+// at the next ask. Each answer is checked against a capsule made afresh.
+TEST(PhysicsCapsule, SegmentFollowsEveryChangeToTheCapsuleAndItsParents) {
+  Engine e;
+  SceneObject* squad = SceneObject::Create("Squad");
+  SceneObject* man = SceneObject::Create("Man");
+  man->transform().SetParent(&squad->transform(), false);
+  auto* cap = man->AddComponent<CapsuleCollider>();
+  cap->radius = 0.4f;
+  cap->height = 1.8f;
+  cap->center = {0, 0.9f, 0};
+  SceneObject* other = SceneObject::Create("Other");
+  struct Case {
+    const char* what;
+    void (*change)(SceneObject& squad, SceneObject& man, CapsuleCollider& cap, SceneObject& other);
+  };
+  const Case cases[] = {
+      {"nothing", [](SceneObject&, SceneObject&, CapsuleCollider&, SceneObject&) {}},
+      {"man moves", [](SceneObject&, SceneObject& m, CapsuleCollider&, SceneObject&) { m.transform().SetPosition({1, 0, 2}); }},
+      {"man leans", [](SceneObject&, SceneObject& m, CapsuleCollider&, SceneObject&) { m.transform().SetEulerAngles({30, 0, 0}); }},
+      {"squad moves", [](SceneObject& s, SceneObject&, CapsuleCollider&, SceneObject&) { s.transform().SetPosition({0, 3, 0}); }},
+      {"squad turns", [](SceneObject& s, SceneObject&, CapsuleCollider&, SceneObject&) { s.transform().SetEulerAngles({0, 0, 90}); }},
+      {"squad grows", [](SceneObject& s, SceneObject&, CapsuleCollider&, SceneObject&) { s.transform().SetLocalScale({2, 3, 2}); }},
+      {"radius", [](SceneObject&, SceneObject&, CapsuleCollider& c, SceneObject&) { c.radius = 0.5f; }},
+      {"height", [](SceneObject&, SceneObject&, CapsuleCollider& c, SceneObject&) { c.height = 2.5f; }},
+      {"centre", [](SceneObject&, SceneObject&, CapsuleCollider& c, SceneObject&) { c.center = {0.2f, 1, 0}; }},
+      {"joins another", [](SceneObject&, SceneObject& m, CapsuleCollider&, SceneObject& o) { m.transform().SetParent(&o.transform(), false); }},
+      {"the other moves", [](SceneObject&, SceneObject&, CapsuleCollider&, SceneObject& o) { o.transform().SetPosition({-5, 0, 0}); }},
+  };
+  for (const Case& c : cases) {
+    Vector3 b0, t0;
+    float r0;
+    cap->WorldSegment(&b0, &t0, &r0);  // asked before the change: kept
+    c.change(*squad, *man, *cap, *other);
+    Vector3 b, t;
+    float r;
+    cap->WorldSegment(&b, &t, &r);
+    // The same capsule, never asked before, at the same place.
+    SceneObject* fresh = SceneObject::Create("Fresh");
+    fresh->transform().SetParent(man->transform().parent(), false);
+    fresh->transform().SetLocalPosition(man->transform().localPosition());
+    fresh->transform().SetLocalRotation(man->transform().localRotation());
+    fresh->transform().SetLocalScale(man->transform().localScale());
+    auto* twin = fresh->AddComponent<CapsuleCollider>();
+    twin->radius = cap->radius;
+    twin->height = cap->height;
+    twin->center = cap->center;
+    Vector3 fb, ft;
+    float fr;
+    twin->WorldSegment(&fb, &ft, &fr);
+    EXPECT_EQ(b, fb) << c.what;
+    EXPECT_EQ(t, ft) << c.what;
+    EXPECT_EQ(r, fr) << c.what;
+    Destroy(fresh);
+  }
+}
+
 TEST(PhysicsTrigger, EntryReportedOncePerEntryOnBothSides) {
   Engine e(StepFrames());
   BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
