@@ -8,10 +8,7 @@ namespace fl {
 
 namespace detail {
 
-struct Slot {
-  Object* object = nullptr;
-  uint32_t generation = 0;
-};
+HandleView g_handleView;
 
 struct HandleTable {
   explicit HandleTable(uint32_t first) : firstGeneration(first) {}
@@ -44,6 +41,19 @@ uint32_t Issue(uint32_t generation) {
 const Engine* g_cachedEngine = nullptr;
 HandleTable* g_cachedTable = nullptr;
 
+// What the inline look-up reads: the cached table's slots as they are now.
+void PublishView() {
+  detail::HandleView& v = detail::g_handleView;
+  if (!g_cachedTable) {
+    v = {};
+    return;
+  }
+  v.known = true;
+  v.engine = g_cachedEngine;
+  v.slots = g_cachedTable->slots.data();
+  v.size = g_cachedTable->slots.size();
+}
+
 // The running engine's table. Objects made with no engine running (a tool,
 // a test without frames) share the process's stand-in.
 struct EngineHandles {
@@ -52,7 +62,10 @@ struct EngineHandles {
   EngineHandles(const EngineHandles&) = delete;
   EngineHandles& operator=(const EngineHandles&) = delete;
   ~EngineHandles() {
-    if (g_cachedTable == table) g_cachedTable = nullptr;
+    if (g_cachedTable == table) {
+      g_cachedTable = nullptr;
+      PublishView();
+    }
     // An object may outlive its engine (held outside the scene); it still
     // gives its slot back on the way out.
     table->orphaned = true;
@@ -66,6 +79,7 @@ struct EngineHandles {
   HandleTable* table = PerEngine<EngineHandles>().table;
   g_cachedEngine = engine;
   g_cachedTable = table;
+  PublishView();
   return *table;
 }
 
@@ -86,6 +100,8 @@ Object::Object() : table_(&Table()) {
   } else {
     slot_ = static_cast<uint32_t>(t.slots.size());
     t.slots.push_back({nullptr, t.firstGeneration});
+    // The slots may have moved; the inline look-up must see them where they are.
+    if (&t == g_cachedTable) PublishView();
   }
   detail::Slot& s = t.slots[slot_];
   s.object = this;
@@ -104,7 +120,7 @@ Object::~Object() {
   if (--t->live == 0 && t->orphaned) delete t;
 }
 
-Object* Object::FromHandle(uint32_t slot, uint32_t generation) {
+Object* Object::FromHandleLookingUp(uint32_t slot, uint32_t generation) {
   const HandleTable& t = Table();
   if (slot >= t.slots.size()) return nullptr;
   const detail::Slot& s = t.slots[slot];

@@ -6,15 +6,35 @@
 // A Ref is read in the running engine's table; one kept from an engine that
 // has gone reads empty too, because a new table's generations start past
 // every generation handed out before it.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace fl {
 
+class Engine;
+class Object;
+
 namespace detail {
 struct HandleTable;
-}
+extern Engine* g_runningEngine;
+
+struct Slot {
+  Object* object = nullptr;
+  uint32_t generation = 0;
+};
+// The slots of the table last looked up and the engine it belongs to, read
+// inline by every handle look-up: a battle reads thousands of handles a
+// frame. Kept up to date by the table as it grows; cleared when it goes.
+struct HandleView {
+  bool known = false;
+  const Engine* engine = nullptr;
+  const Slot* slots = nullptr;
+  size_t size = 0;
+};
+extern HandleView g_handleView;
+}  // namespace detail
 
 class Object {
  public:
@@ -27,9 +47,19 @@ class Object {
   uint32_t HandleGeneration() const { return generation_; }
 
   // Looks up a live object by handle; null when it has been destroyed.
-  static Object* FromHandle(uint32_t slot, uint32_t generation);
+  static Object* FromHandle(uint32_t slot, uint32_t generation) {
+    const detail::HandleView& v = detail::g_handleView;
+    if (v.known && v.engine == detail::g_runningEngine) [[likely]] {
+      if (slot >= v.size) return nullptr;
+      const detail::Slot& s = v.slots[slot];
+      return s.generation == generation ? s.object : nullptr;
+    }
+    return FromHandleLookingUp(slot, generation);
+  }
 
  private:
+  static Object* FromHandleLookingUp(uint32_t slot, uint32_t generation);
+
   // The table this object has its slot in: the one of the engine it was
   // made under, which may no longer be the running one when it goes.
   detail::HandleTable* table_ = nullptr;

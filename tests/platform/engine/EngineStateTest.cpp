@@ -72,5 +72,39 @@ TEST(EngineState, ARefFromTheLastEngineNamesNothingInTheNext) {
   EXPECT_EQ(Ref<SceneObject>(after).get(), after);
 }
 
+// Handles are read straight from the table's slots: the reads follow the
+// table as it grows (its slots move), as objects go and come back in the
+// same slots, and from one engine to the next and to none.
+TEST(EngineState, RefsFollowTheTableAsItGrowsAndAsEnginesComeAndGo) {
+  Loose detached;
+  Ref<Loose> toDetached = &detached;
+  EXPECT_EQ(toDetached.get(), &detached) << "no engine: the process's table";
+  for (int round = 0; round < 2; ++round) {
+    Engine e(FixtureOptions());
+    EXPECT_EQ(toDetached.get(), nullptr) << "a running engine reads its own table";
+    std::vector<Ref<SceneObject>> refs;
+    std::vector<SceneObject*> made;
+    // Enough to move the slots several times over, read after every one.
+    for (int i = 0; i < 600; ++i) {
+      made.push_back(SceneObject::Create("Soldier"));
+      refs.emplace_back(made.back());
+      ASSERT_EQ(refs.front().get(), made.front());
+      ASSERT_EQ(refs.back().get(), made.back());
+    }
+    Destroy(made[10]);
+    e.Frame();
+    EXPECT_EQ(refs[10].get(), nullptr);
+    SceneObject* reuse = SceneObject::Create("Reuse");
+    EXPECT_EQ(refs[10].get(), nullptr) << "a new object in the old slot is not the old one";
+    EXPECT_EQ(Ref<SceneObject>(reuse).get(), reuse);
+    for (size_t i = 0; i < made.size(); ++i) {
+      if (i != 10) {
+        EXPECT_EQ(refs[i].get(), made[i]);
+      }
+    }
+  }
+  EXPECT_EQ(toDetached.get(), &detached) << "back to no engine";
+}
+
 }  // namespace
 }  // namespace fl::test
