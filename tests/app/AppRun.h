@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/AppPath.h"
+
 extern char** environ;
 
 namespace fl::test {
@@ -71,7 +73,7 @@ inline AppRun RunProgram(const std::string& program, const std::vector<std::stri
 }
 
 inline AppRun RunForwardline(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
-  return RunProgram(FL_APP_PATH, args, scratch);
+  return RunProgram(AppPath(), args, scratch);
 }
 
 }  // namespace fl::test

@@ -166,7 +166,7 @@ TEST_F(AppTest, NeitherTheGameNorTheTestProgramsNeedAWindowGlOrSoundLibrary) {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   ASSERT_FALSE(ec) << ec.message();
-  for (const std::string& program : {std::string(FL_APP_PATH), self.string()}) {
+  for (const std::string& program : {std::string(test::AppPath()), self.string()}) {
     RunResult r = test::RunProgram("/usr/bin/ldd", {program}, dir_.Path());
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_NE(r.out.find("libc.so"), std::string::npos) << r.out;

@@ -34,13 +34,13 @@ pid_t Spawn(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&actions);
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
     posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
-  std::vector<std::string> all = {FL_APP_PATH};
+  std::vector<std::string> all = {test::AppPath()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, FL_APP_PATH, &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, test::AppPath(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }
