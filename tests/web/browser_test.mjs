@@ -124,11 +124,27 @@ async function shot(page, name) {
 
 try {
   const only = process.env.FL_WEB_ONLY ? Number(process.env.FL_WEB_ONLY) : 0;
-  // 1. The shipped script through the query string prints ok in the console.
+  // 1. The shipped script through the query string prints ok in the console;
+  // it clears the first level on a first launch, and what that earned is read
+  // back after a reload of the same page. One level cleared in real time
+  // serves both checks.
   if (!only || only === 1) {
-    const page = await openPage('?script=scripts/fresh_player_clears_first_level.script&seed=3');
+    const page = await openPage('?script=scripts/fresh_player_clears_first_level.script&seed=3', { fresh: true });
     const end = await waitFor(page, 'the script to end', () => line(page, /^(ok|FAIL)/), 900000);
-    check(end === 'ok', 'the first-level script passed in the query string prints ok', end);
+    check(end === 'ok', 'the first-level script passed in the query string prints ok: a level is cleared in the first page load', end);
+    // Give the page its second to hand the store to IndexedDB.
+    await sleep(1500);
+    // A clear pays 1000; a fresh player has nothing.
+    extraFiles.set('test/check.script', [
+      'until-scene MainMenu 20', 'expect-pref IsClearedLevelNumber0 1', 'expect-pref IsUnlockedLevelNumber1 1',
+      'expect-pref LaunchCounter 2', 'print-prefs', ''].join('\n'));
+    page.flLines.length = 0;
+    await page.goto(base + 'index.html?script=test/check.script', { waitUntil: 'load' });
+    const again = await waitFor(page, 'the reloaded page\'s check', () => line(page, /^(ok|FAIL)/), 120000);
+    const cash = line(page, /^Cash\tint\t/);
+    check(again === 'ok' && !!cash && Number(cash.split('\t')[2]) >= 1000,
+      'the cash and progress of the cleared level are read back after a reload',
+      `${cash ? cash.replace(/\t/g, ' ') : 'no cash'}; ${again}`);
     await page.close();
   }
 
@@ -187,37 +203,10 @@ try {
     await page.close();
   }
 
-  // 3. Progress written in one page load is read back after a reload.
-  if (!only || only === 3) {
-    extraFiles.set('test/earn.script', [
-      'until-scene MainMenu 20', 'click PlayBtn', 'until-scene LevelSelection 10', 'click StartBtn',
-      'until-scene Level01 20', 'autoplay on', 'until-active NextBtn 900', 'autoplay off', 'wait 6',
-      'print-prefs', ''].join('\n'));
-    // Its own first launch, so that Start opens the first level.
-    const page = await openPage('?script=test/earn.script&seed=5', { fresh: true });
-    const end = await waitFor(page, 'the earning script to end', () => line(page, /^(ok|FAIL)/), 900000);
-    check(end === 'ok', 'a level is cleared in the first page load', end);
-    const cash = line(page, /^Cash\tint\t/);
-    const cleared = line(page, /^IsClearedLevelNumber0\t/);
-    // Give the page its second to hand the store to IndexedDB.
-    await sleep(1500);
-    extraFiles.set('test/check.script', [
-      'until-scene MainMenu 20',
-      `expect-pref Cash ${cash ? cash.split('\t')[2] : 'none'}`,
-      `expect-pref IsClearedLevelNumber0 ${cleared ? cleared.split('\t')[2] : 'none'}`,
-      'expect-pref LaunchCounter 2', ''].join('\n'));
-    await page.goto(base + 'index.html?script=test/check.script', { waitUntil: 'load' });
-    page.flLines.length = 0;
-    const again = await waitFor(page, 'the reloaded page\'s check', () => line(page, /^(ok|FAIL)/), 120000);
-    check(again === 'ok' && !!cash && Number(cash.split('\t')[2]) > 0,
-      'the cash and progress just earned are read back after a reload', `${cash ? cash.replace(/\t/g, ' ') : 'no cash'}; ${again}`);
-    await page.close();
-  }
-
-  // 4. Where the browser has no Web Share, SHARE copies the text and the
+  // 3. Where the browser has no Web Share, SHARE copies the text and the
   // page says "copied"; PRIVACY POLICY opens the shipped about page with the
   // maker's policy and the third-party notices on it.
-  if (!only || only === 4) {
+  if (!only || only === 3) {
     const context = await browser.createBrowserContext();
     await context.overridePermissions(base.replace(/\/$/, ''), ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     const page = await context.newPage();
