@@ -49,11 +49,15 @@ apt_prepare() {
   local f n=0
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -e "$f" ] || continue
-    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$aptdir/sources.list.d/src$((n++)).sources"
+    # The count goes up apart: an expansion in an external command's
+    # redirection is made after the fork, so it would not stay raised.
+    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$aptdir/sources.list.d/src$n.sources"
+    n=$((n + 1))
   done
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -e "$f" ] || continue
-    sed -nE 's/^deb[[:space:]]+/deb-src /p' "$f" >"$aptdir/sources.list.d/src$((n++)).list"
+    sed -nE 's/^deb[[:space:]]+/deb-src /p' "$f" >"$aptdir/sources.list.d/src$n.list"
+    n=$((n + 1))
   done
   log "reading the source package lists"
   apt-get "${apt_opts[@]}" -qq update
