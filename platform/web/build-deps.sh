@@ -20,12 +20,12 @@ jobs=${FL_WEB_JOBS:-$(nproc)}
 
 # Debian source package, version, recipe number (raise it with any change
 # to that library's build below).
-sdl2=(libsdl2 2.26.5+dfsg-1 2)
-freetype=(freetype 2.12.1+dfsg-5+deb12u4 1)
-sdl2ttf=(libsdl2-ttf 2.20.1+dfsg-2 1)
-sdl2mixer=(libsdl2-mixer 2.6.2+dfsg-2 3)
-bullet=(bullet 3.24+dfsg-2 1)
-sqlite=(sqlite3 3.40.1-2+deb12u2 1)
+sdl2=(libsdl2 2.26.5+dfsg-1 3)
+freetype=(freetype 2.12.1+dfsg-5+deb12u4 2)
+sdl2ttf=(libsdl2-ttf 2.20.1+dfsg-2 2)
+sdl2mixer=(libsdl2-mixer 2.6.2+dfsg-2 4)
+bullet=(bullet 3.24+dfsg-2 2)
+sqlite=(sqlite3 3.40.1-2+deb12u2 2)
 
 # One prefix per compiler: objects of another emscripten do not mix.
 key=$(emcc --version | sed -n 1p | sha256sum | cut -c1-12)
@@ -90,8 +90,34 @@ have() { [ -f "$(done_mark "$1")" ]; }
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 cflags="-O2"
 
-# Compiles C sources in parallel into one archive: compile_archive LIB FLAGS -- FILES.
-compile_archive() {
+# emcc is a Python program that starts clang: about 0.7 s of a core a file
+# before clang does any work, which across the few hundred files below costs
+# more than the compiles of some libraries. Compiling only (-c), it adds its
+# target, sysroot and definitions, which --cflags prints, and nothing after;
+# so the sources go to that clang with those flags, and the objects are the
+# same bytes emcc writes. The compiler wrapper (a cache) is honoured as emcc
+# honours it.
+wasm_flags=() wasm_cc='' wasm_cxx=''
+wasm_prepare() {
+  read -ra wasm_flags <<<"$(emcc --cflags)"
+  [ "${#wasm_flags[@]}" -gt 0 ]
+  local llvm version
+  llvm=$(em-config LLVM_ROOT)
+  version=$(em-config CLANG_ADD_VERSION 2>/dev/null || true)
+  wasm_cc=$llvm/clang${version:+-$version}
+  wasm_cxx=$llvm/clang++${version:+-$version}
+}
+# wasm_compile FLAGS... -c SOURCE -o OBJECT; C++ by the file's name, as emcc does.
+wasm_compile() {
+  local cc=$wasm_cc a
+  for a in "$@"; do case "$a" in *.cpp|*.cc|*.cxx) cc=$wasm_cxx ;; esac; done
+  ${EM_COMPILER_WRAPPER:+$EM_COMPILER_WRAPPER} "$cc" "${wasm_flags[@]}" "$@"
+}
+
+# Compiles sources in parallel into one archive: compile_archive LIB FLAGS -- FILES.
+# A subshell, so that it waits for its own compiles only, not for the steps
+# running beside it.
+compile_archive() (
   local lib=$1; shift
   local flags=()
   while [ "$1" != "--" ]; do flags+=("$1"); shift; done
@@ -101,14 +127,14 @@ compile_archive() {
   mkdir -p "$objdir"
   for f in "$@"; do
     local o=$objdir/$((i++))-$(basename "$f" .c).o
-    emcc $cflags -w "${flags[@]}" -c "$f" -o "$o" &
+    wasm_compile $cflags -w "${flags[@]}" -c "$f" -o "$o" &
     objs+=("$o")
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
   done
   while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n; done
   rm -f "$lib"
   emar rcs "$lib" "${objs[@]}"
-}
+)
 
 build_sdl2() {
   have sdl2 && return
@@ -141,14 +167,36 @@ build_freetype() {
   have freetype && return
   log "FreeType ${freetype[1]}"
   local src; src=$(fetch "${freetype[@]}")
-  rm -rf "$work/ft-build"
-  # Outline fonts only: no compressed or bitmap-in-PNG fonts, no shaping.
-  emcmake cmake -S "$src" -B "$work/ft-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_C_FLAGS="$cflags" -DBUILD_SHARED_LIBS=OFF \
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
-    -DFT_DISABLE_BROTLI=ON >&2
-  cmake --build "$work/ft-build" -j"$jobs" >&2
-  cmake --install "$work/ft-build" >&2
+  # Compiled directly, as FreeType's own CMake build would for a Unix
+  # system, without its configure step of slow compiler checks: its
+  # configuration is ftconfig.h from the Unix template with unistd.h and
+  # fcntl.h present, and the stock ftoption.h, which leaves out compressed
+  # and bitmap-in-PNG fonts and shaping (no zlib, bzip2, libpng, HarfBuzz or
+  # Brotli). The modules are the stock ftmodule.h's.
+  local cfg=$work/ft-config
+  rm -rf "$cfg"
+  mkdir -p "$cfg/freetype/config"
+  sed -E 's/#undef +(HAVE_UNISTD_H|HAVE_FCNTL_H)$/#define \1 1/' "$src/builds/unix/ftconfig.h.in" \
+    >"$cfg/freetype/config/ftconfig.h"
+  grep -q '^#define HAVE_UNISTD_H 1' "$cfg/freetype/config/ftconfig.h"
+  cp "$src/include/freetype/config/ftoption.h" "$cfg/freetype/config/"
+  local s=$src/src files=()
+  files=("$s"/autofit/autofit.c "$s"/base/ftbase.c "$s"/base/ftbbox.c "$s"/base/ftbdf.c "$s"/base/ftbitmap.c
+         "$s"/base/ftcid.c "$s"/base/ftfstype.c "$s"/base/ftgasp.c "$s"/base/ftglyph.c "$s"/base/ftgxval.c
+         "$s"/base/ftinit.c "$s"/base/ftmm.c "$s"/base/ftotval.c "$s"/base/ftpatent.c "$s"/base/ftpfr.c
+         "$s"/base/ftstroke.c "$s"/base/ftsynth.c "$s"/base/fttype1.c "$s"/base/ftwinfnt.c "$s"/base/ftdebug.c
+         "$s"/bdf/bdf.c "$s"/bzip2/ftbzip2.c "$s"/cache/ftcache.c "$s"/cff/cff.c "$s"/cid/type1cid.c
+         "$s"/gzip/ftgzip.c "$s"/lzw/ftlzw.c "$s"/pcf/pcf.c "$s"/pfr/pfr.c "$s"/psaux/psaux.c
+         "$s"/pshinter/pshinter.c "$s"/psnames/psnames.c "$s"/raster/raster.c "$s"/sdf/sdf.c "$s"/sfnt/sfnt.c
+         "$s"/smooth/smooth.c "$s"/svg/svg.c "$s"/truetype/truetype.c "$s"/type1/type1.c "$s"/type42/type42.c
+         "$s"/winfonts/winfnt.c "$src"/builds/unix/ftsystem.c)
+  compile_archive "$prefix/lib/libfreetype.a" -O3 -DNDEBUG -fvisibility=hidden -DFT2_BUILD_LIBRARY \
+    -I"$cfg" -I"$src/include" -I"$cfg/freetype/config" -- "${files[@]}"
+  # The public headers, with the configuration the library was built with.
+  rm -rf "$prefix/include/freetype2"
+  mkdir -p "$prefix/include/freetype2"
+  (cd "$src/include" && find . -name '*.h' -not -path '*/internal/*' -exec cp --parents {} "$prefix/include/freetype2/" \;)
+  cp "$cfg"/freetype/config/*.h "$prefix/include/freetype2/freetype/config/"
   touch "$(done_mark freetype)"
 }
 
@@ -157,7 +205,7 @@ build_sdl2ttf() {
   log "SDL2_ttf ${sdl2ttf[1]}"
   local src; src=$(fetch "${sdl2ttf[@]}")
   # One source file; compiled directly against our own SDL2 and FreeType.
-  emcc $cflags -c "$src/SDL_ttf.c" -o "$work/SDL_ttf.o" \
+  wasm_compile $cflags -c "$src/SDL_ttf.c" -o "$work/SDL_ttf.o" \
     -I"$prefix/include/SDL2" -I"$prefix/include/freetype2" -DTTF_USE_HARFBUZZ=0
   rm -f "$prefix/lib/libSDL2_ttf.a"
   emar rcs "$prefix/lib/libSDL2_ttf.a" "$work/SDL_ttf.o"
@@ -180,18 +228,19 @@ build_bullet() {
   have bullet && return
   log "Bullet ${bullet[1]}"
   local src; src=$(fetch "${bullet[@]}")
-  rm -rf "$work/bullet-build"
-  emcmake cmake -S "$src" -B "$work/bullet-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_CXX_FLAGS="$cflags" -DBUILD_SHARED_LIBS=OFF \
-    -DBUILD_BULLET2_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_CPU_DEMOS=OFF \
-    -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_PYBULLET=OFF -DBUILD_BULLET3=OFF -DINSTALL_LIBS=ON \
-    -DUSE_GRAPHICAL_BENCHMARK=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF >&2
-  # The collision world, rigid bodies and their maths; nothing else is linked.
-  cmake --build "$work/bullet-build" -j"$jobs" --target BulletDynamics BulletCollision LinearMath >&2
+  # The collision world, rigid bodies and their maths; nothing else is
+  # linked. Every source of the three, compiled directly with the flags of
+  # Bullet's own optimised build: its CMake configure costs more than the
+  # compiles on a small machine.
+  local lib
+  for lib in LinearMath BulletCollision BulletDynamics; do
+    local files=()
+    mapfile -t files < <(find "$src/src/$lib" -name '*.cpp' | sort)
+    [ "${#files[@]}" -gt 0 ]
+    compile_archive "$prefix/lib/lib$lib.a" -O3 -DNDEBUG -I"$src/src" -- "${files[@]}"
+  done
   mkdir -p "$prefix/include/bullet"
   (cd "$src/src" && find . -name '*.h' -exec cp --parents {} "$prefix/include/bullet/" \;)
-  find "$work/bullet-build" -name 'libBulletDynamics.a' -o -name 'libBulletCollision.a' -o -name 'libLinearMath.a' |
-    xargs -I{} cp {} "$prefix/lib/"
   touch "$(done_mark bullet)"
 }
 
@@ -204,7 +253,7 @@ build_sqlite() {
   # The amalgamation is generated by the native tools (tclsh), then compiled
   # once for the browser, where there are no threads and no extensions to load.
   (cd "$work/sqlite-build" && "$src/configure" --disable-tcl >/dev/null && make -j"$jobs" sqlite3.c >&2)
-  emcc $cflags -c "$work/sqlite-build/sqlite3.c" -o "$work/sqlite-build/sqlite3.o" \
+  wasm_compile $cflags -c "$work/sqlite-build/sqlite3.c" -o "$work/sqlite-build/sqlite3.o" \
     -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0
   rm -f "$prefix/lib/libsqlite3.a"
   emar rcs "$prefix/lib/libsqlite3.a" "$work/sqlite-build/sqlite3.o"
@@ -212,18 +261,54 @@ build_sqlite() {
   touch "$(done_mark sqlite)"
 }
 
+# Steps that keep one core busy (SQLite's native tools and its one large
+# file, SDL2_ttf's one file) run beside the others' parallel compiles.
+# Any of them failing fails the script; one still running when the script
+# stops is ended with it, and having left no mark, is built again next time.
+beside=()
+alongside() { "$@" & beside+=("$!"); }
+join_beside() {
+  local pid
+  while [ "${#beside[@]}" -gt 0 ]; do
+    pid=${beside[0]}
+    wait "$pid"
+    beside=("${beside[@]:1}")
+  done
+}
+# A process and all it started, the process first.
+process_tree() {
+  local child
+  echo "$1"
+  for child in $(pgrep -P "$1"); do process_tree "$child"; done
+}
+end_beside() {
+  local pid
+  for pid in "${beside[@]}"; do
+    # shellcheck disable=SC2046
+    kill $(process_tree "$pid") 2>/dev/null || true
+  done
+}
+trap end_beside EXIT
+# A signal ends the script through exit, so that the line above runs.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 missing=0
 for lib in sdl2 freetype sdl2ttf sdl2mixer bullet sqlite; do have "$lib" || missing=1; done
 if [ "$missing" = 1 ]; then
   # Once here, not in fetch: fetch runs in a subshell.
   apt_prepare
+  wasm_prepare
   started=$SECONDS
 fi
+alongside build_sqlite
 build_sdl2
 build_freetype
-build_sdl2ttf
+# SDL2_ttf needs the headers of the two above.
+alongside build_sdl2ttf
 build_sdl2mixer
 build_bullet
-build_sqlite
+join_beside
 [ "$missing" = 1 ] && log "built in $((SECONDS - started)) s into $prefix"
 echo "$prefix"
