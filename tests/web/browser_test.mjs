@@ -131,7 +131,7 @@ try {
   if (!only || only === 1) {
     const page = await openPage('?script=scripts/fresh_player_clears_first_level.script&seed=3', { fresh: true });
     const end = await waitFor(page, 'the script to end', () => line(page, /^(ok|FAIL)/), 900000);
-    check(end === 'ok', 'the first-level script passed in the query string prints ok: a level is cleared in the first page load', end);
+    check(end === 'ok', 'the first-level script passed in the query string prints ok (it clears a level in the first page load)', end);
     // Give the page its second to hand the store to IndexedDB.
     await sleep(1500);
     // A clear pays 1000; a fresh player has nothing.
