@@ -224,13 +224,11 @@ bool SoldierBrain::CanSeePoint(SceneObject& candidate, Vector3 aim) const {
   float dist = to.Magnitude();
   if (dist < 1e-3f) return true;
   // The first thing past the soldier's own body and head decides.
-  RaycastHit hit;
-  if (!Physics::RaycastIgnoring(transform(), eye, to, dist + kSightOvershoot, &hit)) {
-    // Nothing on the way, not even the target's own collider: a target
-    // without colliders is seen when nothing stands between.
-    return true;
-  }
-  return InHierarchy(hit.collider->transform(), candidate.transform());
+  Collider* first = Physics::NearestColliderIgnoring(transform(), eye, to, dist + kSightOvershoot);
+  // Nothing on the way, not even the target's own collider: a target
+  // without colliders is seen when nothing stands between.
+  if (!first) return true;
+  return InHierarchy(first->transform(), candidate.transform());
 }
 
 void SoldierBrain::GatherCandidates(Vector3 eye) {

@@ -1063,7 +1063,139 @@ bool ClosestRay(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit
   return true;
 }
 
+// Where the segment a + t·d (t in [0, 1]) first meets a volume centred on
+// the origin of its own frame, grown by `grow` (shrunk when negative): t, 0
+// when a is already inside, or -1 when it never does. A grown box keeps its
+// corners sharp, so it holds the rounded one; a shrunk one lies inside it.
+float SphereEntry(Vector3 a, Vector3 d, float radius) {
+  if (radius <= 0) return -1;
+  const float c = Vector3::Dot(a, a) - radius * radius;
+  if (c <= 0) return 0;
+  const float dd = Vector3::Dot(d, d), ad = Vector3::Dot(a, d);
+  if (dd < 1e-12f || ad >= 0) return -1;
+  const float disc = ad * ad - dd * c;
+  if (disc < 0) return -1;
+  const float t = (-ad - std::sqrt(disc)) / dd;
+  return t <= 1 ? std::max(t, 0.0f) : -1;
+}
+
+float VolumeEntry(const ColliderRecord& r, Vector3 a, Vector3 d, float grow) {
+  switch (r.kind) {
+    case ColliderShape::Box: {
+      const float half[3] = {std::max(r.dims.x * 0.5f, 1e-4f) + grow, std::max(r.dims.y * 0.5f, 1e-4f) + grow,
+                             std::max(r.dims.z * 0.5f, 1e-4f) + grow};
+      const float start[3] = {a.x, a.y, a.z};
+      const float dir[3] = {d.x, d.y, d.z};
+      float lo = 0, hi = 1;
+      for (int i = 0; i < 3; ++i) {
+        if (half[i] <= 0) return -1;
+        if (std::fabs(dir[i]) < 1e-12f) {
+          if (std::fabs(start[i]) > half[i]) return -1;
+          continue;
+        }
+        float t0 = (-half[i] - start[i]) / dir[i], t1 = (half[i] - start[i]) / dir[i];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return -1;
+      }
+      return lo;
+    }
+    case ColliderShape::Sphere:
+      return SphereEntry(a, d, std::max(r.dims.x, 1e-4f) + grow);
+    case ColliderShape::Capsule: {
+      const float radius = std::max(r.dims.x, 1e-4f) + grow;
+      const float half = std::max(r.dims.y - 2 * r.dims.x, 0.0f) * 0.5f;
+      if (radius <= 0) return -1;
+      // Inside: within the radius of the axis segment.
+      const float ay = Mathf::Clamp(a.y, -half, half);
+      const Vector3 off{a.x, a.y - ay, a.z};
+      if (Vector3::Dot(off, off) <= radius * radius) return 0;
+      float best = -1;
+      auto take = [&best](float t) {
+        if (t >= 0 && (best < 0 || t < best)) best = t;
+      };
+      take(SphereEntry(a - Vector3{0, half, 0}, d, radius));
+      take(SphereEntry(a + Vector3{0, half, 0}, d, radius));
+      // The side: the infinite cylinder, where it lies between the caps.
+      const float qa = d.x * d.x + d.z * d.z, qb = a.x * d.x + a.z * d.z, qc = a.x * a.x + a.z * a.z - radius * radius;
+      if (qa > 1e-12f) {
+        const float disc = qb * qb - qa * qc;
+        if (disc >= 0) {
+          const float t = (-qb - std::sqrt(disc)) / qa;
+          if (t >= 0 && t <= 1 && std::fabs(a.y + d.y * t) <= half) take(t);
+        }
+      }
+      return best;
+    }
+  }
+  return -1;
+}
+
+// The collider a closest-hit ray meets first, worked out without Bullet's
+// cast where the answer is beyond doubt. Every volume the ray comes near
+// gets a span of where Bullet's cast could place its hit: from the entry
+// into the volume grown by kRayReach (Bullet places a hit no earlier)
+// to the entry into the volume shrunk by as much (a ray that gets that far
+// in is a hit, placed no later). One volume whose span ends before every
+// other's begins is the answer. A ray that starts in or near a volume or
+// grazes one ahead of that, or whose spans overlap, goes to Bullet whole.
+struct FirstVolume : btCollisionWorld::ClosestRayResultCallback {
+  FirstVolume(const btVector3& a, const btVector3& b, uint32_t m, QueryTriggers t, Exclude ex)
+      : ClosestRayResultCallback(a, b), mask(m), triggers(t), exclude(ex), from(FromBt(a)), to(FromBt(b)) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    ColliderRecord* r = PhysicsWorld::Impl::RecordOf(o);
+    if (!Passes(r, mask, triggers) || exclude(r)) return false;
+    const Vector3 a = RotateBack(r->rotation, from - r->position);
+    const Vector3 d = RotateBack(r->rotation, to - r->position) - a;
+    const float earliest = VolumeEntry(*r, a, d, kRayReach);
+    if (earliest < 0) return false;  // out of reach: never a hit
+    // Starting in or near it, or only grazing it: maybe a hit, no earlier
+    // than `earliest`.
+    const float latest = earliest > 0 ? VolumeEntry(*r, a, d, -kRayReach) : -1;
+    if (latest >= 0 && (!best || latest < bestLatest)) {
+      if (best) earliestOfRest = std::min(earliestOfRest, bestEarliest);
+      best = r;
+      bestEarliest = earliest;
+      bestLatest = latest;
+    } else {
+      earliestOfRest = std::min(earliestOfRest, earliest);
+      maybe |= latest < 0;
+    }
+    return false;  // Bullet's cast is not asked here
+  }
+  // Settled: `best` (null for none) is the collider Bullet's ray would report.
+  bool Settled() const { return best ? bestLatest < earliestOfRest : !maybe; }
+  uint32_t mask;
+  QueryTriggers triggers;
+  Exclude exclude;
+  Vector3 from, to;
+  mutable ColliderRecord* best = nullptr;
+  mutable float bestEarliest = 0, bestLatest = 0;
+  mutable float earliestOfRest = 2;  // past the ray's end
+  mutable bool maybe = false;
+};
+
 }  // namespace
+
+Collider* Physics::NearestColliderIgnoring(const Transform& ignore, Vector3 origin, Vector3 direction,
+                                           float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
+  PhysicsWorld* w = CurrentPhysics();
+  Vector3 dir = direction.Normalized();
+  if (!w || dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return nullptr;
+  auto& impl = w->impl();
+  impl.SyncAll();
+  float len = std::min(maxDistance, 1e6f);
+  btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
+  FirstVolume first(from, to, layerMask, triggers, Exclude{&ignore});
+  impl.LogQuery(PhysicsQueryRecord::Kind::Ray, FilterOf(triggers), ColliderShape::Sphere, {}, origin, origin + dir * len, {});
+  impl.world.rayTest(from, to, first);
+  if (first.Settled()) return first.best ? first.best->collider : nullptr;
+  RayFilter cb(from, to, layerMask, triggers, Exclude{&ignore});
+  impl.world.rayTest(from, to, cb);
+  return cb.hasHit() ? PhysicsWorld::Impl::RecordOf(cb.m_collisionObject)->collider : nullptr;
+}
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit* hit, uint32_t layerMask,
                       QueryTriggers triggers) {

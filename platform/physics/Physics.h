@@ -206,6 +206,13 @@ class Physics {
   static bool RaycastIgnoring(const Transform& ignore, Vector3 origin, Vector3 direction, float maxDistance,
                               RaycastHit* hit, uint32_t layerMask = Layers::DefaultRaycastLayers,
                               QueryTriggers triggers = QueryTriggers::Ignore);
+  // The collider RaycastIgnoring would report, or null: the same closest
+  // hit with the same filter, for a caller that needs only who it is (a
+  // soldier's line of sight). Where the nearest is beyond doubt it costs
+  // no exact cast.
+  static Collider* NearestColliderIgnoring(const Transform& ignore, Vector3 origin, Vector3 direction,
+                                           float maxDistance, uint32_t layerMask = Layers::DefaultRaycastLayers,
+                                           QueryTriggers triggers = QueryTriggers::Ignore);
   // Every hit along the ray, nearest first (one per collider).
   static std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
                                             uint32_t layerMask = Layers::DefaultRaycastLayers,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/Physics.h"
 
@@ -298,6 +299,64 @@ TEST(PhysicsCapsule, SegmentFollowsEveryChangeToTheCapsuleAndItsParents) {
     EXPECT_EQ(r, fr) << c.what;
     Destroy(fresh);
   }
+}
+
+// The sight query names the collider the closest-hit ray names, whatever
+// the ray meets: rays across a cluttered yard of turned, scaled and
+// tilted volumes, aimed at their centres, rims and the gaps between them,
+// from outside and from within, some past the looker's own body.
+TEST(PhysicsRay, NearestColliderIsTheOneTheClosestHitRayNames) {
+  Engine e;
+  Random::Seed(7);
+  Box("Ground", {0, -0.5f, 0}, {60, 1, 60});
+  std::vector<Transform*> things;
+  for (int i = 0; i < 60; ++i) {
+    SceneObject* o = SceneObject::Create("Thing");
+    o->transform().SetPosition({Random::Range(-12.0f, 12.0f), Random::Range(0.0f, 3.0f), Random::Range(-12.0f, 12.0f)});
+    o->transform().SetEulerAngles({Random::Range(0.0f, 60.0f), Random::Range(0.0f, 360.0f), Random::Range(0.0f, 30.0f)});
+    if (i % 4 == 3) o->transform().SetLocalScale({Random::Range(0.5f, 2.0f), Random::Range(0.5f, 2.0f), Random::Range(0.5f, 2.0f)});
+    switch (i % 3) {
+      case 0:
+        o->AddComponent<BoxCollider>()->size = {Random::Range(0.1f, 3.0f), Random::Range(0.1f, 3.0f), Random::Range(0.1f, 3.0f)};
+        break;
+      case 1:
+        o->AddComponent<SphereCollider>()->radius = Random::Range(0.1f, 1.0f);
+        break;
+      default: {
+        auto* c = o->AddComponent<CapsuleCollider>();
+        c->radius = Random::Range(0.2f, 0.5f);
+        c->height = Random::Range(1.0f, 2.5f);
+        c->center = {0, c->height / 2, 0};
+      }
+    }
+    things.push_back(&o->transform());
+  }
+  // The looker: a body and a head of its own that the rays look past.
+  CapsuleCollider* body = Walker({0, 0, 0});
+  SceneObject* head = SceneObject::Create("Head");
+  head->transform().SetParent(&body->transform(), false);
+  head->transform().SetLocalPosition({0, 1.7f, 0});
+  head->AddComponent<SphereCollider>()->radius = 0.2f;
+
+  int hits = 0, rays = 0;
+  for (int i = 0; i < 3000; ++i) {
+    Transform& target = *things[static_cast<size_t>(Random::Range(0, static_cast<int>(things.size())))];
+    Vector3 from = i % 5 == 0 ? Vector3{0, 1.6f, 0}
+                              : Vector3{Random::Range(-15.0f, 15.0f), Random::Range(0.1f, 4.0f), Random::Range(-15.0f, 15.0f)};
+    if (i % 7 == 0) from = target.position();  // from within a volume
+    Vector3 aim = target.position() + Vector3{Random::Range(-1.0f, 1.0f), Random::Range(-1.0f, 1.0f), Random::Range(-1.0f, 1.0f)};
+    Vector3 dir = aim - from;
+    if (dir.SqrMagnitude() < 1e-6f) continue;
+    const float reach = dir.Magnitude() + Random::Range(0.0f, 3.0f);
+    RaycastHit hit;
+    const bool any = Physics::RaycastIgnoring(body->transform(), from, dir, reach, &hit);
+    Collider* nearest = Physics::NearestColliderIgnoring(body->transform(), from, dir, reach);
+    ASSERT_EQ(nearest, any ? hit.collider : nullptr) << "ray " << i;
+    ++rays;
+    hits += any;
+  }
+  EXPECT_GT(hits, rays / 3);
+  EXPECT_LT(hits, rays);
 }
 
 TEST(PhysicsTrigger, EntryReportedOncePerEntryOnBothSides) {
