@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/engine/Engine.h"
@@ -1044,22 +1045,39 @@ void Physics::SyncTransforms() {
 
 namespace {
 
-bool ClosestRay(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit* hit, uint32_t layerMask,
-                QueryTriggers triggers, Exclude exclude) {
+// What every ray query starts with: the world, its transforms read in, the
+// segment (the direction normalised, the length held to what Bullet
+// handles) and the query logged for the floor benchmark. Empty when there is
+// nothing to cast: no world, no direction or no length.
+struct RaySegment {
+  PhysicsWorld::Impl& impl;
+  float len;
+  btVector3 from, to;
+};
+
+std::optional<RaySegment> BeginRay(PhysicsQueryRecord::Kind kind, Vector3 origin, Vector3 direction, float maxDistance,
+                                   QueryTriggers triggers) {
   PhysicsWorld* w = CurrentPhysics();
   Vector3 dir = direction.Normalized();
-  if (!w || dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return false;
+  if (!w || dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return std::nullopt;
   auto& impl = w->impl();
   impl.SyncAll();
   float len = std::min(maxDistance, 1e6f);
-  btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
-  RayFilter cb(from, to, layerMask, triggers, exclude);
-  impl.LogQuery(PhysicsQueryRecord::Kind::Ray, FilterOf(triggers), ColliderShape::Sphere, {}, origin, origin + dir * len, {});
-  impl.world.rayTest(from, to, cb);
+  const Vector3 end = origin + dir * len;
+  impl.LogQuery(kind, FilterOf(triggers), ColliderShape::Sphere, {}, origin, end, {});
+  return RaySegment{impl, len, ToBt(origin), ToBt(end)};
+}
+
+bool ClosestRay(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit* hit, uint32_t layerMask,
+                QueryTriggers triggers, Exclude exclude) {
+  auto ray = BeginRay(PhysicsQueryRecord::Kind::Ray, origin, direction, maxDistance, triggers);
+  if (!ray) return false;
+  RayFilter cb(ray->from, ray->to, layerMask, triggers, exclude);
+  ray->impl.world.rayTest(ray->from, ray->to, cb);
   if (!cb.hasHit()) return false;
   if (hit)
     *hit = MakeHit(PhysicsWorld::Impl::RecordOf(cb.m_collisionObject), FromBt(cb.m_hitPointWorld),
-                   FromBt(cb.m_hitNormalWorld), static_cast<float>(cb.m_closestHitFraction) * len);
+                   FromBt(cb.m_hitNormalWorld), static_cast<float>(cb.m_closestHitFraction) * ray->len);
   return true;
 }
 
@@ -1181,19 +1199,13 @@ struct FirstVolume : btCollisionWorld::ClosestRayResultCallback {
 
 Collider* Physics::NearestColliderIgnoring(const Transform& ignore, Vector3 origin, Vector3 direction,
                                            float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
-  PhysicsWorld* w = CurrentPhysics();
-  Vector3 dir = direction.Normalized();
-  if (!w || dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return nullptr;
-  auto& impl = w->impl();
-  impl.SyncAll();
-  float len = std::min(maxDistance, 1e6f);
-  btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
-  FirstVolume first(from, to, layerMask, triggers, Exclude{&ignore});
-  impl.LogQuery(PhysicsQueryRecord::Kind::Ray, FilterOf(triggers), ColliderShape::Sphere, {}, origin, origin + dir * len, {});
-  impl.world.rayTest(from, to, first);
+  auto ray = BeginRay(PhysicsQueryRecord::Kind::Ray, origin, direction, maxDistance, triggers);
+  if (!ray) return nullptr;
+  FirstVolume first(ray->from, ray->to, layerMask, triggers, Exclude{&ignore});
+  ray->impl.world.rayTest(ray->from, ray->to, first);
   if (first.Settled()) return first.best ? first.best->collider : nullptr;
-  RayFilter cb(from, to, layerMask, triggers, Exclude{&ignore});
-  impl.world.rayTest(from, to, cb);
+  RayFilter cb(ray->from, ray->to, layerMask, triggers, Exclude{&ignore});
+  ray->impl.world.rayTest(ray->from, ray->to, cb);
   return cb.hasHit() ? PhysicsWorld::Impl::RecordOf(cb.m_collisionObject)->collider : nullptr;
 }
 
@@ -1223,16 +1235,11 @@ void Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, s
                          uint32_t layerMask, QueryTriggers triggers) {
   std::vector<RaycastHit>& out = *hits;
   out.clear();
-  PhysicsWorld* w = CurrentPhysics();
-  Vector3 dir = direction.Normalized();
-  if (!w || dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return;
-  auto& impl = w->impl();
-  impl.SyncAll();
-  float len = std::min(maxDistance, 1e6f);
-  btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
-  RayAll cb(from, to, layerMask, triggers);
-  impl.LogQuery(PhysicsQueryRecord::Kind::RayAll, FilterOf(triggers), ColliderShape::Sphere, {}, origin, origin + dir * len, {});
-  impl.world.rayTest(from, to, cb);
+  auto ray = BeginRay(PhysicsQueryRecord::Kind::RayAll, origin, direction, maxDistance, triggers);
+  if (!ray) return;
+  const float len = ray->len;
+  RayAll cb(ray->from, ray->to, layerMask, triggers);
+  ray->impl.world.rayTest(ray->from, ray->to, cb);
   for (int i = 0; i < cb.m_collisionObjects.size(); ++i) {
     ColliderRecord* r = PhysicsWorld::Impl::RecordOf(cb.m_collisionObjects[i]);
     float d = static_cast<float>(cb.m_hitFractions[i]) * len;
