@@ -216,6 +216,9 @@ struct PhysicsWorld::Impl {
   std::vector<Rigidbody*> stepBodies;
   std::vector<const void*> layoutScratch;
   std::vector<const Transform*> stackScratch;
+  // The colliders a capsule move could meet (see Physics::MoveCapsule).
+  std::vector<ColliderRecord*> moveNear;
+  bool shortcuts = true;
   // Triggers a moved capsule passed through since the last step.
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> swept;
   uint64_t steps = 0;
@@ -444,6 +447,94 @@ float SegmentSegmentDistance2(Vector3 p0, Vector3 p1, Vector3 q0, Vector3 q1) {
   return Vector3::Dot(gap, gap);
 }
 
+// How far apart a query volume and a collider must provably be for the
+// query to skip Bullet's narrow test of the pair. A sweep meets a volume
+// where their gap closes to a millimetre and a contact test reports one
+// within a tenth of that; Bullet's float arithmetic is off by far less than
+// the two millimetres to spare. (A walker stands a centimetre's skin off
+// the ground, so the margin must stay well under that to be of use.)
+constexpr float kClear = 0.003f;
+
+// Squared distance from the segment [q0, q1] to the parallelogram
+// a + s·e + t·d (s, t in [0, 1]), which may be flat (a segment or a point).
+float SegmentParallelogramDistance2(Vector3 q0, Vector3 q1, Vector3 a, Vector3 e, Vector3 d) {
+  float best = std::min(std::min(SegmentSegmentDistance2(q0, q1, a, a + e), SegmentSegmentDistance2(q0, q1, a + d, a + e + d)),
+                        std::min(SegmentSegmentDistance2(q0, q1, a, a + d), SegmentSegmentDistance2(q0, q1, a + e, a + e + d)));
+  const Vector3 n = Vector3::Cross(e, d);
+  const float nn = Vector3::Dot(n, n);
+  const float ee = Vector3::Dot(e, e), dd = Vector3::Dot(d, d), ed = Vector3::Dot(e, d);
+  if (!(nn > 1e-6f * ee * dd) || nn < 1e-20f) return best;  // flat: its edges are all of it
+  // Where a point over the parallelogram's plane lies in it.
+  auto over = [&](Vector3 x) {
+    const Vector3 rx = x - a;
+    const float re = Vector3::Dot(rx, e), rd = Vector3::Dot(rx, d);
+    const float s = (re * dd - rd * ed) / nn, t = (rd * ee - re * ed) / nn;
+    return s >= 0 && s <= 1 && t >= 0 && t <= 1;
+  };
+  const float h0 = Vector3::Dot(n, q0 - a), h1 = Vector3::Dot(n, q1 - a);
+  if (over(q0)) best = std::min(best, h0 * h0 / nn);
+  if (over(q1)) best = std::min(best, h1 * h1 / nn);
+  if (h0 * h1 <= 0 && h0 != h1 && over(q0 + (q1 - q0) * (h0 / (h0 - h1)))) return 0;
+  return best;
+}
+
+// Whether a collider's volume stays more than kClear away from a capsule
+// (end centres a, a + e, radius `radius`) swept by d, for sure: Bullet's
+// cast of the capsule would find no hit on it, and a contact test (d zero)
+// no contact. Worked out in the collider's own frame; a box by axes that
+// part it from the swept core, round volumes by the distance of their axis.
+bool SweptClear(const ColliderRecord& r, Vector3 a, Vector3 e, Vector3 d, float radius) {
+  // First the broadphase box, which holds the volume: most are plainly apart.
+  if (const btBroadphaseProxy* h = r.object.getBroadphaseHandle()) {
+    const float pad = radius + kClear;
+    const Vector3 lo = Vector3::Min(Vector3::Min(a, a + e), Vector3::Min(a + d, a + e + d)) - Vector3{pad, pad, pad};
+    const Vector3 hi = Vector3::Max(Vector3::Max(a, a + e), Vector3::Max(a + d, a + e + d)) + Vector3{pad, pad, pad};
+    if (lo.x > h->m_aabbMax.x() || hi.x < h->m_aabbMin.x() || lo.y > h->m_aabbMax.y() || hi.y < h->m_aabbMin.y() ||
+        lo.z > h->m_aabbMax.z() || hi.z < h->m_aabbMin.z())
+      return true;
+  }
+  a = RotateBack(r.rotation, a - r.position);
+  e = RotateBack(r.rotation, e);
+  d = RotateBack(r.rotation, d);
+  const float need = radius + kClear;
+  switch (r.kind) {
+    case ColliderShape::Box: {
+      const Vector3 h{std::max(r.dims.x * 0.5f, 1e-4f), std::max(r.dims.y * 0.5f, 1e-4f), std::max(r.dims.z * 0.5f, 1e-4f)};
+      const Vector3 corner[4] = {a, a + e, a + d, a + e + d};
+      // The swept core and the box, projected on u, lie farther apart than `need`.
+      auto apart = [&](Vector3 u) {
+        const float len2 = Vector3::Dot(u, u);
+        if (len2 < 1e-12f) return false;
+        float lo = Vector3::Dot(u, corner[0]), hi = lo;
+        for (int i = 1; i < 4; ++i) {
+          const float p = Vector3::Dot(u, corner[i]);
+          lo = std::min(lo, p);
+          hi = std::max(hi, p);
+        }
+        const float w = std::fabs(u.x) * h.x + std::fabs(u.y) * h.y + std::fabs(u.z) * h.z;
+        const float gap = std::max(lo - w, -w - hi);
+        return gap > 0 && gap * gap > need * need * len2;
+      };
+      // The box's faces first: the ground under a walker and a wall beside it.
+      const Vector3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+      if (apart(axes[1]) || apart(axes[0]) || apart(axes[2]) || apart(Vector3::Cross(e, d))) return true;
+      for (const Vector3& x : axes)
+        if (apart(Vector3::Cross(e, x)) || apart(Vector3::Cross(d, x))) return true;
+      return false;
+    }
+    case ColliderShape::Sphere: {
+      const float reach = std::max(r.dims.x, 1e-4f) + need;
+      return SegmentParallelogramDistance2({}, {}, a, e, d) > reach * reach;
+    }
+    case ColliderShape::Capsule: {
+      const float reach = std::max(r.dims.x, 1e-4f) + need;
+      const float half = std::max(r.dims.y - 2 * r.dims.x, 0.0f) * 0.5f;
+      return SegmentParallelogramDistance2({0, -half, 0}, {0, half, 0}, a, e, d) > reach * reach;
+    }
+  }
+  return false;
+}
+
 // Whether the segment from `from` to `to` passes within kRayReach of the
 // record's volume, as the collision world holds it. A ray crosses the
 // broadphase boxes of many volumes it never touches (a sight line across a
@@ -535,7 +626,8 @@ struct SweepFilter : btCollisionWorld::ConvexResultCallback {
       r->shape->getAabb(o->getWorldTransform(), lo, hi);
       if (hi.y() < lowestY) return false;
     }
-    return true;
+    // Out of the swept capsule's reach for sure: Bullet's cast would find no hit.
+    return !(sweepRadius > 0 && SweptClear(*r, sweepFrom, sweepAxis, sweepBy, sweepRadius));
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& res, bool normalInWorldSpace) override {
     btVector3 n = normalInWorldSpace ? res.m_hitNormalLocal
@@ -559,6 +651,10 @@ struct SweepFilter : btCollisionWorld::ConvexResultCallback {
   // A sweep straight up from a shape whose lowest point is lowestY.
   bool rising = false;
   float lowestY = 0;
+  // The sweep: a capsule with end centres sweepFrom and sweepFrom +
+  // sweepAxis moved by sweepBy (set by SweepCapsuleShape).
+  Vector3 sweepFrom{}, sweepAxis{}, sweepBy{};
+  float sweepRadius = 0;
 };
 
 // Every trigger a sweep passes.
@@ -770,6 +866,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 size_t PhysicsWorld::colliderCount() const { return impl_->records.size(); }
 
 void PhysicsWorld::SetQueryLog(std::vector<PhysicsQueryRecord>* log) { impl_->queryLog = log; }
+void PhysicsWorld::SetQueryShortcuts(bool on) { impl_->shortcuts = on; }
 
 std::vector<PhysicsColliderState> PhysicsWorld::ColliderStates() const {
   std::vector<PhysicsColliderState> out;
@@ -1272,10 +1369,33 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, uint
 namespace {
 
 // A sweep of a capsule (end-sphere centres p1, p2) by `motion`.
+// `near`, when given, holds every collider the sweep could hit: all others
+// are out of its reach for sure. Of those the filter lets through and that
+// are not plainly out of reach, none means no hit without asking Bullet,
+// and one is cast against alone, as Bullet's sweep would cast it, without
+// the walk of its broadphase; where there are more, Bullet's sweep decides
+// (its order settles which of two equal hits is reported).
 bool SweepCapsuleShape(PhysicsWorld::Impl& impl, Vector3 p1, Vector3 p2, float radius, Vector3 motion,
-                       SweepFilter* out) {
+                       SweepFilter* out, const std::vector<ColliderRecord*>* near = nullptr) {
   float len = motion.Magnitude();
   if (len < 1e-7f) return false;
+  if (impl.shortcuts) {
+    out->sweepFrom = p1;
+    out->sweepAxis = p2 - p1;
+    out->sweepBy = motion;
+    out->sweepRadius = radius;
+  }
+  ColliderRecord* only = nullptr;
+  if (near && impl.shortcuts) {
+    int candidates = 0;
+    for (ColliderRecord* r : *near) {
+      if (!out->needsCollision(r->object.getBroadphaseHandle())) continue;
+      only = r;
+      if (++candidates > 1) break;
+    }
+    if (candidates == 0) return false;
+    if (candidates > 1) only = nullptr;
+  }
   Vector3 axis = p2 - p1;
   float segment = axis.Magnitude();
   Quaternion rot = segment > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis / segment) : Quaternion::Identity();
@@ -1284,7 +1404,11 @@ bool SweepCapsuleShape(PhysicsWorld::Impl& impl, Vector3 p1, Vector3 p2, float r
   btTransform from(ToBt(rot), ToBt(mid)), to(ToBt(rot), ToBt(mid + motion));
   impl.LogQuery(PhysicsQueryRecord::Kind::Sweep, FilterOf(out->triggers), ColliderShape::Capsule,
                 {radius, segment + 2 * radius, 0}, mid, mid + motion, rot);
-  impl.world.convexSweepTest(&shape, from, to, *out);
+  if (only)
+    btCollisionWorld::objectQuerySingle(&shape, from, to, &only->object, only->object.getCollisionShape(),
+                                        only->object.getWorldTransform(), *out, 0);
+  else
+    impl.world.convexSweepTest(&shape, from, to, *out);
   return out->hit != nullptr;
 }
 
@@ -1374,9 +1498,45 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
     standing->valid = false;
   }
 
+  // What the move's queries could meet: every collider their filter lets
+  // through whose broadphase box reaches into the room round the whole move
+  // (up by the step or the jump, across by the most the slides can go, down
+  // by the fall and the snap), with kRoom to spare for the push out of
+  // overlaps. While the push stays short of that, a collider left off is
+  // out of reach of every query below, and they look only at the list.
+  constexpr float kRoom = 0.5f;
+  std::vector<ColliderRecord*>& near = impl.moveNear;
+  near.clear();
+  {
+    const float across = 4 * std::sqrt(motion.x * motion.x + motion.z * motion.z);
+    const float rise = std::max({motion.y, opt.stepOffset, 0.0f});
+    const float drop = std::max(-motion.y, 0.0f) + std::max(opt.groundSnap, 0.0f);
+    const float pad = radius + kRoom;
+    const btVector3 blo = ToBt(Vector3::Min(p1, p2) - Vector3{pad + across, pad + drop, pad + across});
+    const btVector3 bhi = ToBt(Vector3::Max(p1, p2) + Vector3{pad + across, pad + rise, pad + across});
+    struct Gather : btBroadphaseAabbCallback {
+      std::vector<ColliderRecord*>* out;
+      uint32_t mask;
+      Exclude exclude;
+      bool process(const btBroadphaseProxy* proxy) override {
+        ColliderRecord* r = PhysicsWorld::Impl::RecordOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (Passes(r, mask, QueryTriggers::Ignore) && !exclude(r)) out->push_back(r);
+        return true;
+      }
+    } gather;
+    gather.out = &near;
+    gather.mask = opt.mask;
+    gather.exclude = exclude;
+    impl.broadphase.aabbTest(blo, bhi, gather);
+  }
+  // The list holds while the push out of overlaps is well inside the room.
+  auto nearList = [&]() -> const std::vector<ColliderRecord*>* {
+    return impl.shortcuts && offset.SqrMagnitude() < (kRoom - 0.05f) * (kRoom - 0.05f) ? &near : nullptr;
+  };
+
   auto filter = [&](Vector3 delta) { return SweepFilter(delta.Normalized(), opt.mask, QueryTriggers::Ignore, exclude); };
   auto sweep = [&](Vector3 delta, SweepFilter* cb) {
-    return SweepCapsuleShape(impl, p1 + offset, p2 + offset, radius, delta, cb);
+    return SweepCapsuleShape(impl, p1 + offset, p2 + offset, radius, delta, cb, nearList());
   };
   // Moves as far along `delta` as the world allows; returns the hit filter.
   auto moveBy = [&](Vector3 delta, SweepFilter* cb) -> bool {
@@ -1397,6 +1557,12 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
     btCollisionObject probe;
     probe.setCollisionShape(&shape);
     for (int iter = 0; iter < 3; ++iter) {
+      // Nothing on the list within reach: no overlap to get out of.
+      if (const auto* list = nearList();
+          list && std::all_of(list->begin(), list->end(), [&](const ColliderRecord* r) {
+            return SweptClear(*r, p1 + offset, p2 - p1, {}, radius);
+          }))
+        break;
       Vector3 mid = (p1 + p2) * 0.5f + offset;
       Vector3 axis = p2 - p1;
       Quaternion rot = axis.Magnitude() > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis.Normalized())

@@ -314,6 +314,11 @@ class PhysicsWorld : public EngineSystem {
   // Number of fixed steps run so far.
   uint64_t stepCount() const;
 
+  // Whether queries may settle what is plainly out of reach themselves
+  // (on unless told): off, every query asks Bullet's own search and casts.
+  // The answers are the same either way; tests compare the two.
+  void SetQueryShortcuts(bool on);
+
   // Every query from here on is appended to `log` (null stops).
   void SetQueryLog(std::vector<PhysicsQueryRecord>* log);
   std::vector<PhysicsColliderState> ColliderStates() const;

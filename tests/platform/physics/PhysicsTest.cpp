@@ -359,6 +359,108 @@ TEST(PhysicsRay, NearestColliderIsTheOneTheClosestHitRayNames) {
   EXPECT_LT(hits, rays);
 }
 
+// A yard of turned boxes, ramps, low steps, balls and standing capsules
+// for walkers and sweeps to meet.
+std::vector<Transform*> ClutteredYard() {
+  Box("Ground", {0, -0.5f, 0}, {60, 1, 60});
+  std::vector<Transform*> things;
+  for (int i = 0; i < 70; ++i) {
+    SceneObject* o = SceneObject::Create("Thing");
+    const Vector3 at{Random::Range(-10.0f, 10.0f), 0, Random::Range(-10.0f, 10.0f)};
+    switch (i % 5) {
+      case 0:  // a crate, turned any way, on the ground or above it
+        o->transform().SetPosition(at + Vector3{0, Random::Range(0.0f, 2.0f), 0});
+        o->transform().SetEulerAngles({Random::Range(0.0f, 45.0f), Random::Range(0.0f, 360.0f), Random::Range(0.0f, 45.0f)});
+        o->AddComponent<BoxCollider>()->size = {Random::Range(0.3f, 3.0f), Random::Range(0.3f, 2.0f), Random::Range(0.3f, 3.0f)};
+        break;
+      case 1:  // a ramp or a low step
+        o->transform().SetPosition(at + Vector3{0, Random::Range(0.0f, 0.3f), 0});
+        o->transform().SetEulerAngles({Random::Range(0.0f, 35.0f), Random::Range(0.0f, 360.0f), 0});
+        o->AddComponent<BoxCollider>()->size = {Random::Range(1.0f, 4.0f), Random::Range(0.1f, 0.4f), Random::Range(1.0f, 4.0f)};
+        break;
+      case 2:
+        o->transform().SetPosition(at + Vector3{0, Random::Range(0.2f, 2.0f), 0});
+        o->AddComponent<SphereCollider>()->radius = Random::Range(0.2f, 1.0f);
+        break;
+      case 3: {  // another soldier
+        o->transform().SetPosition(at);
+        auto* c = o->AddComponent<CapsuleCollider>();
+        c->radius = Random::Range(0.3f, 0.5f);
+        c->height = Random::Range(1.5f, 2.0f);
+        c->center = {0, c->height / 2, 0};
+        break;
+      }
+      default:  // a wall
+        o->transform().SetPosition(at + Vector3{0, 1, 0});
+        o->transform().SetEulerAngles({0, Random::Range(0.0f, 360.0f), 0});
+        o->AddComponent<BoxCollider>()->size = {Random::Range(2.0f, 6.0f), 2, 0.3f};
+    }
+    things.push_back(&o->transform());
+  }
+  return things;
+}
+
+// A walker's move and a capsule's sweep come out the same, to the last bit,
+// whether the world settles what is plainly out of reach itself or asks
+// Bullet about everything: walkers among the yard's clutter, from inside
+// things and out, and casts across it.
+TEST(PhysicsCapsule, MovesAndSweepsMatchBulletsFullAnswer) {
+  Engine e;
+  Random::Seed(11);
+  std::vector<Transform*> things = ClutteredYard();
+  PhysicsWorld& world = e.System<PhysicsWorld>();
+  std::vector<CapsuleCollider*> walkers;
+  for (int i = 0; i < 8; ++i)
+    walkers.push_back(Walker({Random::Range(-10.0f, 10.0f), Random::Range(0.0f, 0.6f), Random::Range(-10.0f, 10.0f)}));
+
+  auto same = [](const CapsuleMove& a, const CapsuleMove& b) {
+    return a.position == b.position && a.grounded == b.grounded && a.blocked == b.blocked &&
+           a.groundNormal == b.groundNormal;
+  };
+  int grounded = 0, blocked = 0;
+  for (int i = 0; i < 4000; ++i) {
+    CapsuleCollider& w = *walkers[static_cast<size_t>(i) % walkers.size()];
+    if (i % 400 == 399)  // now and then into the middle of something
+      w.transform().SetPosition(things[static_cast<size_t>(Random::Range(0, static_cast<int>(things.size())))]->position());
+    const float angle = Random::Range(0.0f, 6.2832f), speed = Random::Range(0.02f, 0.6f);
+    // Always some way across: a move with none may be answered from the last.
+    const Vector3 motion{std::cos(angle) * speed, i % 9 == 0 ? Random::Range(0.0f, 0.3f) : Random::Range(-0.3f, 0.0f),
+                         std::sin(angle) * speed};
+    const Vector3 before = w.transform().position();
+    world.SetQueryShortcuts(false);
+    const CapsuleMove full = Physics::MoveCapsule(w, motion);
+    w.transform().SetPosition(before);
+    world.SetQueryShortcuts(true);
+    const CapsuleMove quick = Physics::MoveCapsule(w, motion);
+    ASSERT_TRUE(same(full, quick)) << "move " << i;
+    grounded += quick.grounded;
+    blocked += quick.blocked;
+  }
+  EXPECT_GT(grounded, 2000);
+  EXPECT_GT(blocked, 100);
+
+  int hits = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const Vector3 from{Random::Range(-12.0f, 12.0f), Random::Range(0.3f, 3.0f), Random::Range(-12.0f, 12.0f)};
+    const Vector3 dir{Random::Range(-1.0f, 1.0f), Random::Range(-0.5f, 0.2f), Random::Range(-1.0f, 1.0f)};
+    const float radius = Random::Range(0.1f, 0.5f), reach = Random::Range(0.5f, 8.0f);
+    const Vector3 top = from + Vector3{0, i % 2 ? Random::Range(0.0f, 1.2f) : 0.0f, 0};
+    RaycastHit full, quick;
+    world.SetQueryShortcuts(false);
+    const bool anyFull = Physics::CapsuleCast(from, top, radius, dir, reach, &full);
+    world.SetQueryShortcuts(true);
+    const bool anyQuick = Physics::CapsuleCast(from, top, radius, dir, reach, &quick);
+    ASSERT_EQ(anyFull, anyQuick) << "sweep " << i;
+    if (!anyFull) continue;
+    ++hits;
+    EXPECT_EQ(full.collider, quick.collider) << "sweep " << i;
+    EXPECT_EQ(full.distance, quick.distance) << "sweep " << i;
+    EXPECT_EQ(full.normal, quick.normal) << "sweep " << i;
+    EXPECT_EQ(full.point, quick.point) << "sweep " << i;
+  }
+  EXPECT_GT(hits, 500);
+}
+
 TEST(PhysicsTrigger, EntryReportedOncePerEntryOnBothSides) {
   Engine e(StepFrames());
   BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
