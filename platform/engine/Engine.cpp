@@ -40,6 +40,7 @@ Engine::~Engine() {
   DestroyAll();
   // Systems go after the objects, which may unregister from them on the way out.
   systemOrder_.clear();
+  systemSlots_.clear();
   systems_.clear();
   // Last: the hooks and systems above may still read input or assets. In
   // reverse order of first use, so later state may lean on earlier.
@@ -70,8 +71,15 @@ void Engine::ReportFatal(std::string message) {
   quitRequested_ = true;
 }
 
-void Engine::AddSystem(std::type_index key, std::unique_ptr<EngineSystem> system) {
+int detail::NextEngineSystemSlot() {
+  static int next = 0;
+  return next++;
+}
+
+void Engine::AddSystem(std::type_index key, int slot, std::unique_ptr<EngineSystem> system) {
   EngineSystem* raw = system.get();
+  if (static_cast<size_t>(slot) >= systemSlots_.size()) systemSlots_.resize(static_cast<size_t>(slot) + 1, nullptr);
+  systemSlots_[static_cast<size_t>(slot)] = raw;
   auto old = systems_.find(key);
   if (old != systems_.end()) std::erase(systemOrder_, old->second.get());
   systems_[key] = std::move(system);

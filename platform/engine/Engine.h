@@ -21,6 +21,13 @@ namespace detail {
 // The running engine (null between engines). Read inline: every handle
 // look-up and every per-engine state asks for it.
 extern Engine* g_runningEngine;
+// A number per system type, the same for every engine.
+int NextEngineSystemSlot();
+template <class S>
+int EngineSystemSlot() {
+  static const int slot = NextEngineSystemSlot();
+  return slot;
+}
 }  // namespace detail
 
 struct EngineOptions {
@@ -53,26 +60,27 @@ class Engine {
   const EngineOptions& options() const { return options_; }
   World& world() { return *world_; }
 
-  // A system of type S, created on first use.
+  // A system of type S, created on first use. Looked up by a number each
+  // type draws once, not by hashing its name: components ask for their
+  // systems every frame.
   template <class S>
   S& System() {
-    auto it = systems_.find(std::type_index(typeid(S)));
-    if (it != systems_.end()) return static_cast<S&>(*it->second);
+    if (S* s = FindSystem<S>()) return *s;
     auto s = std::make_unique<S>();
     S& ref = *s;
-    AddSystem(std::type_index(typeid(S)), std::move(s));
+    AddSystem(std::type_index(typeid(S)), detail::EngineSystemSlot<S>(), std::move(s));
     return ref;
   }
   template <class S>
   S* FindSystem() {
-    auto it = systems_.find(std::type_index(typeid(S)));
-    return it == systems_.end() ? nullptr : static_cast<S*>(it->second.get());
+    const size_t slot = static_cast<size_t>(detail::EngineSystemSlot<S>());
+    return slot < systemSlots_.size() ? static_cast<S*>(systemSlots_[slot]) : nullptr;
   }
   // Installs a system under the key of its base type B (e.g. a backend).
   template <class B>
   B& InstallSystem(std::unique_ptr<B> system) {
     B& ref = *system;
-    AddSystem(std::type_index(typeid(B)), std::move(system));
+    AddSystem(std::type_index(typeid(B)), detail::EngineSystemSlot<B>(), std::move(system));
     return ref;
   }
 
@@ -97,7 +105,7 @@ class Engine {
   }
 
  private:
-  void AddSystem(std::type_index key, std::unique_ptr<EngineSystem> system);
+  void AddSystem(std::type_index key, int slot, std::unique_ptr<EngineSystem> system);
   const std::vector<EngineSystem*>& SortedSystems() const { return systemOrder_; }
   // By index: a system may create another (System<S>() on first use) while
   // the step runs, and a range loop would then read a reallocated vector.
@@ -116,6 +124,8 @@ class Engine {
   std::unique_ptr<World> world_;
   std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
   std::vector<EngineSystem*> systemOrder_;
+  // Each installed system by its type's number (null where none is installed).
+  std::vector<EngineSystem*> systemSlots_;
   std::vector<std::shared_ptr<void>> states_;
   bool quitRequested_ = false;
   std::string fatalError_;
