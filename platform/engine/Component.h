@@ -166,6 +166,8 @@ class Component : public Object {
   bool wantsLateUpdate_ = true;
   bool wantsGui_ = true;
   bool listed_ = false;  // in the world's enabled lists
+  bool joined_ = false;  // in the world's component and hook lists (no longer `joining`)
+  uint8_t hookListed_ = 0;  // the per-frame hook lists it is in, a bit each
   uint64_t serial_ = 0;  // creation order in its world
   int updateOrder_ = 0;
   mutable const TypeInfo* type_ = nullptr;

@@ -105,21 +105,33 @@ void Engine::Frame() {
 
 template <bool Component::*Wants, class List>
 void Engine::RunHook(World& w, List& list, void (Component::*hook)(), const char* hookName) {
-  // By index, as a hook may add components (they wait in `joining`) but
-  // never removes any from here while the loop runs.
-  for (size_t i = 0; i < list.items.size(); ++i) {
-    Component* c = list.items[i];
+  // By index, as a hook may add components (they wait in `joining`) or wake
+  // sleeping ones (World::Rejoin moves the cursor past those it puts ahead),
+  // but never removes any from here while the loop runs.
+  list.running = true;
+  for (list.cursor = 0; list.cursor < list.items.size(); ++list.cursor) {
+    Component* c = list.items[list.cursor];
     if (!(c->*Wants)) {
       list.dropped = true;
       continue;
     }
-    if (c->started_ && c->isActiveAndEnabled()) {
+    if (!c->isActiveAndEnabled()) {
+      list.dropped = true;  // asleep: it leaves the list until it wakes
+      continue;
+    }
+    if (c->started_) {
       w.CallHook(c, hook, hookName, GameCall::PerFrameHook);
       if (!(c->*Wants)) list.dropped = true;
     }
   }
+  list.running = false;
   if (list.dropped) {
-    std::erase_if(list.items, [](const Component* c) { return !(c->*Wants); });
+    // Judged now, not when passed: one that woke later in the walk stays.
+    std::erase_if(list.items, [&list](Component* c) {
+      if (!World::LeavesHookList(c, Wants)) return false;
+      c->hookListed_ &= static_cast<uint8_t>(~list.bit);
+      return true;
+    });
     list.dropped = false;
   }
 }

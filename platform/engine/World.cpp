@@ -119,9 +119,30 @@ void World::JoinComponents() {
   };
   for (Component* c : joining) {
     insert(components, c);
-    for (HookList* h : {&fixedUpdaters, &updaters, &lateUpdaters, &guiUsers}) insert(h->items, c);
+    for (HookList* h : {&fixedUpdaters, &updaters, &lateUpdaters, &guiUsers}) {
+      insert(h->items, c);
+      c->hookListed_ |= h->bit;
+    }
+    c->joined_ = true;
   }
   joining.clear();
+}
+
+void World::Rejoin(Component* c) {
+  // Still joining: it takes every list's place then. Going: never again.
+  if (!c->joined_ || c->destroyPending_) return;
+  for (HookList* h : {&fixedUpdaters, &updaters, &lateUpdaters, &guiUsers}) {
+    if ((c->hookListed_ & h->bit) || !(c->*(h->wants))) continue;
+    // The lists are in update order, then creation order (serials grow
+    // with creation), as JoinComponents made them.
+    auto at = std::lower_bound(h->items.begin(), h->items.end(), c, [](const Component* x, const Component* y) {
+      return x->updateOrder_ != y->updateOrder_ ? x->updateOrder_ < y->updateOrder_ : x->serial_ < y->serial_;
+    });
+    const size_t index = static_cast<size_t>(at - h->items.begin());
+    h->items.insert(at, c);
+    c->hookListed_ |= h->bit;
+    if (h->running && index <= h->cursor) ++h->cursor;
+  }
 }
 
 void World::CallHook(Component* c, void (Component::*hook)(), const char* hookName, GameCall kind) {
@@ -218,6 +239,10 @@ void World::Awaken(const std::vector<SceneObject*>& roots) {
 }
 
 void World::ActiveChanged(const std::vector<SceneObject*>& changed, bool nowActive) {
+  if (nowActive)
+    for (SceneObject* o : changed)
+      for (auto& c : o->components_)
+        if (c.get() != o->transform_ && c->enabled_) Rejoin(c.get());
   if (nowActive && constructionDepth > 0) return;  // the build's awakening runs the hooks
   ScratchList<Ref<Component>> comps;
   for (SceneObject* o : changed)
@@ -239,6 +264,7 @@ void World::ActiveChanged(const std::vector<SceneObject*>& changed, bool nowActi
 }
 
 void World::EnableChanged(Component* c) {
+  if (c->enabled_ && c->owner_->activeInHierarchy_) Rejoin(c);
   DropListing(c);
   // Not yet created: its awakening (now pending, or on activation) looks at the flag.
   if (constructionDepth > 0 || !c->created_) return;

@@ -94,14 +94,24 @@ class World {
   // updateOrder(), then creation order.
   std::vector<Component*> components;
   // The components that may still want each per-frame hook, in the order
-  // of `components` (a component that does not override a hook says so at
-  // its first call and leaves that list), so a frame's loops walk the
-  // components that have work rather than every component of the scene.
+  // of `components`, so a frame's loops walk the components that have work
+  // rather than every component of the scene. A component that does not
+  // override a hook says so at its first call and leaves that list for
+  // good; one found asleep (disabled, or on an inactive object: a pooled
+  // soldier, an effect between shots) leaves it until it wakes, when it
+  // takes its place in the order again (Rejoin).
   struct HookList {
+    HookList(bool Component::*w, uint8_t b) : wants(w), bit(b) {}
     std::vector<Component*> items;
-    bool dropped = false;  // some item no longer wants the hook
+    bool Component::*wants;
+    uint8_t bit;           // this list's bit of Component::hookListed_
+    bool dropped = false;  // some item no longer wants the hook, or sleeps
+    // While the frame walks the list: the index of the item being called.
+    bool running = false;
+    size_t cursor = 0;
   };
-  HookList fixedUpdaters, updaters, lateUpdaters, guiUsers;
+  HookList fixedUpdaters{&Component::wantsFixedUpdate_, 1}, updaters{&Component::wantsUpdate_, 2},
+      lateUpdaters{&Component::wantsLateUpdate_, 4}, guiUsers{&Component::wantsGui_, 8};
   // Grows whenever a component may have become ready to start (registered,
   // created, listed as enabled): while it stands still since the last
   // StartPending found nothing to start, the pending list need not be walked.
@@ -160,6 +170,15 @@ class World {
   SceneObject* NewObject(std::string name, Transform* parent);
   void Register(Component* c);
   void JoinComponents();
+  // Puts a component that may have woken back into the hook lists it left
+  // asleep, at its place in the order. Inside a list's walk, an item put
+  // ahead of the current one waits for the next frame, as it would have
+  // had it never left; one put after it is reached in this walk.
+  void Rejoin(Component* c);
+  // Whether a list walk should let `c` go: it does not want the hook or sleeps.
+  static bool LeavesHookList(const Component* c, bool Component::*wants) {
+    return !(c->*wants) || !c->isActiveAndEnabled();
+  }
   // Runs onCreate/onEnable for components built while construction was on.
   void Awaken(const std::vector<SceneObject*>& roots);
   void AwakenComponent(Component* c);

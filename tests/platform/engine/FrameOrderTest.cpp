@@ -173,5 +173,81 @@ TEST(FrameOrderTest, ATypesUpdateOrderBeatsCreationOrderInEveryPerFrameHook) {
   Journal().clear();
 }
 
+
+// The journal's lines of one hook ("a update", "b update"), in order.
+Lines HookLines(const std::string& hook) {
+  Lines out;
+  for (const auto& line : Journal())
+    if (line.size() > hook.size() && line.compare(line.size() - hook.size(), hook.size(), hook) == 0) out.push_back(line);
+  return out;
+}
+
+// A frame's loops pass over components that sleep (a disabled one, one on
+// an inactive object); woken, each is back in its place in the order, and
+// one woken during a walk is reached in it exactly when it would have been
+// had it never slept: after the current one, in this walk; ahead of it, in
+// the next.
+TEST(FrameOrderTest, AComponentThatSleptWakesIntoItsPlaceInTheOrder) {
+  Journal().clear();
+  Engine engine{FixtureOptions()};
+  auto* a = SceneObject::Create("a")->AddComponent<Ordered<0>>();
+  auto* b = SceneObject::Create("b")->AddComponent<Ordered<0>>();
+  auto* c = SceneObject::Create("c")->AddComponent<Ordered<0>>();
+  auto* d = SceneObject::Create("d")->AddComponent<Ordered<0>>();
+  SceneObject::Create("early")->AddComponent<Ordered<-10>>();
+  engine.Frame(0.02);
+
+  b->sceneObject().SetActive(false);
+  c->SetEnabled(false);
+  for (int i = 0; i < 3; ++i) engine.Frame(0.02);
+  Journal().clear();
+  engine.Frame(0.02);
+  EXPECT_EQ(HookLines(" update"), (Lines{"early update", "a update", "d update"}));
+
+  // Woken between frames.
+  b->sceneObject().SetActive(true);
+  c->SetEnabled(true);
+  Journal().clear();
+  engine.Frame(0.02);
+  for (const char* hook : {" fixed", " update", " late", " gui"}) {
+    Lines want;
+    for (const char* n : {"early", "a", "b", "c", "d"}) want.push_back(n + std::string(hook));
+    EXPECT_EQ(HookLines(hook), want) << hook;
+  }
+
+  // Woken during the update walk: d after the current one, b ahead of it.
+  b->sceneObject().SetActive(false);
+  d->SetEnabled(false);
+  engine.Frame(0.02);
+  a->inUpdate = [&] {
+    d->SetEnabled(true);
+    a->inUpdate = nullptr;
+  };
+  c->inUpdate = [&] {
+    b->sceneObject().SetActive(true);
+    c->inUpdate = nullptr;
+  };
+  Journal().clear();
+  engine.Frame(0.02);
+  EXPECT_EQ(HookLines(" update"), (Lines{"early update", "a update", "c update", "d update"}));
+  EXPECT_EQ(HookLines(" late"), (Lines{"early late", "a late", "b late", "c late", "d late"}));
+
+  // One that sleeps in its own update and is woken later in the same walk
+  // is still there for the late updates.
+  c->inUpdate = [&] {
+    c->sceneObject().SetActive(false);
+    c->inUpdate = nullptr;
+  };
+  d->inUpdate = [&] {
+    c->sceneObject().SetActive(true);
+    d->inUpdate = nullptr;
+  };
+  Journal().clear();
+  engine.Frame(0.02);
+  EXPECT_EQ(HookLines(" update"), (Lines{"early update", "a update", "b update", "c update", "d update"}));
+  EXPECT_EQ(HookLines(" late"), (Lines{"early late", "a late", "b late", "c late", "d late"}));
+  Journal().clear();
+}
+
 }  // namespace
 }  // namespace fl::test
