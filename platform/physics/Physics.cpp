@@ -103,7 +103,7 @@ ShapeParams ParamsOf(const Collider& c) {
 
 // The collider's fields still match what its shape was built from. The
 // kind of a collider never changes, so only its own fields are compared.
-bool SameParams(const Collider& c, const ShapeParams& p) {
+[[gnu::always_inline]] inline bool SameParams(const Collider& c, const ShapeParams& p) {
   if (!(c.center == p.center)) return false;
   switch (p.kind) {
     case ColliderShape::Box:
@@ -1043,9 +1043,14 @@ void PhysicsWorld::Impl::ReportTriggers() {
   // Whether a collider hangs under a rigid body, kept on its record from
   // step to step (see ColliderRecord): still scenery is asked once, not
   // every step.
+  // Every record has just been read in (at the start of the step and after
+  // the bodies moved; inside a query batch the reads may have been put
+  // off), and a write anywhere up a record's chain has it read again, so a
+  // record not read since its answer was kept stands under the same parents
+  // as it did then: no walk up the chain is needed to know.
   auto hasBody = [this](const ColliderRecord* o) {
-    if (o->hasBody < 0 || o->hasBodyRegistrations != registrations ||
-        !ChainUnchangedSince(o->collider->transform(), o->hasBodyClock)) {
+    if (o->hasBody < 0 || o->hasBodyRegistrations != registrations || o->syncedClock > o->hasBodyClock ||
+        (batchDepth > 0 && !ChainUnchangedSince(o->collider->transform(), o->hasBodyClock))) {
       o->hasBody = o->collider->attachedRigidbody() ? 1 : 0;
       o->hasBodyRegistrations = registrations;
       o->hasBodyClock = Transform::changeClock();
