@@ -37,6 +37,15 @@ void Soldier(const std::shared_ptr<ObjectTemplate>& tmpl, const std::string& nam
   brain->GoToPosition(goal, true);
 }
 
+// One measured frame, apart from the frames that set the battle up, so that
+// a profiler can count only these (callgrind --toggle-collect=*MeasuredFrame*).
+// The barrier after the frame keeps the call from becoming a jump, which
+// the profiler could not see leave.
+[[gnu::noinline]] void MeasuredFrame(Engine& engine) {
+  engine.Frame();
+  benchmark::ClobberMemory();
+}
+
 void BM_SoldierFight(benchmark::State& state) {
   const int soldiers = static_cast<int>(state.range(0));
   const int perSide = soldiers / 2;
@@ -71,7 +80,7 @@ void BM_SoldierFight(benchmark::State& state) {
   const uint64_t allocsBefore = AllocationCount();
   int64_t frames = 0;
   for (auto _ : state) {
-    engine.Frame();
+    MeasuredFrame(engine);
     ++frames;
   }
   int shots = 0, attacking = 0;

@@ -25,10 +25,13 @@ void ShotNoise::Emit(Vector3 position, int shooterFaction) {
   std::vector<Ref<SoldierBrain>>& listeners = busy ? nested : shared;
   const bool outer = !busy;
   busy = true;
-  // Only those that could hear it: a battle's shots would otherwise each
-  // visit every soldier of the scene.
+  // Only those that hear it: a battle's shots would otherwise each visit
+  // every soldier of the scene, and half of those near are the shooter's
+  // own side.
   const SoldierGrid& grid = SoldierGrid::Current();
-  grid.ForEachNear(position, grid.maxListenRange(), [&](SoldierBrain* b, uint32_t) { listeners.emplace_back(b); });
+  grid.ForEachNear(position, grid.maxListenRange(), [&](SoldierBrain* b, uint32_t) {
+    if (b->Hears(position, shooterFaction)) listeners.emplace_back(b);
+  });
   for (auto& b : listeners)
     if (b) b->HearShot(position, shooterFaction);
   listeners.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioPlayback.h"
@@ -32,6 +33,8 @@ constexpr float kProbeRadiusFactor = 0.95f;
 
 // How far a soldier's chest may stand, across the ground, from its feet.
 constexpr float kChestReach = 2.0f;
+// Rounding room when a distance across the ground bounds one through space.
+constexpr float kNearerMargin = 0.5f;
 
 // Who a scan may pick, with the distance to its aim point. Shared by every
 // brain (one scans at a time) so that its capacity is kept between scans.
@@ -156,10 +159,14 @@ void SoldierBrain::FinishAttack() {
 
 // ---- senses ----
 
+bool SoldierBrain::Hears(Vector3 position, int shooterFaction) const {
+  if (dead_ || listenRange <= 0) return false;
+  if (!FactionsAtWar(factionNum, shooterFaction)) return false;
+  return Vector3::Distance(position, transform().position()) <= listenRange;
+}
+
 void SoldierBrain::HearShot(Vector3 position, int shooterFaction) {
-  if (dead_ || listenRange <= 0) return;
-  if (!FactionsAtWar(factionNum, shooterFaction)) return;
-  if (Vector3::Distance(position, transform().position()) > listenRange) return;
+  if (!Hears(position, shooterFaction)) return;
   hasNoise_ = true;
   noisePosition_ = position;
   alertTimer_ = alertTime;
@@ -231,45 +238,75 @@ bool SoldierBrain::CanSeePoint(SceneObject& candidate, Vector3 aim) const {
   return InHierarchy(first->transform(), candidate.transform());
 }
 
-void SoldierBrain::GatherCandidates(Vector3 eye) {
+void SoldierBrain::GatherCandidates(Vector3 eye, SceneObject* seen) {
   std::vector<Candidate>& list = Candidates();
-  list.clear();
   // The player comes first among equals, then the brains in creation order.
   auto consider = [&](SceneObject* c, Vector3 aim, uint32_t order) {
     float d = Vector3::Distance(eye, aim);
     if (d <= attackRange) list.push_back({d, order, c, aim});
   };
-  if (factionNum == 2 && playerObj && ValidTarget(playerObj.get())) consider(playerObj.get(), AimPointOf(*playerObj), 0);
-  const float reach = attackRange + kChestReach;
-  SoldierGrid::Current().ForEachNear(eye, reach, [&](SoldierBrain* b, uint32_t order) {
-    // What ValidTarget asks, read straight off the brain.
-    if (b == this || b->dead_ || !IsHostile(*b) || !b->isActiveAndEnabled() || b->sceneObject().IsDestroyPending())
-      return;
-    // Far out of range by its feet alone: no need to place its chest.
-    Vector3 feet = b->transform().position();
-    float dx = feet.x - eye.x, dz = feet.z - eye.z;
-    if (dx * dx + dz * dz > reach * reach) return;
-    CapsuleCollider* cap = b->body_.get();
-    if (cap) {
-      Vector3 bottom, top;
-      float r;
-      cap->WorldSegment(&bottom, &top, &r);
-      consider(&b->sceneObject(), Vector3::Lerp(bottom, top, chestHeight), order + 1);
-    } else {
-      consider(&b->sceneObject(), AimPointOf(b->sceneObject()), order + 1);
+  const float fullReach = attackRange + kChestReach;
+  // With the target in sight, only those nearer than it could be taken
+  // instead: a soldier whose feet stand farther across the ground than the
+  // target's chest plus a chest's reach is farther still. The search then
+  // covers the ring round the target, not the whole attack range.
+  float reach = fullReach;
+  if (seen) {
+    const float seenDistance = Vector3::Distance(eye, AimPointOf(*seen));
+    reach = std::min(fullReach, seenDistance + kChestReach + kNearerMargin);
+  }
+  auto gather = [&](float within) {
+    list.clear();
+    if (factionNum == 2 && playerObj && ValidTarget(playerObj.get()))
+      consider(playerObj.get(), AimPointOf(*playerObj), 0);
+    SoldierGrid::Current().ForEachNear(eye, within, [&](SoldierBrain* b, uint32_t order) {
+      // What ValidTarget asks, read straight off the brain.
+      if (b == this || b->dead_ || !IsHostile(*b) || !b->isActiveAndEnabled() || b->sceneObject().IsDestroyPending())
+        return;
+      // Far out of range by its feet alone: no need to place its chest.
+      Vector3 feet = b->transform().position();
+      float dx = feet.x - eye.x, dz = feet.z - eye.z;
+      if (dx * dx + dz * dz > within * within) return;
+      CapsuleCollider* cap = b->body_.get();
+      if (cap) {
+        Vector3 bottom, top;
+        float r;
+        cap->WorldSegment(&bottom, &top, &r);
+        consider(&b->sceneObject(), Vector3::Lerp(bottom, top, chestHeight), order + 1);
+      } else {
+        consider(&b->sceneObject(), AimPointOf(b->sceneObject()), order + 1);
+      }
+    });
+  };
+  gather(reach);
+  auto before = [](const Candidate& a, const Candidate& b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.order < b.order;
+  };
+  if (seen) {
+    auto find = [&] { return std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.object == seen; }); };
+    auto at = find();
+    // Not among them after all (out of range, say), or nearer ones could
+    // stand beyond the ring: everyone in range counts.
+    if (reach < fullReach && (at == list.end() || at->distance + kChestReach + kNearerMargin / 2 >= reach)) {
+      gather(fullReach);
+      at = find();
     }
-  });
+    if (at != list.end()) {
+      // The look stops at the target at the latest; those after it in the
+      // order never come up.
+      const Candidate cut = *at;
+      std::erase_if(list, [&](const Candidate& c) { return before(cut, c); });
+    }
+  }
   // Nearest first, so that the first one in sight is the one to take and
   // farther ones cost no ray. Ties keep creation order.
-  std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
-    return a.distance != b.distance ? a.distance < b.distance : a.order < b.order;
-  });
+  std::sort(list.begin(), list.end(), before);
 }
 
 void SoldierBrain::ScanForTarget(SceneObject* seen) {
   sinceScan_ = 0;
   if (attackRange <= 0) return;
-  GatherCandidates(EyePosition());
+  GatherCandidates(EyePosition(), seen);
   SceneObject* best = nullptr;
   {
     // Nothing moves while it looks round.
@@ -394,11 +431,37 @@ void SoldierBrain::FireAt(SceneObject& target, Vector3 aimPoint) {
     sd->ApplyDamage(shotDamage, false, aimPoint, dir);
 }
 
+namespace {
+// Bit for bit: a turn remembered is only reused for exactly the same inputs.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
 void SoldierBrain::TurnTowards(Vector3 point, float dt) {
-  Vector3 to = Flat(point - transform().position());
-  if (to.SqrMagnitude() < 1e-6f) return;
-  Quaternion want = Quaternion::LookRotation(to.Normalized(), Vector3::Up());
-  transform().SetRotation(Quaternion::RotateTowards(transform().rotation(), want, turnSpeed * dt));
+  Transform& t = transform();
+  const Vector3 pos = t.position();
+  const Quaternion from = t.rotation();
+  const float maxDegrees = turnSpeed * dt;
+  // A soldier standing to fire at one who stands asks for the same turn
+  // every frame: the answer of the last one holds.
+  Turn& turn = turn_;
+  if (!(turn.known && SameBits(turn.point, point) && SameBits(turn.from, pos) && SameBits(turn.rotation, from) &&
+        SameBits(turn.maxDegrees, maxDegrees))) {
+    turn.known = true;
+    turn.point = point;
+    turn.from = pos;
+    turn.rotation = from;
+    turn.maxDegrees = maxDegrees;
+    Vector3 to = Flat(point - pos);
+    turn.turns = to.SqrMagnitude() >= 1e-6f;
+    if (turn.turns) {
+      Quaternion want = Quaternion::LookRotation(to.Normalized(), Vector3::Up());
+      turn.result = Quaternion::RotateTowards(from, want, maxDegrees);
+    }
+  }
+  if (turn.turns) t.SetRotation(turn.result);
 }
 
 bool SoldierBrain::MoveTowards(Vector3 point, bool run, float dt) {

@@ -113,6 +113,9 @@ class SoldierBrain : public Component {
 
   // Called by ShotNoise for every shot.
   void HearShot(Vector3 position, int shooterFaction);
+  // Whether a shot there, of that side, reaches this soldier's ears (what
+  // HearShot acts on; asking changes nothing).
+  bool Hears(Vector3 position, int shooterFaction) const;
   // Called by the damage component: a hit from `direction` (travel
   // direction of the shot).
   void OnHit(Vector3 direction);
@@ -146,8 +149,9 @@ class SoldierBrain : public Component {
   Vector3 AimPointOf(SceneObject& candidate) const;
   void FindPlayer();
   void LookForLatePlayer();
-  // Hostile, alive, awake soldiers and the player, nearest first.
-  void GatherCandidates(Vector3 eye);
+  // Hostile, alive, awake soldiers and the player, nearest first; with
+  // `seen` (the target, in sight) only those up to it.
+  void GatherCandidates(Vector3 eye, SceneObject* seen);
 
   bool moving_ = false;
   bool run_ = false;
@@ -171,6 +175,15 @@ class SoldierBrain : public Component {
   float unseenTime_ = 0;     // how long the target has been out of sight
   bool grounded_ = false;
   Ref<CapsuleCollider> body_;
+  // The last turn worked out, with what it was worked out from.
+  struct Turn {
+    bool known = false;
+    bool turns = false;
+    Vector3 point{}, from{};
+    Quaternion rotation{}, result{};
+    float maxDegrees = 0;
+  };
+  Turn turn_;
 };
 
 }  // namespace fl
