@@ -5,6 +5,7 @@
 #include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
 #include "platform/render/ModelRenderer.h"
+#include "platform/render/RendererBackend.h"
 
 namespace fl {
 namespace {
@@ -208,6 +209,9 @@ void AnimationPlayer::RaiseEvents(AnimationState& s, float from, float to) {
 }
 
 void AnimationPlayer::PushPose() {
+  // Nothing draws the model: its pose is never read, so it is not handed
+  // over. Data clips still move their objects, and the states still run.
+  if (!drawn_) return;
   ModelRenderer* r = Renderer();
   if (!r) return;
   // Lower layers first; within a layer what fades out lies under what fades in.
@@ -249,6 +253,8 @@ void AnimationPlayer::Sample() {
 }
 
 void AnimationPlayer::onCreate() { EnsureStates(); }
+
+void AnimationPlayer::onEnable() { drawn_ = RendererBackend::DrawsFrames(); }
 
 void AnimationPlayer::onStart() {
   if (playAutomatically && !isPlaying()) Play();

@@ -129,6 +129,7 @@ class AnimationPlayer : public Component {
 
  protected:
   void onCreate() override;
+  void onEnable() override;
   void onStart() override;
   void onUpdate() override;
 
@@ -141,6 +142,9 @@ class AnimationPlayer : public Component {
   std::vector<AnimationState> states_;
   Ref<ModelRenderer> renderer_;
   bool rendererLooked_ = false;
+  // A renderer that draws was there when the player came on (a headless
+  // run has none).
+  bool drawn_ = true;
 };
 
 }  // namespace fl

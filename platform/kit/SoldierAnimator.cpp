@@ -58,12 +58,13 @@ void SoldierAnimator::OnShot(SoldierBrain*, const EventArgs&) {
 }
 
 void SoldierAnimator::Choose(const std::string& clip, float speed) {
-  if (!player_) return;
+  AnimationPlayer* player = player_.get();
+  if (!player) return;
   if (clip != current_) {
-    player_->CrossFade(clip, fadeTime);
+    player->CrossFade(clip, fadeTime);
     current_ = clip;
   }
-  if (AnimationState* s = player_->State(clip)) s->speed = speed;
+  if (AnimationState* s = player->State(clip)) s->speed = speed;
 }
 
 bool SoldierAnimator::StartReload() {
@@ -78,13 +79,21 @@ bool SoldierAnimator::StartReload() {
   return true;
 }
 
+namespace {
+// The clips chosen every frame, named once rather than every frame.
+const std::string kIdle = "idle", kWalk = "walk", kRun = "run", kAim = "aim", kCrouchFire = "crouch_fire";
+}  // namespace
+
 void SoldierAnimator::onLateUpdate() {
   float dt = Time::deltaTime();
   if (flashLeft_ > 0 && dt > 0) {
     flashLeft_ -= dt;
     if (flashLeft_ <= 0 && muzzleFlash) muzzleFlash->SetActive(false);
   }
-  if (dt <= 0 || !player_ || !brain_ || brain_->isDead()) return;
+  // Each handle looked up once a frame.
+  AnimationPlayer* player = player_.get();
+  SoldierBrain* brain = brain_.get();
+  if (dt <= 0 || !player || !brain || brain->isDead()) return;
   sinceShot_ += dt;
   Vector3 pos = transform().position();
   Vector3 step = pos - lastPosition_;
@@ -93,12 +102,13 @@ void SoldierAnimator::onLateUpdate() {
   // Smoothed so that one frame of a stop or a push does not flip the clip.
   smoothedSpeed_ += (step.Magnitude() / dt - smoothedSpeed_) * std::min(1.0f, dt * 8.0f);
 
-  if (damage_ && damage_->hitPoints < lastHitPoints_ && !damage_->dead()) {
-    player_->Play("hit");
+  SoldierDamage* damage = damage_.get();
+  if (damage && damage->hitPoints < lastHitPoints_ && !damage->dead()) {
+    player->Play("hit");
     current_ = "hit";
     hitTimer_ = hitHold;
   }
-  if (damage_) lastHitPoints_ = damage_->hitPoints;
+  if (damage) lastHitPoints_ = damage->hitPoints;
   if (hitTimer_ > 0) {
     hitTimer_ -= dt;
     return;
@@ -107,7 +117,7 @@ void SoldierAnimator::onLateUpdate() {
     fireTimer_ -= dt;
     return;
   }
-  const bool moving = brain_->isMoving() && smoothedSpeed_ > 0.2f;
+  const bool moving = brain->isMoving() && smoothedSpeed_ > 0.2f;
   if (reloadLeft_ > 0) {
     reloadLeft_ -= dt;
     if (!moving) return;
@@ -117,11 +127,11 @@ void SoldierAnimator::onLateUpdate() {
   if (moving) {
     bool run = smoothedSpeed_ > runAbove;
     float speed = smoothedSpeed_ / (run ? runClipSpeed : walkClipSpeed);
-    Choose(run ? "run" : "walk", std::clamp(speed, 0.5f, 1.8f));
-  } else if (brain_->isAttacking()) {
-    Choose(crouchWhenFiring ? "crouch_fire" : "aim", crouchWhenFiring ? 0.0f : 1.0f);
+    Choose(run ? kRun : kWalk, std::clamp(speed, 0.5f, 1.8f));
+  } else if (brain->isAttacking()) {
+    Choose(crouchWhenFiring ? kCrouchFire : kAim, crouchWhenFiring ? 0.0f : 1.0f);
   } else {
-    Choose("idle", 1);
+    Choose(kIdle, 1);
   }
 }
 

@@ -158,6 +158,44 @@ TEST(SoldierBrain, HearsShotsOfTheOtherSideWithinListenRange) {
   EXPECT_NEAR(deaf.object->transform().position().z, 0.0f, 0.05f);
 }
 
+// A soldier fighting one it can see still takes a nearer one that comes into
+// sight, and only a nearer one: hidden ones, farther ones and one no nearer
+// leave the target as it is.
+TEST(SoldierBrain, WithItsTargetInSightItTakesOnlyANearerOneInSight) {
+  struct Case {
+    const char* what;
+    Vector3 other;      // feet of the second enemy
+    bool wallBetween;   // a wall hides the second enemy
+    bool taken;         // the second enemy becomes the target
+  };
+  const Case cases[] = {
+      {"nearer, in sight", {0, 0, 10}, false, true},
+      {"nearer, behind a wall", {0, 0, 10}, true, false},
+      {"nearer off to the side, just within the target's distance", {-16.5f, 0, 11}, false, true},
+      {"a little farther off to the side", {-17.5f, 0, 12}, false, false},
+      {"farther, in sight", {3, 0, 28}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine e(SoldierEngineOptions());
+    AddGround();
+    Soldier ally = MakeSoldier("Ally", 1, {0, 0, 0}, 0);
+    Soldier target = MakeSoldier("Target", 2, {6, 0, 19}, 180);
+    SetRanges(ally.brain, 40, 40, 0);
+    SetRanges(target.brain, 0, 0, 0);
+    target.damage->hitPoints = 1e9f;
+    ASSERT_TRUE(RunUntil(e, 2, [&] { return ally.brain->target() == target.object.get(); }));
+
+    if (c.wallBetween) AddBox("Wall", {c.other.x, 1.5f, c.other.z - 1.5f}, {3, 3, 0.4f});
+    Soldier other = MakeSoldier("Other", 2, c.other, 180);
+    SetRanges(other.brain, 0, 0, 0);
+    other.damage->hitPoints = 1e9f;
+    // Several looks round (one each quarter second or so).
+    RunUntil(e, 1.5f, [&] { return ally.brain->target() == other.object.get(); });
+    EXPECT_EQ(ally.brain->target(), c.taken ? other.object.get() : target.object.get());
+  }
+}
+
 TEST(SoldierBrain, AShotHeardMakesAnIdleSoldierLookRoundAtOnceButNotEveryFrame) {
   Engine e(SoldierEngineOptions());
   AddGround();
