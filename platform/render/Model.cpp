@@ -234,10 +234,13 @@ class Parser {
 bool Int(const Value* v, int& out, bool required = false) {
   if (!v) return !required;
   if (v->kind != Value::Number || !v->integer || v->text.size() > 11) return false;
-  char buf[16];
-  std::memcpy(buf, v->text.data(), v->text.size());
-  buf[v->text.size()] = 0;
-  long long n = std::strtoll(buf, nullptr, 10);
+  // The parser let through only an optional minus and digits; at most
+  // eleven characters cannot overflow a long long.
+  std::string_view t = v->text;
+  const bool negative = t.front() == '-';
+  long long n = 0;
+  for (size_t i = negative ? 1 : 0; i < t.size(); ++i) n = n * 10 + (t[i] - '0');
+  if (negative) n = -n;
   if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return false;
   out = static_cast<int>(n);
   return true;
@@ -280,12 +283,15 @@ bool Ints(const Doc& d, const Value* v, std::vector<int>& out) {
     if (!Int(&d.Item(*v, i), out[i], true)) return false;
   return true;
 }
-// Every element of the top-level list `name`, each an object.
-template <class Each>
-bool List(const Doc& d, const char* name, Each each) {
+// Every element of the top-level list `name`, each an object, read into
+// `out` (room made for all of them at once: the soldiers' files have
+// hundreds of accessors, and the library's records are large to move).
+template <class T, class Each>
+bool List(const Doc& d, const char* name, std::vector<T>& out, Each each) {
   const Value* list = d.Get(d.root(), name);
   if (!list) return true;
   if (list->kind != Value::Array) return false;
+  out.reserve(list->count);
   for (uint32_t i = 0; i < list->count; ++i) {
     const Value& o = d.Item(*list, i);
     if (o.kind != Value::Object || !each(o)) return false;
@@ -335,7 +341,7 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
   const Value* version = asset ? d.Get(*asset, "version") : nullptr;
   if (!version || version->kind != Value::String) return false;
 
-  bool ok = List(d, "buffers", [&](const Value& o) {
+  bool ok = List(d, "buffers", g.buffers, [&](const Value& o) {
     tinygltf::Buffer b;
     size_t byteLength = 0;
     if (!Size(d.Get(o, "byteLength"), byteLength, true) || d.Get(o, "uri")) return false;
@@ -344,7 +350,7 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
     g.buffers.push_back(std::move(b));
     return true;
   });
-  ok = ok && List(d, "bufferViews", [&](const Value& o) {
+  ok = ok && List(d, "bufferViews", g.bufferViews, [&](const Value& o) {
     tinygltf::BufferView v;
     if (!Int(d.Get(o, "buffer"), v.buffer, true) || !Size(d.Get(o, "byteOffset"), v.byteOffset) ||
         !Size(d.Get(o, "byteLength"), v.byteLength, true) || !Size(d.Get(o, "byteStride"), v.byteStride))
@@ -353,13 +359,13 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
     g.bufferViews.push_back(std::move(v));
     return true;
   });
-  ok = ok && List(d, "accessors", [&](const Value& o) {
+  ok = ok && List(d, "accessors", g.accessors, [&](const Value& o) {
     tinygltf::Accessor a;
-    std::string type;
     const Value* normalized = d.Get(o, "normalized");
+    const Value* type = d.Get(o, "type");
     if (d.Get(o, "sparse") || !Int(d.Get(o, "bufferView"), a.bufferView) ||
         !Size(d.Get(o, "byteOffset"), a.byteOffset) || !Int(d.Get(o, "componentType"), a.componentType, true) ||
-        !Size(d.Get(o, "count"), a.count, true) || !Str(d.Get(o, "type"), type, true) || !TypeOf(type, a.type))
+        !Size(d.Get(o, "count"), a.count, true) || !type || type->kind != Value::String || !TypeOf(type->text, a.type))
       return false;
     if (a.componentType < TINYGLTF_COMPONENT_TYPE_BYTE || a.componentType > TINYGLTF_COMPONENT_TYPE_DOUBLE) return false;
     if (normalized) {
@@ -369,7 +375,7 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
     g.accessors.push_back(std::move(a));
     return true;
   });
-  ok = ok && List(d, "meshes", [&](const Value& o) {
+  ok = ok && List(d, "meshes", g.meshes, [&](const Value& o) {
     tinygltf::Mesh m;
     const Value* prims = d.Get(o, "primitives");
     if (prims) {
@@ -394,7 +400,7 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
     g.meshes.push_back(std::move(m));
     return true;
   });
-  ok = ok && List(d, "nodes", [&](const Value& o) {
+  ok = ok && List(d, "nodes", g.nodes, [&](const Value& o) {
     tinygltf::Node n;
     if (d.Get(o, "matrix") || !Str(d.Get(o, "name"), n.name) || !Int(d.Get(o, "mesh"), n.mesh) ||
         !Ints(d, d.Get(o, "children"), n.children) || !Numbers(d, d.Get(o, "translation"), n.translation) ||
@@ -403,7 +409,7 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
     g.nodes.push_back(std::move(n));
     return true;
   });
-  ok = ok && List(d, "materials", [&](const Value& o) {
+  ok = ok && List(d, "materials", g.materials, [&](const Value& o) {
     tinygltf::Material m;
     if (const Value* pbr = d.Get(o, "pbrMetallicRoughness")) {
       if (pbr->kind != Value::Object) return false;
@@ -420,13 +426,13 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
     g.materials.push_back(std::move(m));
     return true;
   });
-  ok = ok && List(d, "textures", [&](const Value& o) {
+  ok = ok && List(d, "textures", g.textures, [&](const Value& o) {
     tinygltf::Texture t;
     if (!Int(d.Get(o, "source"), t.source)) return false;
     g.textures.push_back(std::move(t));
     return true;
   });
-  ok = ok && List(d, "images", [&](const Value& o) {
+  ok = ok && List(d, "images", g.images, [&](const Value& o) {
     tinygltf::Image im;
     if (d.Get(o, "uri") || !Int(d.Get(o, "bufferView"), im.bufferView, true)) return false;
     if (im.bufferView < 0 || static_cast<size_t>(im.bufferView) >= g.bufferViews.size()) return false;
@@ -439,7 +445,7 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
     g.images.push_back(std::move(im));
     return true;
   });
-  ok = ok && List(d, "skins", [&](const Value& o) {
+  ok = ok && List(d, "skins", g.skins, [&](const Value& o) {
     tinygltf::Skin s;
     const Value* joints = d.Get(o, "joints");
     if (!joints || !Ints(d, joints, s.joints) || !Int(d.Get(o, "inverseBindMatrices"), s.inverseBindMatrices, true))
@@ -447,13 +453,15 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
     g.skins.push_back(std::move(s));
     return true;
   });
-  ok = ok && List(d, "animations", [&](const Value& o) {
+  ok = ok && List(d, "animations", g.animations, [&](const Value& o) {
     tinygltf::Animation a;
     const Value* channels = d.Get(o, "channels");
     const Value* samplers = d.Get(o, "samplers");
     if (!Str(d.Get(o, "name"), a.name) || (channels && channels->kind != Value::Array) ||
         (samplers && samplers->kind != Value::Array))
       return false;
+    if (channels) a.channels.reserve(channels->count);
+    if (samplers) a.samplers.reserve(samplers->count);
     for (uint32_t i = 0; channels && i < channels->count; ++i) {
       const Value& co = d.Item(*channels, i);
       const Value* target = d.Get(co, "target");
@@ -493,6 +501,22 @@ class Reader {
     size_t stride, elem;
     if (!Locate(index, comps, a, base, stride, elem, why)) return false;
     out.resize(a->count * comps);
+    if (a->componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+      // Most of a model's numbers, read a row at a time: the same values
+      // and the same verdict as element by element below.
+      float* o = out.data();
+      if (stride == elem) {
+        if (!out.empty()) std::memcpy(o, base, out.size() * sizeof(float));
+      } else {
+        for (size_t i = 0; i < a->count; ++i) std::memcpy(o + i * comps, base + i * stride, elem);
+      }
+      for (float v : out)
+        if (!std::isfinite(v)) {
+          why = "accessor " + std::to_string(index) + ": a value is not a finite number";
+          return false;
+        }
+      return true;
+    }
     for (size_t i = 0; i < a->count; ++i) {
       const unsigned char* p = base + i * stride;
       for (int c = 0; c < comps; ++c) {
@@ -552,33 +576,34 @@ class Reader {
  private:
   bool Locate(int index, int comps, const tinygltf::Accessor*& a, const unsigned char*& base, size_t& stride,
               size_t& elem, std::string& why) const {
-    std::string name = "accessor " + std::to_string(index);
+    // Made only for a fault: a model reads thousands of accessors.
+    auto name = [index] { return "accessor " + std::to_string(index); };
     if (index < 0 || static_cast<size_t>(index) >= m_.accessors.size()) {
-      why = name + ": no such accessor";
+      why = name() + ": no such accessor";
       return false;
     }
     a = &m_.accessors[index];
     if (tinygltf::GetNumComponentsInType(a->type) != comps) {
-      why = name + ": expected " + std::to_string(comps) + " components";
+      why = name() + ": expected " + std::to_string(comps) + " components";
       return false;
     }
     if (a->sparse.isSparse) {
-      why = name + ": sparse accessors are not supported";
+      why = name() + ": sparse accessors are not supported";
       return false;
     }
     if (a->bufferView < 0 || static_cast<size_t>(a->bufferView) >= m_.bufferViews.size()) {
-      why = name + ": no buffer view";
+      why = name() + ": no buffer view";
       return false;
     }
     const auto& view = m_.bufferViews[a->bufferView];
     if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= m_.buffers.size()) {
-      why = name + ": no buffer";
+      why = name() + ": no buffer";
       return false;
     }
     const auto& buffer = m_.buffers[view.buffer].data;
     int csize = tinygltf::GetComponentSizeInBytes(a->componentType);
     if (csize <= 0) {
-      why = name + ": unknown component type";
+      why = name() + ": unknown component type";
       return false;
     }
     elem = static_cast<size_t>(csize) * comps;
@@ -588,7 +613,7 @@ class Reader {
     size_t need = a->count == 0 ? 0 : a->byteOffset + stride * (a->count - 1) + elem;
     if (stride < elem || view.byteOffset > buffer.size() || view.byteLength > buffer.size() - view.byteOffset ||
         need > view.byteLength) {
-      why = name + ": reaches past the end of its buffer";
+      why = name() + ": reaches past the end of its buffer";
       return false;
     }
     base = buffer.data() + view.byteOffset + a->byteOffset;
@@ -762,8 +787,9 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
     ModelMesh mesh;
     for (size_t pi = 0; pi < g.meshes[mi].primitives.size(); ++pi) {
       const auto& gp = g.meshes[mi].primitives[pi];
-      std::string where = "mesh " + std::to_string(mi) + " primitive " + std::to_string(pi) + ": ";
-      if (gp.mode != -1 && gp.mode != TINYGLTF_MODE_TRIANGLES) return fail(where + "only triangles are supported");
+      // Named only for a fault.
+      auto where = [&] { return "mesh " + std::to_string(mi) + " primitive " + std::to_string(pi) + ": "; };
+      if (gp.mode != -1 && gp.mode != TINYGLTF_MODE_TRIANGLES) return fail(where() + "only triangles are supported");
       auto attr = [&](const char* name) {
         auto it = gp.attributes.find(name);
         return it == gp.attributes.end() ? -1 : it->second;
@@ -771,16 +797,16 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
       ModelPrimitive prim;
       std::vector<float> pos, nrm, wts;
       std::vector<uint32_t> jts, idx;
-      if (attr("POSITION") < 0) return fail(where + "no POSITION");
-      if (!reader.Floats(attr("POSITION"), 3, pos, why)) return fail(where + why);
+      if (attr("POSITION") < 0) return fail(where() + "no POSITION");
+      if (!reader.Floats(attr("POSITION"), 3, pos, why)) return fail(where() + why);
       size_t nv = pos.size() / 3;
       if (attr("NORMAL") >= 0 && (!reader.Floats(attr("NORMAL"), 3, nrm, why) || nrm.size() != pos.size()))
-        return fail(where + (why.empty() ? "NORMAL count differs from POSITION" : why));
+        return fail(where() + (why.empty() ? "NORMAL count differs from POSITION" : why));
       if (attr("JOINTS_0") >= 0) {
-        if (attr("WEIGHTS_0") < 0) return fail(where + "JOINTS_0 without WEIGHTS_0");
+        if (attr("WEIGHTS_0") < 0) return fail(where() + "JOINTS_0 without WEIGHTS_0");
         if (!reader.Ints(attr("JOINTS_0"), 4, jts, why) || !reader.Floats(attr("WEIGHTS_0"), 4, wts, why) ||
             jts.size() != nv * 4 || wts.size() != nv * 4)
-          return fail(where + (why.empty() ? "joint data count differs from POSITION" : why));
+          return fail(where() + (why.empty() ? "joint data count differs from POSITION" : why));
         prim.skinned = true;
       }
       prim.vertices.resize(nv);
@@ -791,7 +817,7 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
         if (prim.skinned) {
           float sum = 0;
           for (int k = 0; k < 4; ++k) {
-            if (jts[v * 4 + k] > 255) return fail(where + "a joint index above 255");
+            if (jts[v * 4 + k] > 255) return fail(where() + "a joint index above 255");
             out.joints[k] = static_cast<uint8_t>(jts[v * 4 + k]);
             out.weights[k] = wts[v * 4 + k];
             sum += out.weights[k];
@@ -804,19 +830,19 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
         }
       }
       if (gp.indices >= 0) {
-        if (!reader.Ints(gp.indices, 1, idx, why)) return fail(where + why);
+        if (!reader.Ints(gp.indices, 1, idx, why)) return fail(where() + why);
       } else {
         idx.resize(nv);
         for (size_t v = 0; v < nv; ++v) idx[v] = static_cast<uint32_t>(v);
       }
-      if (idx.size() % 3 != 0) return fail(where + "the index count is not a multiple of three");
+      if (idx.size() % 3 != 0) return fail(where() + "the index count is not a multiple of three");
       for (uint32_t i : idx)
-        if (i >= nv) return fail(where + "an index past the last vertex");
+        if (i >= nv) return fail(where() + "an index past the last vertex");
       // Mirroring turns every triangle inside out; swapping two corners turns it back.
       for (size_t t = 0; t + 2 < idx.size(); t += 3) std::swap(idx[t + 1], idx[t + 2]);
       prim.indices = std::move(idx);
       if (gp.material >= 0) {
-        if (static_cast<size_t>(gp.material) >= g.materials.size()) return fail(where + "no such material");
+        if (static_cast<size_t>(gp.material) >= g.materials.size()) return fail(where() + "no such material");
         const auto& pbr = g.materials[gp.material].pbrMetallicRoughness;
         if (pbr.baseColorFactor.size() == 4)
           prim.baseColor = {float(pbr.baseColorFactor[0]), float(pbr.baseColorFactor[1]),
@@ -867,26 +893,26 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
     clip.name = ga.name.empty() ? "clip" + std::to_string(ai) : ga.name;
     for (size_t ci = 0; ci < ga.channels.size(); ++ci) {
       const auto& gc = ga.channels[ci];
-      std::string where = "animation '" + clip.name + "' channel " + std::to_string(ci) + ": ";
+      auto where = [&] { return "animation '" + clip.name + "' channel " + std::to_string(ci) + ": "; };
       ModelChannel ch;
       if (gc.target_path == "translation") ch.path = ModelChannel::Path::Position;
       else if (gc.target_path == "rotation") ch.path = ModelChannel::Path::Rotation;
       else if (gc.target_path == "scale") ch.path = ModelChannel::Path::Scale;
       else continue;  // morph weights: none of our models has morph targets
-      if (gc.target_node < 0 || static_cast<size_t>(gc.target_node) >= count) return fail(where + "no such node");
-      if (gc.sampler < 0 || static_cast<size_t>(gc.sampler) >= ga.samplers.size()) return fail(where + "no sampler");
+      if (gc.target_node < 0 || static_cast<size_t>(gc.target_node) >= count) return fail(where() + "no such node");
+      if (gc.sampler < 0 || static_cast<size_t>(gc.sampler) >= ga.samplers.size()) return fail(where() + "no sampler");
       ch.node = mapped[gc.target_node];
       const auto& s = ga.samplers[gc.sampler];
       int comps = ch.path == ModelChannel::Path::Rotation ? 4 : 3;
       std::vector<float> values;
       if (!reader.Floats(s.input, 1, ch.times, why) || !reader.Floats(s.output, comps, values, why))
-        return fail(where + why);
+        return fail(where() + why);
       for (size_t k = 1; k < ch.times.size(); ++k)
-        if (ch.times[k] < ch.times[k - 1]) return fail(where + "key times go backwards");
+        if (ch.times[k] < ch.times[k - 1]) return fail(where() + "key times go backwards");
       size_t keys = ch.times.size();
       bool cubic = s.interpolation == "CUBICSPLINE";
       ch.step = s.interpolation == "STEP";
-      if (values.size() != keys * comps * (cubic ? 3 : 1)) return fail(where + "key count differs from times");
+      if (values.size() != keys * comps * (cubic ? 3 : 1)) return fail(where() + "key count differs from times");
       ch.values.resize(keys * comps);
       for (size_t k = 0; k < keys; ++k) {
         // A cubic key holds in-tangent, value, out-tangent: the value is enough here.

@@ -209,6 +209,80 @@ TEST(Model, QuickReaderBuildsWhatTheGeneralReaderBuilds) {
   EXPECT_GE(seen, 30);
 }
 
+// A glTF binary of `json` and `bin`, each padded as the format wants.
+std::string Glb(std::string json, std::string bin) {
+  while (json.size() % 4) json += ' ';
+  while (bin.size() % 4) bin += '\0';
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  std::string out = "glTF" + u32(2) + u32(static_cast<uint32_t>(20 + json.size() + (bin.empty() ? 0 : 8 + bin.size())));
+  out += u32(static_cast<uint32_t>(json.size())) + u32(0x4E4F534Au) + json;
+  if (!bin.empty()) out += u32(static_cast<uint32_t>(bin.size())) + u32(0x004E4942u) + bin;
+  return out;
+}
+
+std::string Floats(std::initializer_list<float> values) {
+  std::string out;
+  for (float v : values) out.append(reinterpret_cast<const char*>(&v), 4);
+  return out;
+}
+
+// One triangle whose positions and normals share a buffer view, a vertex to
+// a 24-byte row, and a clip of two rotation keys; `position` and `key` are
+// put into the data where the cases want a bad number.
+std::string Triangle(float position, float key) {
+  std::string bin = Floats({0, 0, 0, 0, 0, 1, position, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1});  // 72 bytes
+  bin += Floats({0, 1});                                                                    // key times at 72
+  bin += Floats({0, 0, 0, 1, 0, 0, key, 1});                                                // rotations at 80
+  const std::string json = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":112}],
+    "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":72,"byteStride":24},
+                   {"buffer":0,"byteOffset":72,"byteLength":8},{"buffer":0,"byteOffset":80,"byteLength":32}],
+    "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
+                 {"bufferView":0,"byteOffset":12,"componentType":5126,"count":3,"type":"VEC3"},
+                 {"bufferView":1,"componentType":5126,"count":2,"type":"SCALAR"},
+                 {"bufferView":2,"componentType":5126,"count":2,"type":"VEC4"}],
+    "meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1}}]}],
+    "nodes":[{"name":"body","mesh":0}],
+    "animations":[{"name":"nod","channels":[{"sampler":0,"target":{"node":0,"path":"rotation"}}],
+                   "samplers":[{"input":2,"output":3}]}]})";
+  return Glb(json, bin);
+}
+
+// Numbers read from rows that hold more than one attribute come out whole,
+// and a number that is not finite, wherever it is, is a located error;
+// both readers agree.
+TEST(Model, InterleavedDataReadsWholeAndABadNumberIsLocated) {
+  struct Case {
+    const char* name;
+    float position, key;
+    const char* error;  // empty: loads
+  } cases[] = {
+      {"good", 1, 0, ""},
+      {"not a number in a position", NAN, 0, "t: mesh 0 primitive 0: accessor 0: a value is not a finite number"},
+      {"infinite key", 1, INFINITY, "t: animation 'nod' channel 0: accessor 3: a value is not a finite number"},
+  };
+  for (const auto& c : cases)
+    for (bool quickRead : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (quickRead ? " (quick reader)" : " (general reader)"));
+      std::string error;
+      auto m = Model::Parse(Triangle(c.position, c.key), "t", "", &error, quickRead);
+      if (*c.error) {
+        EXPECT_EQ(m, nullptr);
+        EXPECT_EQ(error, c.error);
+        continue;
+      }
+      ASSERT_TRUE(m) << error;
+      ASSERT_EQ(m->meshes.size(), 1u);
+      const auto& v = m->meshes[0].primitives[0].vertices;
+      ASSERT_EQ(v.size(), 3u);
+      // Mirrored into the game's frame: x changes sign.
+      EXPECT_TRUE(v[1].position == (Vector3{-1, 0, 0}) && v[2].position == (Vector3{0, 1, 0}));
+      for (const auto& vertex : v) EXPECT_TRUE(vertex.normal == (Vector3{0, 0, 1}));
+      ASSERT_EQ(m->clips.size(), 1u);
+      EXPECT_EQ(m->clips[0].length, 1.0f);
+      EXPECT_EQ(m->clips[0].channels[0].times, (std::vector<float>{0, 1}));
+    }
+}
+
 // Broken files name the file and what is wrong with it; none crashes.
 TEST(Model, BrokenFilesAreLocatedErrors) {
   test::TempDir dir;
