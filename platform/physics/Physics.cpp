@@ -1480,12 +1480,27 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
     // the capsule's own colliders, triggers and layers outside the mask are
     // never asked about. Something that starts or stops passing the filter
     // comes or goes from the list, which then differs.
-    for (const auto& r : impl.records) {
-      const btBroadphaseProxy* h = r->object.getBroadphaseHandle();
-      if (!h || !TestAabbAgainstAabb2(blo, bhi, h->m_aabbMin, h->m_aabbMax)) continue;
-      if (!Passes(r.get(), opt.mask, QueryTriggers::Ignore) || exclude(r.get())) continue;
-      near.push_back({r.get(), HandleKey(r->collider), r->position, r->rotation, r->dims, r->kind});
-    }
+    // Found through the broadphase's tree, whose boxes hold the colliders'
+    // own: the list is the same as a pass over every collider would make.
+    struct Gather : btBroadphaseAabbCallback {
+      std::vector<StandingMove::Near>* out;
+      btVector3 lo, hi;
+      uint32_t mask;
+      Exclude exclude;
+      bool process(const btBroadphaseProxy* proxy) override {
+        if (!TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) return true;
+        ColliderRecord* r = PhysicsWorld::Impl::RecordOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (Passes(r, mask, QueryTriggers::Ignore) && !exclude(r))
+          out->push_back({r, HandleKey(r->collider), r->position, r->rotation, r->dims, r->kind});
+        return true;
+      }
+    } gather;
+    gather.out = &near;
+    gather.lo = blo;
+    gather.hi = bhi;
+    gather.mask = opt.mask;
+    gather.exclude = exclude;
+    impl.broadphase.aabbTest(blo, bhi, gather);
     std::sort(near.begin(), near.end(), [](const StandingMove::Near& a, const StandingMove::Near& b) {
       return a.handle < b.handle;
     });
