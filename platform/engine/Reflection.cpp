@@ -106,10 +106,20 @@ void HandlerList::Invoke(const Value& dynamic, const Component* source) const {
 // ---- context ----
 
 std::string LoadContext::Pointer() const {
+  // Asked for every field a load reads (kept for a fault found later):
+  // made at its length, names without '~' or '/' copied whole.
   const Frame& f = frames_.back();
-  std::string p = f.base;
+  size_t length = f.base.size();
+  for (const auto& seg : f.segments) length += seg.size() + 1;
+  std::string p;
+  p.reserve(length);
+  p += f.base;
   for (const auto& seg : f.segments) {
     p += '/';
+    if (seg.find_first_of("~/") == std::string::npos) {
+      p += seg;
+      continue;
+    }
     for (char ch : seg) {
       if (ch == '~') p += "~0";
       else if (ch == '/') p += "~1";

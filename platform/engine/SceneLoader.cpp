@@ -79,13 +79,22 @@ struct Build {
   explicit Build(LoadContext& c) : ctx(c) {}
   LoadContext& ctx;
   std::vector<SceneObject*> created;
+  // Where a component's description was read: its file, its JSON pointer
+  // and the root its relative paths start from. Kept once per component,
+  // not per field: a level reads thousands of fields, and every one of
+  // them would otherwise carry two strings only a fault ever reads.
+  struct Place {
+    std::string file;
+    std::string pointer;
+    SceneObject* relativeRoot;
+  };
+  std::vector<Place> places;
   struct PendingField {
     void* self;
     const FieldInfo* field;
     const Json* value;
-    std::string file;
-    std::string pointer;
-    SceneObject* relativeRoot;
+    const std::string* key;  // the field's name in the description (which outlives the build)
+    size_t place;            // in `places`
   };
   std::vector<PendingField> fields;
   std::map<std::pair<const void*, const FieldInfo*>, size_t> fieldIndex;
@@ -101,8 +110,15 @@ struct Build {
   };
   std::vector<MadeComponent> needingFields;
 
-  void SetLater(void* self, const FieldInfo* f, const Json* value) {
-    PendingField p{self, f, value, ctx.file(), ctx.Pointer(), ctx.relativeRoot()};
+  // Opens the place of the component description being read (its pointer
+  // is the current one); the fields read from it go there.
+  size_t OpenPlace() {
+    places.push_back({ctx.file(), ctx.Pointer(), ctx.relativeRoot()});
+    return places.size() - 1;
+  }
+
+  void SetLater(void* self, const FieldInfo* f, const Json* value, const std::string& name, size_t place) {
+    PendingField p{self, f, value, &name, place};
     auto key = std::make_pair(static_cast<const void*>(self), f);
     if (auto it = fieldIndex.find(key); it != fieldIndex.end()) {
       fields[it->second] = std::move(p);
@@ -120,9 +136,17 @@ struct Build {
           LoadContext::AtScope at(ctx, m.file, m.pointer, nullptr);
           return ctx.Fail(m.type->name + " needs a value for '" + f.name + "'");
         }
-    for (const PendingField& p : fields) {
-      LoadContext::AtScope at(ctx, p.file, p.pointer, p.relativeRoot);
-      if (!p.field->read(p.self, *p.value, ctx)) return false;
+    // A run of fields from one description is read at its place, each one
+    // segment deeper: the same pointers the description gave them.
+    for (size_t i = 0; i < fields.size();) {
+      const size_t place = fields[i].place;
+      const Place& where = places[place];
+      LoadContext::AtScope at(ctx, where.file, where.pointer, where.relativeRoot);
+      for (; i < fields.size() && fields[i].place == place; ++i) {
+        const PendingField& p = fields[i];
+        LoadContext::Scope s(ctx, *p.key);
+        if (!p.field->read(p.self, *p.value, ctx)) return false;
+      }
     }
     if (!ctx.RunFixups()) return false;
     for (const MadeComponent& m : needingFields) {
@@ -166,18 +190,24 @@ bool ReadComponent(const Json& cd, SceneObject* obj, Build& b, bool overrideExis
     if (HasRulesOverFields(*type)) b.needingFields.push_back({type->castComponent(comp), type, ctx.file(), ctx.Pointer()});
   }
   void* self = type->castComponent(comp);
+  constexpr size_t kNoPlace = static_cast<size_t>(-1);
+  size_t place = kNoPlace;
   for (auto it = cd.begin(); it != cd.end(); ++it) {
     const std::string& key = it.key();
     if (key == "type") continue;
-    LoadContext::Scope s(ctx, key);
     if (key == "enabled") {
+      LoadContext::Scope s(ctx, key);
       if (!it.value().is_boolean()) return ctx.Fail("expected true or false");
       comp->SetEnabled(it.value().get<bool>());
       continue;
     }
     const FieldInfo* f = type->FindField(key);
-    if (!f) return ctx.Fail("unknown field '" + key + "' of " + typeName);
-    b.SetLater(self, f, &it.value());
+    if (!f) {
+      LoadContext::Scope s(ctx, key);
+      return ctx.Fail("unknown field '" + key + "' of " + typeName);
+    }
+    if (place == kNoPlace) place = b.OpenPlace();
+    b.SetLater(self, f, &it.value(), key, place);
   }
   return true;
 }

@@ -99,6 +99,8 @@ class Parser {
     doc_.items.clear();
     doc_.keys.clear();
     doc_.values.reserve(s_.size() / 8);
+    doc_.items.reserve(s_.size() / 8);
+    doc_.keys.reserve(s_.size() / 8);
     uint32_t root;
     if (!ParseValue(0, root)) return false;
     SkipSpace();
@@ -624,10 +626,23 @@ class Reader {
   std::string where_;
 };
 
-// In blocks: a character at a time through a stream iterator made reading
-// the soldiers' models a tenth of a level's load.
+// In one read where the file says how long it is (a string grown block by
+// block copied a soldier's model several times over), then in blocks for
+// whatever is left; a character at a time through a stream iterator made
+// reading the soldiers' models a tenth of a level's load.
 bool ReadAll(std::istream& in, std::string& out) {
   out.clear();
+  const std::istream::pos_type start = in.tellg();
+  if (start != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+    const std::streamoff size = in.tellg() - start;
+    in.seekg(start);
+    if (in && size > 0) {
+      out.resize(static_cast<size_t>(size));
+      in.read(out.data(), size);
+      out.resize(static_cast<size_t>(in.gcount()));
+    }
+  }
+  in.clear(in.rdstate() & std::ios::badbit);
   char block[1 << 16];
   while (in.read(block, sizeof block) || in.gcount() > 0) out.append(block, static_cast<size_t>(in.gcount()));
   return !in.bad();
