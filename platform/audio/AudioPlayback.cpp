@@ -159,11 +159,15 @@ void AudioPlayback::EndFinished(const AudioSource* only) {
   // backend, never back here.
   static std::vector<VoiceId> ended;
   ended.clear();
-  for (const Voice& v : voices_) {
-    if (only && v.source.get() != only) continue;
-    if (Over(v, now)) ended.push_back(v.id);
-  }
-  for (VoiceId id : ended) StopVoice(id);
+  // Taken out in one pass, the others keeping their order: in a battle
+  // dozens of shots end each frame among hundreds of voices, and taking
+  // them out one by one walked the list for each.
+  std::erase_if(voices_, [&](const Voice& v) {
+    if ((only && v.source.get() != only) || !Over(v, now)) return false;
+    ended.push_back(v.id);
+    return true;
+  });
+  for (VoiceId id : ended) backend().StopVoice(id);
 }
 
 void AudioPlayback::RefreshVoicesOf(const AudioSource& source) {

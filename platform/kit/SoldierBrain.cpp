@@ -447,8 +447,15 @@ void SoldierBrain::TurnTowards(Vector3 point, float dt) {
   // A soldier standing to fire at one who stands asks for the same turn
   // every frame: the answer of the last one holds.
   Turn& turn = turn_;
-  if (!(turn.known && SameBits(turn.point, point) && SameBits(turn.from, pos) && SameBits(turn.rotation, from) &&
-        SameBits(turn.maxDegrees, maxDegrees))) {
+  const Transform* parent = t.parent();
+  if (turn.known && SameBits(turn.point, point) && SameBits(turn.from, pos) && SameBits(turn.rotation, from) &&
+      SameBits(turn.maxDegrees, maxDegrees)) {
+    // The same answer written the same way over the same parent leaves the
+    // transform as it is: no write to make.
+    if (!turn.turns || (SameBits(t.localRotation(), turn.localAfter) &&
+                        (!parent || SameBits(parent->rotation(), turn.parentRotation))))
+      return;
+  } else {
     turn.known = true;
     turn.point = point;
     turn.from = pos;
@@ -461,7 +468,10 @@ void SoldierBrain::TurnTowards(Vector3 point, float dt) {
       turn.result = Quaternion::RotateTowards(from, want, maxDegrees);
     }
   }
-  if (turn.turns) t.SetRotation(turn.result);
+  if (!turn.turns) return;
+  t.SetRotation(turn.result);
+  turn.localAfter = t.localRotation();
+  if (parent) turn.parentRotation = parent->rotation();
 }
 
 bool SoldierBrain::MoveTowards(Vector3 point, bool run, float dt) {

@@ -181,6 +181,9 @@ class SoldierBrain : public Component {
     bool turns = false;
     Vector3 point{}, from{};
     Quaternion rotation{}, result{};
+    // What the write of the result left: the local rotation, under the
+    // parent's rotation of then.
+    Quaternion localAfter{}, parentRotation{};
     float maxDegrees = 0;
   };
   Turn turn_;

@@ -192,6 +192,28 @@ TEST_F(AudioFixture, OneShotsAreRecordedWithTheirPositionAndEndByThemselves) {
   EXPECT_TRUE(audio->Voices().empty());
 }
 
+// A battle: short and long shots started in turn. Those that end in one
+// frame stop in the order they started and the rest play on in theirs.
+TEST_F(AudioFixture, ShotsThatEndTogetherStopInTheirOrderAndTheOthersKeepTheirs) {
+  std::vector<VoiceId> shortOnes, longOnes;
+  for (int i = 0; i < 6; ++i) {
+    const bool brief = i % 2 == 0;
+    VoiceId id = AudioPlayback::PlayClipAtPoint(brief ? click : half, {static_cast<float>(i), 0, 0});
+    ASSERT_NE(id, 0u);
+    (brief ? shortOnes : longOnes).push_back(id);
+  }
+  engine->RunFrames(6);
+  std::vector<VoiceId> stopped;
+  for (const auto& e : audio->Events())
+    if (e.kind == Kind::Stop) stopped.push_back(e.voice);
+  EXPECT_EQ(stopped, shortOnes);
+  std::vector<VoiceId> playing;
+  for (const auto& v : audio->Voices()) playing.push_back(v.id);
+  EXPECT_EQ(playing, longOnes);
+  for (VoiceId id : longOnes) EXPECT_TRUE(AudioPlayback::Get().IsLive(id));
+  for (VoiceId id : shortOnes) EXPECT_FALSE(AudioPlayback::Get().IsLive(id));
+}
+
 TEST_F(AudioFixture, SpatialSourcesAndTheEarsReportWhereTheyAre) {
   SceneObject* camera = SceneObject::Create("Camera");
   camera->AddComponent<AudioListener>();
