@@ -212,7 +212,14 @@ struct PhysicsWorld::Impl {
   // Scratch of one step, kept for its capacity.
   std::vector<PairKey> insideNow;
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> entered;
+  // The solid colliders that move (see ReportTriggers), as last gathered,
+  // and what they were gathered from: the registrations and the count of
+  // changes that could add to them or take from them (a collider's first
+  // move, a trigger flag switched, a still collider read again, which it is
+  // when anything up its chain was written).
   std::vector<const ColliderRecord*> movingScratch;
+  uint64_t movingVersion = 0;
+  uint64_t movingGathered = ~0ull, movingGatheredRegistrations = 0;
   std::vector<Rigidbody*> stepBodies;
   std::vector<const void*> layoutScratch;
   std::vector<const Transform*> stackScratch;
@@ -252,7 +259,10 @@ struct PhysicsWorld::Impl {
   // the loops over every record; the read itself is out of line.
   void Sync(ColliderRecord& r, bool stillSince = false) {
     Collider& c = *r.collider;
-    r.trigger = c.isTrigger;
+    if (r.trigger != c.isTrigger) [[unlikely]] {
+      r.trigger = c.isTrigger;
+      ++movingVersion;
+    }
     if (r.placed && r.shape && (stillSince || ChainUnchangedSince(c.transform(), r.syncedClock)) &&
         SameParams(c, r.params)) [[likely]]
       return;
@@ -310,8 +320,13 @@ struct PhysicsWorld::Impl {
     if (worldCenter != r.position || !(p.rotation == r.rotation)) {
       moved = true;
       // Placing something before the world has stepped is setting up, not moving.
-      if (r.placed && steps > r.joinedStep) c.moved_ = true;
+      if (r.placed && steps > r.joinedStep && !c.moved_) {
+        c.moved_ = true;
+        ++movingVersion;
+      }
     }
+    // A still collider read again may have come under a body or out of one.
+    if (!c.moved_) ++movingVersion;
     if (moved) {
       r.position = worldCenter;
       r.rotation = p.rotation;
@@ -1062,10 +1077,14 @@ void PhysicsWorld::Impl::ReportTriggers() {
   // volumes, nothing is near. The boxes are the broadphase's, which hold
   // every shape with room to spare, so no entry is missed.
   std::vector<const ColliderRecord*>& moving = movingScratch;
-  moving.clear();
-  for (auto& r : records)
-    if (!r->trigger && r->object.getBroadphaseHandle() && (r->collider->moved_ || hasBody(r.get())))
-      moving.push_back(r.get());
+  if (batchDepth > 0 || movingGathered != movingVersion || movingGatheredRegistrations != registrations) {
+    moving.clear();
+    for (auto& r : records)
+      if (!r->trigger && r->object.getBroadphaseHandle() && (r->collider->moved_ || hasBody(r.get())))
+        moving.push_back(r.get());
+    movingGathered = movingVersion;
+    movingGatheredRegistrations = registrations;
+  }
   auto nearMoving = [&moving](const ColliderRecord& trig) {
     const btBroadphaseProxy* a = trig.object.getBroadphaseHandle();
     if (!a) return true;  // let the contact test decide
@@ -1692,7 +1711,10 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
   }
 
   t.SetPosition(start + offset);
-  if (offset.SqrMagnitude() > 0) capsule.moved_ = true;
+  if (offset.SqrMagnitude() > 0 && !capsule.moved_) {
+    capsule.moved_ = true;
+    impl.movingVersion++;
+  }
   if (auto* rec = static_cast<ColliderRecord*>(capsule.body_)) impl.Sync(*rec);
   result.position = t.position();
   // Only a move that left the capsule where it was can be answered again:

@@ -498,6 +498,42 @@ TEST(PhysicsTrigger, EntryReportedOncePerEntryOnBothSides) {
   EXPECT_EQ(zoneLog->entries.size(), 3u);
 }
 
+// A still crate inside a still volume enters it the step it can move:
+// when it is put under a body, or when a ghost crate in another volume
+// turns solid after it has moved once. The world keeps its list of what
+// moves from step to step; none of these may leave the list stale.
+TEST(PhysicsTrigger, StillColliderThatComesToMoveEntersTheVolumeItStandsIn) {
+  Engine e(StepFrames());
+  BoxCollider* zone = Box("Zone", {0, 0, 0}, {4, 2, 4});
+  zone->isTrigger = true;
+  auto* zoneLog = zone->sceneObject().AddComponent<EntryLog>();
+  BoxCollider* yard = Box("Yard", {10, 0, 0}, {4, 2, 4});
+  yard->isTrigger = true;
+  auto* yardLog = yard->sceneObject().AddComponent<EntryLog>();
+  BoxCollider* crate = Box("Crate", {0.5f, 0, 0}, {1, 1, 1});
+  SceneObject* cart = SceneObject::Create("Cart");
+  cart->transform().SetPosition({20, 0, 0});
+  auto* rb = cart->AddComponent<Rigidbody>();
+  rb->isKinematic = true;
+  BoxCollider* ghost = Box("Ghost", {9, 0, 0}, {0.5f, 0.5f, 0.5f});
+  ghost->isTrigger = true;
+  e.RunFrames(3);
+  EXPECT_TRUE(zoneLog->entries.empty());  // still things never enter still volumes
+
+  // Under a body, in the very same place.
+  crate->transform().SetParent(&cart->transform(), true);
+  e.RunFrames(2);
+  EXPECT_EQ(zoneLog->entries, std::vector<std::string>{"Crate"});
+
+  // A trigger that has moved, switched to solid while inside.
+  ghost->transform().SetPosition({9, 0.1f, 0});
+  e.RunFrames(3);
+  EXPECT_TRUE(yardLog->entries.empty());
+  ghost->isTrigger = false;
+  e.RunFrames(2);
+  EXPECT_EQ(yardLog->entries, std::vector<std::string>{"Ghost"});
+}
+
 TEST(PhysicsTrigger, CapsuleMovedThroughAThinTriggerInOneMoveEntersIt) {
   Engine e(StepFrames());
   Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
