@@ -1,6 +1,7 @@
 #include "platform/render/Model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -119,18 +120,22 @@ class Parser {
   // Plain printable ASCII only: anything else is left to the general reader.
   bool ParseString(std::string_view& out) {
     if (p_ >= s_.size() || s_[p_] != '"') return false;
-    size_t start = ++p_;
-    while (p_ < s_.size()) {
-      unsigned char c = static_cast<unsigned char>(s_[p_]);
-      if (c == '"') {
-        out = s_.substr(start, p_ - start);
-        ++p_;
-        return true;
-      }
-      if (c == '\\' || c < 0x20 || c >= 0x80) return false;
-      ++p_;
-    }
-    return false;
+    // Most of a model's JSON is member names: the scan keeps its place in
+    // a register and asks one table whether a character ends it.
+    static constexpr auto kStops = [] {
+      std::array<bool, 256> stops{};
+      for (int c = 0; c < 256; ++c) stops[c] = c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
+      return stops;
+    }();
+    const char* text = s_.data();
+    const size_t end = s_.size(), start = p_ + 1;
+    size_t at = start;
+    while (at < end && !kStops[static_cast<unsigned char>(text[at])]) ++at;
+    p_ = at;
+    if (at >= end || text[at] != '"') return false;
+    out = s_.substr(start, at - start);
+    ++p_;
+    return true;
   }
   bool Digits() {
     size_t start = p_;
@@ -201,11 +206,17 @@ class Parser {
           break;
         }
       }
-      v.first = static_cast<uint32_t>(doc_.items.size());
-      v.count = static_cast<uint32_t>(stack_.size() - mark);
-      for (size_t i = mark; i < stack_.size(); ++i) {
-        doc_.keys.push_back(stack_[i].first);
-        doc_.items.push_back(stack_[i].second);
+      const size_t first = doc_.items.size(), count = stack_.size() - mark;
+      v.first = static_cast<uint32_t>(first);
+      v.count = static_cast<uint32_t>(count);
+      doc_.keys.resize(first + count);
+      doc_.items.resize(first + count);
+      std::string_view* keys = doc_.keys.data() + first;
+      uint32_t* items = doc_.items.data() + first;
+      const auto* member = stack_.data() + mark;
+      for (size_t i = 0; i < count; ++i) {
+        keys[i] = member[i].first;
+        items[i] = member[i].second;
       }
       stack_.resize(mark);
     } else if (c == '"') {

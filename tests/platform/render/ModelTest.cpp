@@ -229,7 +229,7 @@ std::string Floats(std::initializer_list<float> values) {
 // One triangle whose positions and normals share a buffer view, a vertex to
 // a 24-byte row, and a clip of two rotation keys; `position` and `key` are
 // put into the data where the cases want a bad number.
-std::string Triangle(float position, float key) {
+std::string Triangle(float position, float key, const std::string& name = "body") {
   std::string bin = Floats({0, 0, 0, 0, 0, 1, position, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1});  // 72 bytes
   bin += Floats({0, 1});                                                                    // key times at 72
   bin += Floats({0, 0, 0, 1, 0, 0, key, 1});                                                // rotations at 80
@@ -241,7 +241,7 @@ std::string Triangle(float position, float key) {
                  {"bufferView":1,"componentType":5126,"count":2,"type":"SCALAR"},
                  {"bufferView":2,"componentType":5126,"count":2,"type":"VEC4"}],
     "meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1}}]}],
-    "nodes":[{"name":"body","mesh":0}],
+    "nodes":[{"name":")" + name + R"(","mesh":0}],
     "animations":[{"name":"nod","channels":[{"sampler":0,"target":{"node":0,"path":"rotation"}}],
                    "samplers":[{"input":2,"output":3}]}]})";
   return Glb(json, bin);
@@ -281,6 +281,28 @@ TEST(Model, InterleavedDataReadsWholeAndABadNumberIsLocated) {
       EXPECT_EQ(m->clips[0].length, 1.0f);
       EXPECT_EQ(m->clips[0].channels[0].times, (std::vector<float>{0, 1}));
     }
+}
+
+// Names the quick reader leaves to the general one (an escape, a letter
+// beyond ASCII) load all the same, and a name cut short is a located error.
+TEST(Model, NamesTheQuickReaderDoesNotTakeStillLoad) {
+  struct Case {
+    std::string json, name;
+  } cases[] = {{"body", "body"},
+               {R"(bo\"dy)", "bo\"dy"},
+               {R"(b\u00f6dy)", "b\xc3\xb6" "dy"},
+               {"b\xc3\xb6" "dy", "b\xc3\xb6" "dy"}};
+  for (const auto& c : cases)
+    for (bool quickRead : {true, false}) {
+      std::string error;
+      auto m = Model::Parse(Triangle(1, 0, c.json), "t", "", &error, quickRead);
+      ASSERT_TRUE(m) << c.json << ": " << error;
+      ASSERT_EQ(m->nodes.size(), 1u);
+      EXPECT_EQ(m->nodes[0].name, c.name) << c.json;
+    }
+  std::string error;
+  EXPECT_EQ(Model::Parse(Triangle(1, 0, "bo\\"), "t", "", &error), nullptr);
+  EXPECT_EQ(error.rfind("t: ", 0), 0u) << error;
 }
 
 // Broken files name the file and what is wrong with it; none crashes.
