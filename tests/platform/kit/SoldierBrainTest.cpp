@@ -196,6 +196,41 @@ TEST(SoldierBrain, WithItsTargetInSightItTakesOnlyANearerOneInSight) {
   }
 }
 
+// A soldier standing to fire keeps facing its target when the squad it
+// belongs to is turned under it, and when the target steps aside.
+TEST(SoldierBrain, AStandingSoldierFacesItsTargetAgainWhenItsSquadOrTheTargetMoves) {
+  Engine e(SoldierEngineOptions());
+  AddGround();
+  SceneObject* squad = SceneObject::Create("Squad");
+  Soldier ally = MakeSoldier("Ally", 1, {0, 0, 0}, 0);
+  ally.object->transform().SetParent(&squad->transform());
+  Soldier enemy = MakeSoldier("Enemy", 2, {0, 0, 15}, 180);
+  SetRanges(ally.brain, 30, 30, 0);
+  SetRanges(enemy.brain, 0, 0, 0);
+  enemy.damage->hitPoints = 1e9f;
+  auto facingError = [&] {
+    Vector3 to = enemy.object->transform().position() - ally.object->transform().position();
+    to.y = 0;
+    Vector3 f = ally.object->transform().forward();
+    f.y = 0;
+    return Vector3::Angle(f, to);
+  };
+  ASSERT_TRUE(RunUntil(e, 2, [&] { return ally.brain->isAttacking() && facingError() < 0.5f; }));
+  e.RunFrames(30);
+  EXPECT_LT(facingError(), 0.5f);
+
+  squad->transform().SetRotation(Quaternion::Euler(0, 90, 0));
+  e.Frame();
+  EXPECT_GT(facingError(), 45.0f) << "turned away with its squad";
+  EXPECT_TRUE(RunUntil(e, 1, [&] { return facingError() < 0.5f; }));
+
+  enemy.object->transform().SetPosition({8, 0, 12});
+  EXPECT_TRUE(RunUntil(e, 1, [&] { return facingError() < 0.5f; }));
+  e.RunFrames(30);
+  EXPECT_LT(facingError(), 0.5f);
+  EXPECT_GT(ally.brain->shotsFired(), 0);
+}
+
 TEST(SoldierBrain, AShotHeardMakesAnIdleSoldierLookRoundAtOnceButNotEveryFrame) {
   Engine e(SoldierEngineOptions());
   AddGround();
