@@ -1,6 +1,7 @@
 #include "platform/kit/AimLook.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
@@ -61,15 +62,26 @@ float AimLook::TargetFieldOfView() const {
   return w->zoomFieldOfView;
 }
 
+Quaternion AimLook::Facing::For(float degrees, bool pitch) {
+  // Bit for bit the angle of last time: the same rotation, not worked out again.
+  if (!known || std::memcmp(&degrees, &angle, sizeof degrees) != 0) {
+    known = true;
+    angle = degrees;
+    rotation = pitch ? Quaternion::Euler(degrees, 0, 0) : Quaternion::Euler(0, degrees, 0);
+  }
+  return rotation;
+}
+
 void AimLook::onUpdate() {
   const float dt = Time::deltaTime();
   // A frozen game does not turn the view (drags on a paused screen).
-  if (dt > 0 && input_ && input_->isActiveAndEnabled()) {
+  InputLocks* input = input_.get();
+  if (dt > 0 && input && input->isActiveAndEnabled()) {
     // Zoomed in, the same drag turns the view less, so aiming stays steady.
     const float zoomScale = normalFieldOfView > 0 ? fieldOfView / normalFieldOfView : 1.0f;
     const float k = degreesPerPixel * sensitivity * zoomScale;
-    rotationX += input_->lookX * k;
-    rotationY += input_->lookY * k;
+    rotationX += input->lookX * k;
+    rotationY += input->lookY * k;
   }
   rotationY = Mathf::Clamp(rotationY, minimumY, maximumY);
 
@@ -79,10 +91,10 @@ void AimLook::onUpdate() {
   }
   // Frame-rate independent smoothing: the same share of the way per second.
   const float t = 1.0f - std::exp(-smoothSpeed * dt);
-  if (body) body->SetRotation(Quaternion::Slerp(body->rotation(), Quaternion::Euler(0, rotationX, 0), t));
-  if (myTransform && myTransform.get() != body.get())
-    myTransform->SetLocalRotation(
-        Quaternion::Slerp(myTransform->localRotation(), Quaternion::Euler(-rotationY, 0, 0), t));
+  Transform* b = body.get();
+  Transform* view = myTransform.get();
+  if (b) b->SetRotation(Quaternion::Slerp(b->rotation(), yaw_.For(rotationX, false), t));
+  if (view && view != b) view->SetLocalRotation(Quaternion::Slerp(view->localRotation(), pitch_.For(-rotationY, true), t));
 }
 
 void AimLook::onLateUpdate() {

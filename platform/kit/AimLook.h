@@ -68,6 +68,15 @@ class AimLook : public Component {
   Ref<PlayerCharacter> player_;
   Ref<InputLocks> input_;
   Ref<Camera> camera_;
+  // The body's turn and the view's tilt of the last angles asked for: while
+  // the view holds still they are the same rotations frame after frame.
+  struct Facing {
+    bool known = false;
+    float angle = 0;
+    Quaternion rotation;
+    Quaternion For(float degrees, bool pitch);
+  };
+  Facing yaw_, pitch_;
 };
 
 }  // namespace fl
