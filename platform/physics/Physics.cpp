@@ -550,6 +550,62 @@ bool SweptClear(const ColliderRecord& r, Vector3 a, Vector3 e, Vector3 d, float 
   return false;
 }
 
+// v turned by q, which need not be of unit length (as RotateBack).
+Vector3 RotateBy(Quaternion q, Vector3 v) {
+  const float len2 = Quaternion::Dot(q, q);
+  if (len2 < 1e-12f) return v;
+  const Vector3 u{q.x, q.y, q.z};
+  const Vector3 uv = Vector3::Cross(u, v);
+  return v + (uv * q.w + Vector3::Cross(u, uv)) * (2.0f / len2);
+}
+
+// The core of a round volume: the segment (a point for a sphere) its
+// surface lies `radius` round. False for a box.
+bool RoundCore(const ColliderRecord& r, Vector3* p0, Vector3* p1, float* radius) {
+  if (r.kind == ColliderShape::Box) return false;
+  *radius = std::max(r.dims.x, 1e-4f);
+  const float half = r.kind == ColliderShape::Capsule ? std::max(r.dims.y - 2 * r.dims.x, 0.0f) * 0.5f : 0.0f;
+  const Vector3 up = RotateBy(r.rotation, {0, half, 0});
+  *p0 = r.position - up;
+  *p1 = r.position + up;
+  return true;
+}
+
+// Whether two volumes overlap deeper than kClear for sure, as Bullet holds
+// them: its contact test of the two would report a touching point. Round
+// volumes by the distance of their cores. A round volume and a box by the
+// distance of a few points of the round one's core (its ends, its middle,
+// the point nearest the box's centre) from the box's own core, which Bullet
+// rounds by the box's margin. Two boxes are left to Bullet.
+bool SurelyOverlap(const ColliderRecord& a, const ColliderRecord& b) {
+  Vector3 a0, a1, b0, b1;
+  float ra = 0, rb = 0;
+  const bool aRound = RoundCore(a, &a0, &a1, &ra), bRound = RoundCore(b, &b0, &b1, &rb);
+  if (aRound && bRound) {
+    const float reach = ra + rb - kClear;
+    return reach > 0 && SegmentSegmentDistance2(a0, a1, b0, b1) < reach * reach;
+  }
+  if (!aRound && !bRound) return false;
+  const ColliderRecord& box = aRound ? b : a;
+  if (!box.shape) return false;
+  const float margin = static_cast<float>(box.shape->getMargin());
+  const Vector3 core{box.dims.x * 0.5f - margin, box.dims.y * 0.5f - margin, box.dims.z * 0.5f - margin};
+  if (!(core.x >= 0 && core.y >= 0 && core.z >= 0)) return false;
+  const float reach = (aRound ? ra : rb) + margin - kClear;
+  if (!(reach > 0)) return false;
+  const Vector3 p0 = RotateBack(box.rotation, (aRound ? a0 : b0) - box.position);
+  const Vector3 p1 = RotateBack(box.rotation, (aRound ? a1 : b1) - box.position);
+  auto within = [&](Vector3 q) {
+    const float dx = std::max(std::fabs(q.x) - core.x, 0.0f), dy = std::max(std::fabs(q.y) - core.y, 0.0f),
+                dz = std::max(std::fabs(q.z) - core.z, 0.0f);
+    return dx * dx + dy * dy + dz * dz < reach * reach;
+  };
+  const Vector3 d = p1 - p0;
+  const float dd = Vector3::Dot(d, d);
+  const float t = dd > 1e-12f ? Mathf::Clamp01(-Vector3::Dot(p0, d) / dd) : 0.0f;
+  return within(p0 + d * t) || within(p0) || within(p1) || within((p0 + p1) * 0.5f);
+}
+
 // Whether the segment from `from` to `to` passes within kRayReach of the
 // record's volume, as the collision world holds it. A ray crosses the
 // broadphase boxes of many volumes it never touches (a sight line across a
@@ -737,6 +793,36 @@ struct ContactCollect : btCollisionWorld::ContactResultCallback {
  private:
   const btCollisionObject* self_;
   Accept accept_;
+};
+
+// A trigger volume's contact test. A mover plainly deep inside the volume
+// is counted as touching it without Bullet's narrow test: a soldier
+// standing in a waypoint's volume is asked about every step, and only the
+// fact of the touch is read. The rest go to Bullet as before, and the hits
+// keep the order of Bullet's walk of its broadphase either way.
+template <class Collect>
+struct TriggerContacts : btCollisionWorld::ContactResultCallback {
+  TriggerContacts(Collect& collect, const ColliderRecord& trigger, bool shortcuts)
+      : collect_(collect), trigger_(trigger), shortcuts_(shortcuts) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!collect_.needsCollision(proxy)) return false;
+    if (!shortcuts_) return true;
+    ColliderRecord* o = PhysicsWorld::Impl::RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    if (!o || !SurelyOverlap(trigger_, *o)) return true;
+    auto& hits = collect_.hits;
+    if (std::none_of(hits.begin(), hits.end(), [o](const ContactHit& h) { return h.record == o; }))
+      hits.push_back({o, {}, kClear});
+    return false;
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int partA, int indexA,
+                           const btCollisionObjectWrapper* b, int partB, int indexB) override {
+    return collect_.addSingleResult(cp, a, partA, indexA, b, partB, indexB);
+  }
+
+ private:
+  Collect& collect_;
+  const ColliderRecord& trigger_;
+  bool shortcuts_;
 };
 
 RaycastHit MakeHit(ColliderRecord* r, Vector3 point, Vector3 normal, float distance) {
@@ -1104,7 +1190,8 @@ void PhysicsWorld::Impl::ReportTriggers() {
       return trigMoves || o->collider->moved_ || hasBody(o);
     });
     LogContact(*r, PhysicsQueryRecord::Filter::Moving);
-    world.contactTest(&r->object, cc);
+    TriggerContacts<decltype(cc)> tc(cc, *trig, shortcuts);
+    world.contactTest(&r->object, tc);
     for (auto& h : cc.hits) {
       // One record per collider and one hit per record: no pair twice.
       PairKey k{HandleKey(r->collider), HandleKey(h.record->collider)};

@@ -314,8 +314,10 @@ class PhysicsWorld : public EngineSystem {
   // Number of fixed steps run so far.
   uint64_t stepCount() const;
 
-  // Whether queries may settle what is plainly out of reach themselves
-  // (on unless told): off, every query asks Bullet's own search and casts.
+  // Whether queries may settle what is plainly out of reach themselves, and
+  // the step what plainly stands deep inside a trigger volume (on unless
+  // told): off, every query and every trigger's contact test asks Bullet's
+  // own search and casts.
   // The answers are the same either way; tests compare the two.
   void SetQueryShortcuts(bool on);
 

@@ -498,6 +498,82 @@ TEST(PhysicsTrigger, EntryReportedOncePerEntryOnBothSides) {
   EXPECT_EQ(zoneLog->entries.size(), 3u);
 }
 
+// Writes every entry its object hears into one log shared by the scene, so
+// that the order of entries across objects shows too.
+class SharedEntryLog : public Component {
+ public:
+  std::vector<std::string>* log = nullptr;
+  void onTriggerEnter(Collider& other) override {
+    log->push_back(std::to_string(Time::frameCount()) + " " + sceneObject().name() + " < " + other.sceneObject().name());
+  }
+};
+
+// Trigger volumes of every shape, turned and thin ones among them, and
+// soldiers and balls put down all about them, step after step: deep inside,
+// grazing an edge, just clear. The entries come out the same, in the same
+// order, whether the world counts a mover plainly deep inside a volume as
+// touching it itself or asks Bullet about every pair.
+TEST(PhysicsTrigger, EntriesMatchBulletsFullAnswer) {
+  auto play = [](bool shortcuts) {
+    std::vector<std::string> log;
+    Engine e(StepFrames());
+    e.System<PhysicsWorld>().SetQueryShortcuts(shortcuts);
+    Random::Seed(5);
+    for (int i = 0; i < 12; ++i) {
+      SceneObject* o = SceneObject::Create("T" + std::to_string(i));
+      o->transform().SetPosition({Random::Range(-6.0f, 6.0f), Random::Range(0.0f, 2.0f), Random::Range(-6.0f, 6.0f)});
+      o->transform().SetEulerAngles({Random::Range(0.0f, 40.0f), Random::Range(0.0f, 360.0f), 0});
+      Collider* c = nullptr;
+      switch (i % 4) {
+        case 0:
+          c = o->AddComponent<BoxCollider>();
+          static_cast<BoxCollider*>(c)->size = {Random::Range(1.0f, 5.0f), Random::Range(1.0f, 3.0f), Random::Range(1.0f, 5.0f)};
+          break;
+        case 1:  // a thin gate, its margin thinner than the usual
+          c = o->AddComponent<BoxCollider>();
+          static_cast<BoxCollider*>(c)->size = {Random::Range(2.0f, 4.0f), 2, 0.05f};
+          break;
+        case 2:
+          c = o->AddComponent<SphereCollider>();
+          static_cast<SphereCollider*>(c)->radius = Random::Range(0.5f, 2.0f);
+          break;
+        default: {
+          auto* cap = o->AddComponent<CapsuleCollider>();
+          cap->radius = Random::Range(0.3f, 1.0f);
+          cap->height = Random::Range(2.0f, 4.0f);
+          c = cap;
+        }
+      }
+      c->isTrigger = true;
+      o->AddComponent<SharedEntryLog>()->log = &log;
+    }
+    std::vector<Transform*> movers;
+    for (int i = 0; i < 10; ++i) {
+      SceneObject* o = SceneObject::Create("M" + std::to_string(i));
+      if (i % 3 == 2) {
+        o->AddComponent<SphereCollider>()->radius = Random::Range(0.1f, 0.4f);
+      } else {
+        auto* cap = o->AddComponent<CapsuleCollider>();
+        cap->radius = Random::Range(0.2f, 0.5f);
+        cap->height = Random::Range(1.2f, 2.0f);
+      }
+      o->AddComponent<SharedEntryLog>()->log = &log;
+      movers.push_back(&o->transform());
+    }
+    e.RunFrames(1);
+    for (int step = 0; step < 400; ++step) {
+      for (Transform* m : movers)
+        if (Random::Range(0, 3) == 0)
+          m->SetPosition({Random::Range(-8.0f, 8.0f), Random::Range(-0.5f, 3.0f), Random::Range(-8.0f, 8.0f)});
+      e.RunFrames(1);
+    }
+    return log;
+  };
+  const std::vector<std::string> full = play(false), quick = play(true);
+  EXPECT_GT(full.size(), 300u);
+  EXPECT_EQ(full, quick);
+}
+
 // A still crate inside a still volume enters it the step it can move:
 // when it is put under a body, or when a ghost crate in another volume
 // turns solid after it has moved once. The world keeps its list of what
