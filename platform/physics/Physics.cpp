@@ -423,15 +423,16 @@ struct Exclude {
 // hit, so a volume grown by this much holds every point it could report.
 constexpr float kRayReach = 0.05f;
 
-// v turned by the inverse of q, which need not be of unit length (a root
+// v turned by q, or by its inverse; q need not be of unit length (a root
 // object's rotation is kept as it was set; Bullet scales it the same way).
-Vector3 RotateBack(Quaternion q, Vector3 v) {
+Vector3 RotateBy(Quaternion q, Vector3 v) {
   const float len2 = Quaternion::Dot(q, q);
   if (len2 < 1e-12f) return v;
-  const Vector3 u{-q.x, -q.y, -q.z};
+  const Vector3 u{q.x, q.y, q.z};
   const Vector3 uv = Vector3::Cross(u, v);
   return v + (uv * q.w + Vector3::Cross(u, uv)) * (2.0f / len2);
 }
+Vector3 RotateBack(Quaternion q, Vector3 v) { return RotateBy({-q.x, -q.y, -q.z, q.w}, v); }
 
 // Squared distance between segments [p0, p1] and [q0, q1].
 float SegmentSegmentDistance2(Vector3 p0, Vector3 p1, Vector3 q0, Vector3 q1) {
@@ -548,15 +549,6 @@ bool SweptClear(const ColliderRecord& r, Vector3 a, Vector3 e, Vector3 d, float 
     }
   }
   return false;
-}
-
-// v turned by q, which need not be of unit length (as RotateBack).
-Vector3 RotateBy(Quaternion q, Vector3 v) {
-  const float len2 = Quaternion::Dot(q, q);
-  if (len2 < 1e-12f) return v;
-  const Vector3 u{q.x, q.y, q.z};
-  const Vector3 uv = Vector3::Cross(u, v);
-  return v + (uv * q.w + Vector3::Cross(u, uv)) * (2.0f / len2);
 }
 
 // The core of a round volume: the segment (a point for a sphere) its
@@ -824,6 +816,21 @@ struct TriggerContacts : btCollisionWorld::ContactResultCallback {
   const ColliderRecord& trigger_;
   bool shortcuts_;
 };
+
+// Calls visit(record, proxy) for every collider whose broadphase tree box
+// meets [lo, hi] (the tree's boxes hold the proxies' own with room to spare).
+template <class Visit>
+void ForEachInBox(btBroadphaseInterface& broadphase, const btVector3& lo, const btVector3& hi, Visit visit) {
+  struct Callback : btBroadphaseAabbCallback {
+    explicit Callback(Visit& v) : visit(v) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+      visit(PhysicsWorld::Impl::RecordOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), *proxy);
+      return true;
+    }
+    Visit& visit;
+  } callback(visit);
+  broadphase.aabbTest(lo, hi, callback);
+}
 
 RaycastHit MakeHit(ColliderRecord* r, Vector3 point, Vector3 normal, float distance) {
   RaycastHit h;
@@ -1588,25 +1595,11 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
     // comes or goes from the list, which then differs.
     // Found through the broadphase's tree, whose boxes hold the colliders'
     // own: the list is the same as a pass over every collider would make.
-    struct Gather : btBroadphaseAabbCallback {
-      std::vector<StandingMove::Near>* out;
-      btVector3 lo, hi;
-      uint32_t mask;
-      Exclude exclude;
-      bool process(const btBroadphaseProxy* proxy) override {
-        if (!TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) return true;
-        ColliderRecord* r = PhysicsWorld::Impl::RecordOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (Passes(r, mask, QueryTriggers::Ignore) && !exclude(r))
-          out->push_back({r, HandleKey(r->collider), r->position, r->rotation, r->dims, r->kind});
-        return true;
-      }
-    } gather;
-    gather.out = &near;
-    gather.lo = blo;
-    gather.hi = bhi;
-    gather.mask = opt.mask;
-    gather.exclude = exclude;
-    impl.broadphase.aabbTest(blo, bhi, gather);
+    ForEachInBox(impl.broadphase, blo, bhi, [&](ColliderRecord* r, const btBroadphaseProxy& h) {
+      if (TestAabbAgainstAabb2(blo, bhi, h.m_aabbMin, h.m_aabbMax) && Passes(r, opt.mask, QueryTriggers::Ignore) &&
+          !exclude(r))
+        near.push_back({r, HandleKey(r->collider), r->position, r->rotation, r->dims, r->kind});
+    });
     std::sort(near.begin(), near.end(), [](const StandingMove::Near& a, const StandingMove::Near& b) {
       return a.handle < b.handle;
     });
@@ -1640,20 +1633,9 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
     const float pad = radius + kRoom;
     const btVector3 blo = ToBt(Vector3::Min(p1, p2) - Vector3{pad + across, pad + drop, pad + across});
     const btVector3 bhi = ToBt(Vector3::Max(p1, p2) + Vector3{pad + across, pad + rise, pad + across});
-    struct Gather : btBroadphaseAabbCallback {
-      std::vector<ColliderRecord*>* out;
-      uint32_t mask;
-      Exclude exclude;
-      bool process(const btBroadphaseProxy* proxy) override {
-        ColliderRecord* r = PhysicsWorld::Impl::RecordOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (Passes(r, mask, QueryTriggers::Ignore) && !exclude(r)) out->push_back(r);
-        return true;
-      }
-    } gather;
-    gather.out = &near;
-    gather.mask = opt.mask;
-    gather.exclude = exclude;
-    impl.broadphase.aabbTest(blo, bhi, gather);
+    ForEachInBox(impl.broadphase, blo, bhi, [&](ColliderRecord* r, const btBroadphaseProxy&) {
+      if (Passes(r, opt.mask, QueryTriggers::Ignore) && !exclude(r)) near.push_back(r);
+    });
   }
   // The list holds while the push out of overlaps is well inside the room.
   auto nearList = [&]() -> const std::vector<ColliderRecord*>* {
