@@ -368,7 +368,8 @@ void AutoplayBot::Play(LevelManager&, PlayerCharacter& player) {
   // Look for the nearest enemy in sight a few times a second, as eyes do.
   if (lastScan_ < 0 || now - lastScan_ >= 0.12) {
     lastScan_ = now;
-    SoldierBrain* picked = PickTarget(player);
+    Sighting seen;
+    SoldierBrain* picked = PickTarget(player, &seen);
     if (picked != target_.get()) {
       target_ = picked;
       targetSince_ = now;
@@ -379,8 +380,10 @@ void AutoplayBot::Play(LevelManager&, PlayerCharacter& player) {
       targetOffset_ = Vector3(Uniform(-0.2f, 0.2f), Uniform(-0.18f, 0.18f), Uniform(-0.2f, 0.2f));
     }
     // Aim at what can be seen of it now: the chest, or the head over cover.
-    Vector3 offset;
-    if (picked && VisibleOffset(player, *picked, aimHead_, &offset)) {
+    // The look that picked it saw it already, asking for the same part first
+    // unless the aim has just moved to the head.
+    Vector3 offset = seen.offset;
+    if (picked && (seen.head == aimHead_ || VisibleOffset(player, *picked, aimHead_, &offset))) {
       aimOffset_ = offset;
       aimHead_ = offset.y >= kHeadHeight - 0.01f;
     }
@@ -485,7 +488,7 @@ bool AutoplayBot::InSight(const PlayerCharacter& player, const SoldierBrain& ene
   return BrainOf(hit.collider) == &enemy;
 }
 
-SoldierBrain* AutoplayBot::PickTarget(PlayerCharacter& player) {
+SoldierBrain* AutoplayBot::PickTarget(PlayerCharacter& player, Sighting* seen) {
   const AimLook* look = player.aimLook.get();
   const Vector3 eye = look && look->myTransform ? look->myTransform->position() : player.transform().position();
   struct Candidate {
@@ -507,20 +510,33 @@ SoldierBrain* AutoplayBot::PickTarget(PlayerCharacter& player) {
   float currentDist = -1;
   SoldierBrain* nearest = nullptr;
   float nearestDist = 0;
+  Sighting nearestSeen, currentSeen;
   int checked = 0;
   for (const Candidate& c : candidates) {
     if (checked >= 6 && c.brain != current) continue;
     ++checked;
+    // Past the nearest in sight only the one being fought still counts, and
+    // only while it is near enough to be kept.
+    if (nearest && (c.brain != current || !(c.dist < nearestDist * 1.5f + 2.0f))) continue;
+    const bool head = c.brain == current ? aimHead_ : false;
     Vector3 offset;
-    if (!VisibleOffset(player, *c.brain, c.brain == current ? aimHead_ : false, &offset)) continue;
+    if (!VisibleOffset(player, *c.brain, head, &offset)) continue;
     if (!nearest) {
       nearest = c.brain;
       nearestDist = c.dist;
+      nearestSeen = {offset, head};
     }
-    if (c.brain == current) currentDist = c.dist;
+    if (c.brain == current) {
+      currentDist = c.dist;
+      currentSeen = {offset, head};
+    }
   }
   // Stay on the one being fought unless another comes much closer.
-  if (current && currentDist >= 0 && currentDist < nearestDist * 1.5f + 2.0f) return current;
+  if (current && currentDist >= 0 && currentDist < nearestDist * 1.5f + 2.0f) {
+    *seen = currentSeen;
+    return current;
+  }
+  *seen = nearestSeen;
   return nearest;
 }
 
@@ -552,9 +568,12 @@ float AutoplayBot::Aim(PlayerCharacter& player, Vector3 point) {
 bool AutoplayBot::FriendInLine(const PlayerCharacter& player) const {
   const AimLook* look = player.aimLook.get();
   if (!look || !look->myTransform) return false;
+  const Vector3 from = look->myTransform->position(), along = look->myTransform->forward();
+  constexpr float kReach = 150.0f;
+  // Most of the time no friend is anywhere near the line of fire.
+  if (!soldiersOnRay_.MayMeet(kAllyFaction, from, along, kReach)) return false;
   RaycastHit hit;
-  if (!Physics::Raycast(look->myTransform->position(), look->myTransform->forward(), 150.0f, &hit, kSightMask))
-    return false;
+  if (!Physics::Raycast(from, along, kReach, &hit, kSightMask)) return false;
   SoldierBrain* brain = BrainOf(hit.collider);
   return brain && brain->factionNum == kAllyFaction;
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SoldiersOnRay.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/ReflectionFwd.h"
 #include "platform/engine/SceneObject.h"
@@ -105,7 +106,13 @@ class AutoplayBot : public Component {
   void Print(const std::string& line);
 
   // Targeting and aiming.
-  SoldierBrain* PickTarget(PlayerCharacter& player);
+  // What of a soldier was found in sight, and whether the head was asked for first.
+  struct Sighting {
+    Vector3 offset{};
+    bool head = false;
+  };
+  // The enemy to fight, or null, and what of it is in sight.
+  SoldierBrain* PickTarget(PlayerCharacter& player, Sighting* seen);
   bool InSight(const PlayerCharacter& player, const SoldierBrain& enemy, Vector3 aimPoint) const;
   Vector3 AimPoint(const SoldierBrain& enemy) const;
   // A point of the soldier (above its feet) in sight, the head first if asked.
@@ -123,6 +130,9 @@ class AutoplayBot : public Component {
   bool ControlCentre(const char* name, Vector2* at) const;
 
   float Uniform(float lo, float hi);
+
+  // Answers "could this ray meet a friend at all" without casting it.
+  mutable SoldiersOnRay soldiersOnRay_;
 
   AutoplayOptions options_;
   std::mt19937 rng_;
