@@ -1,6 +1,10 @@
 #include "platform/engine/SceneLoader.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -473,9 +477,208 @@ class PlacedDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
   std::string error_;
 };
 
+// Reads the plain JSON the game's tools write straight into a document, a
+// few times faster than the library's parser (no token buffer, no event per
+// value). At anything it does not expect (an escape it does not know, a byte
+// outside ASCII, an integer too long to read at once, a fault of any kind)
+// it gives up and the library reads the text again, so what a file means,
+// and every error's wording and place, stay the library's.
+class PlainJsonReader {
+ public:
+  explicit PlainJsonReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool Read(Json& out) {
+    if (!Value(out, 0)) return false;
+    SkipSpace();
+    return p_ == end_;
+  }
+
+ private:
+  // As deep as the library's reader above lets a document go.
+  static constexpr int kMaxDepth = 200;
+
+  void SkipSpace() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+  bool Word(std::string_view w) {
+    if (static_cast<size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
+    p_ += w.size();
+    return true;
+  }
+
+  bool Value(Json& out, int depth) {
+    SkipSpace();
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return Object(out, depth + 1);
+      case '[': return Array(out, depth + 1);
+      case '"': {
+        out = Json::string_t();
+        return String(*out.get_ptr<Json::string_t*>());
+      }
+      case 't': out = true; return Word("true");
+      case 'f': out = false; return Word("false");
+      case 'n': out = nullptr; return Word("null");
+      default: return Number(out);
+    }
+  }
+
+  bool Object(Json& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    ++p_;
+    out = Json::object();
+    auto& members = *out.get_ptr<Json::object_t*>();
+    SkipSpace();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return true;
+    }
+    std::string key;
+    for (;;) {
+      SkipSpace();
+      if (p_ == end_ || *p_ != '"') return false;
+      key.clear();
+      if (!String(key)) return false;
+      SkipSpace();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      // A name given twice keeps its last value, as the library's reader does.
+      if (!Value(members[key], depth)) return false;
+      SkipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ != '}') return false;
+      ++p_;
+      return true;
+    }
+  }
+
+  bool Array(Json& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    ++p_;
+    out = Json::array();
+    auto& items = *out.get_ptr<Json::array_t*>();
+    SkipSpace();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      if (!Value(items.emplace_back(), depth)) return false;
+      SkipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ != ']') return false;
+      ++p_;
+      return true;
+    }
+  }
+
+  // At the opening quote. Printable ASCII and the one-letter escapes.
+  bool String(std::string& out) {
+    static constexpr auto kStops = [] {
+      std::array<bool, 256> stops{};
+      for (int c = 0; c < 256; ++c) stops[c] = c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
+      return stops;
+    }();
+    ++p_;
+    for (;;) {
+      const char* start = p_;
+      while (p_ != end_ && !kStops[static_cast<unsigned char>(*p_)]) ++p_;
+      out.append(start, p_);
+      if (p_ == end_) return false;
+      if (*p_ == '"') {
+        ++p_;
+        return true;
+      }
+      if (*p_ != '\\' || ++p_ == end_) return false;
+      switch (*p_) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        default: return false;  // \u and anything else: the library's
+      }
+      ++p_;
+    }
+  }
+
+  // The library's number kinds: an integer with a minus is signed, one
+  // without unsigned, anything with a fraction or exponent a double read by
+  // strtod from the same characters.
+  bool Number(Json& out) {
+    const char* start = p_;
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
+    if (p_ == end_) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (IsDigit(*p_)) {
+      while (p_ != end_ && IsDigit(*p_)) ++p_;
+    } else {
+      return false;
+    }
+    bool integer = true;
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      if (p_ == end_ || !IsDigit(*p_)) return false;
+      while (p_ != end_ && IsDigit(*p_)) ++p_;
+      integer = false;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !IsDigit(*p_)) return false;
+      while (p_ != end_ && IsDigit(*p_)) ++p_;
+      integer = false;
+    }
+    const size_t length = static_cast<size_t>(p_ - start);
+    if (integer) {
+      // Eighteen digits always fit either kind; longer ones are rare enough
+      // to leave to the library.
+      const char* digits = start + (negative ? 1 : 0);
+      if (p_ - digits > 18) return false;
+      uint64_t v = 0;
+      for (const char* d = digits; d != p_; ++d) v = v * 10 + static_cast<uint64_t>(*d - '0');
+      if (negative) out = static_cast<Json::number_integer_t>(-static_cast<int64_t>(v));
+      else out = static_cast<Json::number_unsigned_t>(v);
+      return true;
+    }
+    char buf[64];
+    if (length >= sizeof buf) return false;
+    std::memcpy(buf, start, length);
+    buf[length] = 0;
+    const double d = std::strtod(buf, nullptr);
+    if (!std::isfinite(d)) return false;  // the library's "number overflow"
+    out = static_cast<Json::number_float_t>(d);
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
 }  // namespace
 
-bool SceneLoader::ParseJsonText(const std::string& text, Json* out, std::string* error) {
+bool SceneLoader::ParseJsonText(const std::string& text, Json* out, std::string* error, bool quickRead) {
+  if (quickRead) {
+    Json quick;
+    if (PlainJsonReader(text).Read(quick)) {
+      *out = std::move(quick);
+      return true;
+    }
+  }
   Json root;
   PlacedDomParser sax(root, text);
   bool ok = Json::sax_parse(text, &sax, Json::input_format_t::json, true);

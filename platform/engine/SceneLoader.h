@@ -48,8 +48,11 @@ class SceneLoader {
   static std::shared_ptr<Asset> LoadDataAsset(const std::string& path, const std::string& expectedType, std::string* error);
   // Parses a file; the error names the file, line and column.
   static bool ReadJsonFile(const std::string& file, Json* out, std::string* error);
-  // Parses text; the error names the line and column. Never throws.
-  static bool ParseJsonText(const std::string& text, Json* out, std::string* error);
+  // Parses text; the error names the line and column. Never throws. Plain
+  // text is read by a quick reader of its own; anything else, or everything
+  // with `quickRead` off, by the JSON library (the two give the same
+  // document: the tests hold them to it).
+  static bool ParseJsonText(const std::string& text, Json* out, std::string* error, bool quickRead = true);
 };
 
 }  // namespace fl
