@@ -3,7 +3,9 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 
 #include "platform/engine/Log.h"
 #include "platform/render/Window.h"
@@ -20,19 +22,32 @@ float DistanceGain(float d, float minD, float maxD) {
   return (maxD - d) / (maxD - minD);
 }
 
-std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Open(std::string* error) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    *error = std::string("no sound device: ") + SDL_GetError();
-    return nullptr;
-  }
+std::string SdlMixerAudio::OpenDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("no sound device: ") + SDL_GetError();
   Mix_Init(0);  // WAV needs no decoder library
   // Float samples: the mixer then sums voices without clamping, and the
   // limiter sees the whole of a loud moment before it leaves for the device.
   if (Mix_OpenAudio(44100, AUDIO_F32SYS, 2, 1024) != 0) {
-    *error = std::string("no sound device: ") + Mix_GetError();
+    std::string error = std::string("no sound device: ") + Mix_GetError();
+    Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return error;
   }
+  return {};
+}
+
+void SdlMixerAudio::CloseDevice() {
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Open(std::string* error) {
+  *error = OpenDevice();
+  return error->empty() ? Adopt() : nullptr;
+}
+
+std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Adopt() {
   std::unique_ptr<SdlMixerAudio> a(new SdlMixerAudio());
   a->channelOwner_.assign(static_cast<size_t>(Mix_AllocateChannels(kChannels)), 0);
   Window::Minimized().Add(a.get(), &SdlMixerAudio::OnMinimized);
@@ -48,6 +63,32 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Open(std::string* error) {
   return a;
 }
 
+#ifndef __EMSCRIPTEN__
+namespace {
+
+// The thread that opens the device. Whatever it opened and nobody took (the
+// game closed first) is closed when the last poll goes.
+struct DeviceOpening {
+  std::future<std::string> result;
+  ~DeviceOpening() {
+    if (result.valid() && result.get().empty()) SdlMixerAudio::CloseDevice();
+  }
+};
+
+}  // namespace
+
+DeferredAudio::Poll SdlMixerAudio::OpenInBackground() {
+  auto opening = std::make_shared<DeviceOpening>();
+  opening->result = std::async(std::launch::async, &SdlMixerAudio::OpenDevice);
+  return [opening](std::unique_ptr<AudioBackend>* device, std::string* error) {
+    if (opening->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    *error = opening->result.get();
+    if (error->empty()) *device = Adopt();
+    return true;
+  };
+}
+#endif
+
 void SdlMixerAudio::PostMix(void* self, unsigned char* stream, int bytes) {
   auto* a = static_cast<SdlMixerAudio*>(self);
   const size_t frames = static_cast<size_t>(bytes) / (sizeof(float) * static_cast<size_t>(a->channels_));
@@ -60,9 +101,7 @@ SdlMixerAudio::~SdlMixerAudio() {
   Window::Restored().Remove(this, &SdlMixerAudio::OnRestored);
   Mix_HaltChannel(-1);
   for (auto& [file, chunk] : chunks_) Mix_FreeChunk(chunk);
-  Mix_CloseAudio();
-  Mix_Quit();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  CloseDevice();
 }
 
 Mix_Chunk* SdlMixerAudio::Chunk(const std::string& file) {

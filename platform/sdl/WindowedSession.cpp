@@ -38,9 +38,15 @@ class SdlWindowedSession final : public WindowedSession {
     engine.InstallSystem<RendererBackend>(std::move(renderer));
     engine.InstallSystem<SdlInputSystem>(std::make_unique<SdlInputSystem>(*window_));
     // A machine without a sound device plays the game silent.
+#ifdef __EMSCRIPTEN__
     std::string why;
     if (auto audio = SdlMixerAudio::Open(&why)) engine.InstallSystem<AudioBackend>(std::move(audio));
     else LogInfo(why + "; the game plays without sound");
+#else
+    // The device opens beside the first frames: reaching a sound server, or
+    // finding there is none, is most of a start otherwise.
+    engine.InstallSystem<AudioBackend>(std::make_unique<DeferredAudio>(SdlMixerAudio::OpenInBackground()));
+#endif
     engine.System<OsServices>().SetClipboardHook(
         [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
     return true;
