@@ -20,7 +20,8 @@ float LargestScale(const Transform& t) {
   return std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
 }
 
-// A ball that holds the collider where it stands now.
+// A ball that holds the collider where it stands now (from the transforms'
+// own cached placement: the ball has room to spare for their rounding).
 void BallOf(const Collider& c, Vector3* centre, float* reach) {
   switch (c.shape()) {
     case ColliderShape::Capsule: {
@@ -32,17 +33,17 @@ void BallOf(const Collider& c, Vector3* centre, float* reach) {
       return;
     }
     case ColliderShape::Sphere:
-      *centre = c.WorldCenter();
+      *centre = c.transform().TransformPoint(c.center);
       *reach = std::fabs(static_cast<const SphereCollider&>(c).radius) * LargestScale(c.transform());
       return;
     case ColliderShape::Box: {
       const Vector3 size = static_cast<const BoxCollider&>(c).size;
-      *centre = c.WorldCenter();
+      *centre = c.transform().TransformPoint(c.center);
       *reach = 0.5f * std::sqrt(size.x * size.x + size.y * size.y + size.z * size.z) * LargestScale(c.transform());
       return;
     }
   }
-  *centre = c.WorldCenter();
+  *centre = c.transform().position();
   *reach = 1e9f;  // a shape this does not know: always worth the cast
 }
 
