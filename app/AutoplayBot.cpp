@@ -483,9 +483,9 @@ bool AutoplayBot::InSight(const PlayerCharacter& player, const SoldierBrain& ene
   const Vector3 to = aimPoint - eye;
   const float d = to.Magnitude();
   if (d < 0.01f) return true;
-  RaycastHit hit;
-  if (!Physics::Raycast(eye, to, d + 0.5f, &hit, kSightMask)) return false;
-  return BrainOf(hit.collider) == &enemy;
+  // Only who is met first matters, not where: the sight query answers that
+  // without an exact cast where the nearest volume on the line is plain.
+  return BrainOf(Physics::NearestColliderIgnoring(player.transform(), eye, to, d + 0.5f, kSightMask)) == &enemy;
 }
 
 SoldierBrain* AutoplayBot::PickTarget(PlayerCharacter& player, Sighting* seen) {
