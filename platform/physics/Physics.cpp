@@ -225,6 +225,8 @@ struct PhysicsWorld::Impl {
   std::vector<const Transform*> stackScratch;
   // The colliders a capsule move could meet (see Physics::MoveCapsule).
   std::vector<ColliderRecord*> moveNear;
+  // The colliders a sweep without such a list could meet.
+  std::vector<ColliderRecord*> sweepNear;
   bool shortcuts = true;
   // Triggers a moved capsule passed through since the last step.
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> swept;
@@ -1486,47 +1488,249 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, uint
 
 namespace {
 
+// ---- a capsule swept against a box, worked out here ----
+//
+// Bullet holds a box as a smaller core box rounded by its margin, and a
+// capsule as its segment rounded by its radius. Its cast of one against the
+// other (conservative advancement) steps the capsule forward by the gap
+// between the two over the speed at which the gap closes along the line
+// between the nearest points of the cores, until the gap is down to a
+// millimetre. The gap between a segment and a box has a short exact
+// answer, where Bullet's general search for it costs a hundred times more,
+// so the same steps are taken here with the exact gap. Walkers' sweeps meet
+// boxes all the time (the ground under every step); everything else is left
+// to Bullet.
+
+struct Vec3d {
+  double x, y, z;
+};
+inline Vec3d operator+(Vec3d a, Vec3d b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3d operator-(Vec3d a, Vec3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3d operator*(Vec3d a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+inline double Dot(Vec3d a, Vec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3d ToD(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 ToF(Vec3d v) { return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}; }
+
+// The point of the segment p + s·u (s in [0, 1]) nearest the box of half
+// sizes h round the origin, and the box's point nearest it. The squared
+// gap is a sum over the axes of a quadratic in s that changes where the
+// segment crosses a face's plane; it is convex, so the first piece whose
+// own lowest point lies inside it holds the lowest point of all.
+void NearestSegmentBox(Vec3d p, Vec3d u, Vec3d h, Vec3d* onSegment, Vec3d* onBox) {
+  const double pp[3] = {p.x, p.y, p.z}, uu[3] = {u.x, u.y, u.z}, hh[3] = {h.x, h.y, h.z};
+  double cut[8];
+  int cuts = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (uu[i] == 0) continue;
+    const double a = (-hh[i] - pp[i]) / uu[i], b = (hh[i] - pp[i]) / uu[i];
+    if (a > 0 && a < 1) cut[cuts++] = a;
+    if (b > 0 && b < 1) cut[cuts++] = b;
+  }
+  for (int i = 1; i < cuts; ++i)  // at most six: an insertion sort
+    for (int j = i; j > 0 && cut[j] < cut[j - 1]; --j) std::swap(cut[j], cut[j - 1]);
+  cut[cuts] = 1;
+  double s = 1, lo = 0;
+  for (int k = 0; k <= cuts; ++k) {
+    const double hi = cut[k], mid = 0.5 * (lo + hi);
+    // The piece's quadratic A·s² + B·s + C (C is not needed).
+    double A = 0, B = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double x = pp[i] + mid * uu[i];
+      const double face = x > hh[i] ? hh[i] : x < -hh[i] ? -hh[i] : x;
+      if (face == x) continue;
+      A += uu[i] * uu[i];
+      B += 2 * uu[i] * (pp[i] - face);
+    }
+    double best;
+    if (A > 0) best = std::clamp(-B / (2 * A), lo, hi);
+    else best = B > 0 ? lo : hi;
+    if (best < hi || k == cuts) {
+      s = best;
+      break;
+    }
+    lo = hi;
+  }
+  const Vec3d q = p + u * s;
+  *onSegment = q;
+  *onBox = {std::clamp(q.x, -h.x, h.x), std::clamp(q.y, -h.y, h.y), std::clamp(q.z, -h.z, h.z)};
+}
+
+enum class SweepAnswer { Miss, Hit, Inside, Unsure };
+struct SweepContact {
+  float fraction = 1;
+  Vector3 normal{}, point{};  // in the world; the point on the box's surface
+};
+
+// A capsule (end centres p1, p2) swept by `motion` against one box, stepped
+// as Bullet's cast steps it and stopped where it stops: a millimetre short,
+// or not at all when the capsule draws away from the box. Inside where the
+// cores themselves meet at the start (Bullet answers that with its
+// penetration search), unsure where they meet later or the steps do not
+// settle; the caller then may ask Bullet.
+SweepAnswer SweepCapsuleBox(const ColliderRecord& box, Vector3 p1, Vector3 p2, float radius, Vector3 motion,
+                            SweepContact* out) {
+  const auto& shape = static_cast<const btBoxShape&>(*box.shape);
+  const btVector3& core = shape.getImplicitShapeDimensions();
+  const double margin = shape.getMargin();
+  const Vec3d h{core.x(), core.y(), core.z()};
+  if (!(h.x >= 0 && h.y >= 0 && h.z >= 0)) return SweepAnswer::Unsure;
+  const Vec3d a = ToD(RotateBack(box.rotation, p1 - box.position));
+  const Vec3d u = ToD(RotateBack(box.rotation, p2 - p1));
+  const Vec3d d = ToD(RotateBack(box.rotation, motion));
+  const double reach = static_cast<double>(radius) + margin;
+  if (Dot(d, d) == 0) return SweepAnswer::Miss;
+  // Bullet's own thresholds: the gap it calls touching and the most steps
+  // it takes. A capsule that closes on the box by less than this share of
+  // its move draws no nearer than a hundredth of a millimetre a metre: it
+  // moves along the face. Bullet's own bar is a fixed 1.2e-7, which the
+  // rounding of its normal crosses at random: a walker one millimetre off a
+  // wall it slid along would be stopped dead going down past it.
+  constexpr double kTouch = 0.001, kAlongFace = 1e-5;
+  constexpr int kMostSteps = 64;
+  double t = 0;
+  Vec3d onSegment, onBox, n;
+  double gap = 0;
+  auto measure = [&] {
+    NearestSegmentBox(a + d * t, u, h, &onSegment, &onBox);
+    const Vec3d between = onSegment - onBox;
+    const double dist = std::sqrt(Dot(between, between));
+    if (!(dist > 1e-6)) return false;
+    n = between * (1 / dist);
+    gap = dist - reach;
+    return true;
+  };
+  const double leastClosing = std::max(1.1920929e-7, kAlongFace * std::sqrt(Dot(d, d)));
+  if (!measure()) return SweepAnswer::Inside;
+  if (-Dot(d, n) <= leastClosing) return SweepAnswer::Miss;
+  for (int step = 0; gap > kTouch; ++step) {
+    const double closing = -Dot(d, n);
+    if (closing <= leastClosing) return SweepAnswer::Miss;
+    const double next = t + gap / closing;
+    if (next > 1 || next <= t) return SweepAnswer::Miss;
+    t = next;
+    if (!measure() || step >= kMostSteps) return SweepAnswer::Unsure;
+  }
+  out->fraction = static_cast<float>(t);
+  out->normal = RotateBy(box.rotation, ToF(n));
+  out->point = box.position + RotateBy(box.rotation, ToF(onBox + n * margin));
+  return SweepAnswer::Hit;
+}
+
+// Every collider whose broadphase box meets the box round a capsule's
+// sweep (end centres p1, p2, moved by `motion`), into `found`.
+void GatherSwept(PhysicsWorld::Impl& impl, Vector3 p1, Vector3 p2, float radius, Vector3 motion,
+                 std::vector<ColliderRecord*>* found) {
+  found->clear();
+  const float pad = radius + 0.05f;
+  const btVector3 lo =
+      ToBt(Vector3::Min(Vector3::Min(p1, p2), Vector3::Min(p1 + motion, p2 + motion)) - Vector3{pad, pad, pad});
+  const btVector3 hi =
+      ToBt(Vector3::Max(Vector3::Max(p1, p2), Vector3::Max(p1 + motion, p2 + motion)) + Vector3{pad, pad, pad});
+  ForEachInBox(impl.broadphase, lo, hi, [&](ColliderRecord* r, const btBroadphaseProxy&) {
+    if (r) found->push_back(r);
+  });
+}
+
+// A capsule's sweep (end centres p1, p2, moved by `motion`) as Bullet
+// takes it: its shape and placements, made when first needed (most sweeps
+// never ask Bullet).
+struct BulletSweep {
+  BulletSweep(Vector3 a, Vector3 b, float r, Vector3 m) : p1(a), p2(b), radius(r), motion(m) {}
+  Vector3 p1, p2;
+  float radius;
+  Vector3 motion;
+  // Where the capsule's middle starts and how it is turned.
+  void Place() {
+    if (placed) return;
+    placed = true;
+    const Vector3 axis = p2 - p1;
+    segment = axis.Magnitude();
+    rot = segment > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis / segment) : Quaternion::Identity();
+    mid = (p1 + p2) * 0.5f;
+  }
+  const btCapsuleShape& Shape() {
+    if (!shape) {
+      Place();
+      shape.emplace(radius, segment);
+      from = btTransform(ToBt(rot), ToBt(mid));
+      to = btTransform(ToBt(rot), ToBt(mid + motion));
+    }
+    return *shape;
+  }
+  bool placed = false;
+  float segment = 0;
+  Quaternion rot{};
+  Vector3 mid{};
+  std::optional<btCapsuleShape> shape;
+  btTransform from, to;
+};
+
+// The sweep against one collider, the hit handed to `cb` as Bullet's sweep
+// would hand it: a box here, anything else by Bullet.
+// `insideHits`: a capsule that starts deep inside a box meets it at once
+// (all a trigger volume's passage needs to know), where Bullet would be
+// asked which way out is shortest and call it no hit when the move goes that way.
+void SweepOne(ColliderRecord& r, BulletSweep& sweep, btCollisionWorld::ConvexResultCallback& cb,
+              bool insideHits = false) {
+  SweepContact contact;
+  const SweepAnswer answer = r.kind == ColliderShape::Box && r.shape
+                                 ? SweepCapsuleBox(r, sweep.p1, sweep.p2, sweep.radius, sweep.motion, &contact)
+                                 : SweepAnswer::Unsure;
+  if (answer == SweepAnswer::Inside && insideHits) {
+    btVector3 normal = ToBt(-sweep.motion.Normalized()), point = ToBt(sweep.p1);
+    btCollisionWorld::LocalConvexResult result(&r.object, nullptr, normal, point, 0);
+    cb.addSingleResult(result, true);
+  } else if (answer == SweepAnswer::Unsure || answer == SweepAnswer::Inside) {
+    const btCapsuleShape& shape = sweep.Shape();
+    btCollisionWorld::objectQuerySingle(&shape, sweep.from, sweep.to, &r.object, r.object.getCollisionShape(),
+                                        r.object.getWorldTransform(), cb, 0);
+  } else if (answer == SweepAnswer::Hit && contact.fraction < cb.m_closestHitFraction) {
+    btVector3 normal = ToBt(contact.normal), point = ToBt(contact.point);
+    btCollisionWorld::LocalConvexResult result(&r.object, nullptr, normal, point, contact.fraction);
+    cb.addSingleResult(result, true);
+  }
+}
+
 // A sweep of a capsule (end-sphere centres p1, p2) by `motion`.
 // `near`, when given, holds every collider the sweep could hit: all others
-// are out of its reach for sure. Of those the filter lets through and that
-// are not plainly out of reach, none means no hit without asking Bullet,
-// and one is cast against alone, as Bullet's sweep would cast it, without
-// the walk of its broadphase; where there are more, Bullet's sweep decides
-// (its order settles which of two equal hits is reported).
+// are out of its reach for sure (without it, the broadphase is asked for
+// them). Of those the filter lets through and that are not plainly out of
+// reach, boxes are swept against here and the rest by Bullet one by one,
+// each as Bullet's sweep of the world would sweep it, and the nearest hit
+// wins. With the shortcuts off, Bullet's sweep of the world answers it all.
 bool SweepCapsuleShape(PhysicsWorld::Impl& impl, Vector3 p1, Vector3 p2, float radius, Vector3 motion,
                        SweepFilter* out, const std::vector<ColliderRecord*>* near = nullptr) {
   float len = motion.Magnitude();
   if (len < 1e-7f) return false;
-  if (impl.shortcuts) {
-    out->sweepFrom = p1;
-    out->sweepAxis = p2 - p1;
-    out->sweepBy = motion;
-    out->sweepRadius = radius;
+  BulletSweep sweep(p1, p2, radius, motion);
+  // Logged as a question for the collision library where it could hit anything.
+  auto log = [&] {
+    if (!impl.queryLog) return;
+    sweep.Place();
+    impl.LogQuery(PhysicsQueryRecord::Kind::Sweep, FilterOf(out->triggers), ColliderShape::Capsule,
+                  {radius, sweep.segment + 2 * radius, 0}, sweep.mid, sweep.mid + motion, sweep.rot);
+  };
+  if (!impl.shortcuts) {
+    log();
+    const btCapsuleShape& shape = sweep.Shape();
+    impl.world.convexSweepTest(&shape, sweep.from, sweep.to, *out);
+    return out->hit != nullptr;
   }
-  ColliderRecord* only = nullptr;
-  if (near && impl.shortcuts) {
-    int candidates = 0;
-    for (ColliderRecord* r : *near) {
-      if (!out->needsCollision(r->object.getBroadphaseHandle())) continue;
-      only = r;
-      if (++candidates > 1) break;
-    }
-    if (candidates == 0) return false;
-    if (candidates > 1) only = nullptr;
+  out->sweepFrom = p1;
+  out->sweepAxis = p2 - p1;
+  out->sweepBy = motion;
+  out->sweepRadius = radius;
+  if (!near) {
+    GatherSwept(impl, p1, p2, radius, motion, &impl.sweepNear);
+    near = &impl.sweepNear;
   }
-  Vector3 axis = p2 - p1;
-  float segment = axis.Magnitude();
-  Quaternion rot = segment > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis / segment) : Quaternion::Identity();
-  Vector3 mid = (p1 + p2) * 0.5f;
-  btCapsuleShape shape(radius, segment);
-  btTransform from(ToBt(rot), ToBt(mid)), to(ToBt(rot), ToBt(mid + motion));
-  impl.LogQuery(PhysicsQueryRecord::Kind::Sweep, FilterOf(out->triggers), ColliderShape::Capsule,
-                {radius, segment + 2 * radius, 0}, mid, mid + motion, rot);
-  if (only)
-    btCollisionWorld::objectQuerySingle(&shape, from, to, &only->object, only->object.getCollisionShape(),
-                                        only->object.getWorldTransform(), *out, 0);
-  else
-    impl.world.convexSweepTest(&shape, from, to, *out);
+  bool logged = false;
+  for (ColliderRecord* r : *near) {
+    if (!out->needsCollision(r->object.getBroadphaseHandle())) continue;
+    if (!logged) log();
+    logged = true;
+    SweepOne(*r, sweep, *out);
+  }
   return out->hit != nullptr;
 }
 
@@ -1766,15 +1970,23 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
   };
   if (offset.SqrMagnitude() > 1e-12f && nearTrigger()) {
     TriggerSweep ts(exclude);
-    Vector3 axis = p2 - p1;
-    float segment = axis.Magnitude();
-    Quaternion rot = segment > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis / segment) : Quaternion::Identity();
-    Vector3 mid = (p1 + p2) * 0.5f;
-    btCapsuleShape shape(radius, segment);
-    impl.LogQuery(PhysicsQueryRecord::Kind::Sweep, PhysicsQueryRecord::Filter::Triggers, ColliderShape::Capsule,
-                  {radius, segment + 2 * radius, 0}, mid, mid + offset, rot);
-    impl.world.convexSweepTest(&shape, btTransform(ToBt(rot), ToBt(mid)), btTransform(ToBt(rot), ToBt(mid + offset)),
-                               ts);
+    BulletSweep passage(p1, p2, radius, offset);
+    if (impl.queryLog) {
+      passage.Place();
+      impl.LogQuery(PhysicsQueryRecord::Kind::Sweep, PhysicsQueryRecord::Filter::Triggers, ColliderShape::Capsule,
+                    {radius, passage.segment + 2 * radius, 0}, passage.mid, passage.mid + offset, passage.rot);
+    }
+    if (impl.shortcuts) {
+      // Each volume in reach swept against alone, as Bullet's sweep would;
+      // one the capsule starts deep inside is passed through for sure.
+      GatherSwept(impl, p1, p2, radius, offset, &impl.sweepNear);
+      for (ColliderRecord* r : impl.sweepNear)
+        if (ts.needsCollision(r->object.getBroadphaseHandle()) && !SweptClear(*r, p1, p2 - p1, offset, radius))
+          SweepOne(*r, passage, ts, true);
+    } else {
+      const btCapsuleShape& shape = passage.Shape();
+      impl.world.convexSweepTest(&shape, passage.from, passage.to, ts);
+    }
     for (ColliderRecord* r : ts.found)
       if (r && r->collider) impl.NoteSwept(r->collider, &capsule);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -400,10 +401,48 @@ std::vector<Transform*> ClutteredYard() {
   return things;
 }
 
-// A walker's move and a capsule's sweep come out the same, to the last bit,
-// whether the world settles what is plainly out of reach itself or asks
-// Bullet about everything: walkers among the yard's clutter, from inside
-// things and out, and casts across it.
+// Distance from a point to the segment [a, b].
+float PointSegmentDistance(Vector3 p, Vector3 a, Vector3 b) {
+  const Vector3 ab = b - a;
+  const float len2 = ab.SqrMagnitude();
+  const float t = len2 > 0 ? Mathf::Clamp01(Vector3::Dot(p - a, ab) / len2) : 0.0f;
+  return (p - (a + ab * t)).Magnitude();
+}
+
+// Where the shortcuts are on, the world sweeps capsules against boxes
+// itself and asks Bullet only about round volumes; Bullet's cast stops
+// within a millimetre of what it meets. Bullet's sweep of the world (the
+// shortcuts off) is the reference: the same hit or miss on the same
+// collider, the distance to a millimetre, the normal to a hundredth, and a
+// point on the capsule's surface where it stopped (where a side meets a
+// face flat on, any point of the touch will do, so the two may differ).
+void ExpectSweepsAgree(PhysicsWorld& world, Vector3 from, Vector3 top, float radius, Vector3 dir, float reach,
+                       const std::string& what, bool* hitOut = nullptr) {
+  RaycastHit full, quick;
+  world.SetQueryShortcuts(false);
+  const bool anyFull = Physics::CapsuleCast(from, top, radius, dir, reach, &full);
+  world.SetQueryShortcuts(true);
+  const bool anyQuick = Physics::CapsuleCast(from, top, radius, dir, reach, &quick);
+  if (hitOut) *hitOut = anyQuick;
+  ASSERT_EQ(anyFull, anyQuick) << what;
+  if (!anyFull) return;
+  EXPECT_EQ(full.collider, quick.collider) << what;
+  EXPECT_NEAR(full.distance, quick.distance, 1e-3f) << what;
+  EXPECT_LT((full.normal - quick.normal).Magnitude(), 0.01f) << what;
+  if (full.distance == 0) return;  // started in touch or inside: where is moot
+  for (const RaycastHit* h : {&full, &quick}) {
+    const Vector3 way = dir.Normalized() * h->distance;
+    EXPECT_NEAR(PointSegmentDistance(h->point, from + way, top + way), radius, 2e-3f) << what;
+  }
+}
+
+// A walker's move and a capsule's sweep come out as Bullet's would, with
+// the world settling what is plainly out of reach itself and sweeping
+// against boxes itself: walkers among the yard's clutter, from inside
+// things and out, and casts across it. A move is several sweeps, each
+// within a millimetre, and comes out within one. The few moves in a
+// thousand that differ more are Bullet's rounding calling a face the
+// walker moves along a hit (see SlidingAlongATurnedWallComesBackDownOntoTheGround).
 TEST(PhysicsCapsule, MovesAndSweepsMatchBulletsFullAnswer) {
   Engine e;
   Random::Seed(11);
@@ -413,12 +452,13 @@ TEST(PhysicsCapsule, MovesAndSweepsMatchBulletsFullAnswer) {
   for (int i = 0; i < 8; ++i)
     walkers.push_back(Walker({Random::Range(-10.0f, 10.0f), Random::Range(0.0f, 0.6f), Random::Range(-10.0f, 10.0f)}));
 
-  auto same = [](const CapsuleMove& a, const CapsuleMove& b) {
-    return a.position == b.position && a.grounded == b.grounded && a.blocked == b.blocked &&
-           a.groundNormal == b.groundNormal;
+  auto close = [](const CapsuleMove& a, const CapsuleMove& b) {
+    return (a.position - b.position).Magnitude() < 1e-3f && a.grounded == b.grounded && a.blocked == b.blocked &&
+           (a.groundNormal - b.groundNormal).Magnitude() < 0.01f;
   };
-  int grounded = 0, blocked = 0;
-  for (int i = 0; i < 4000; ++i) {
+  int grounded = 0, blocked = 0, apart = 0;
+  constexpr int kMoves = 4000;
+  for (int i = 0; i < kMoves; ++i) {
     CapsuleCollider& w = *walkers[static_cast<size_t>(i) % walkers.size()];
     if (i % 400 == 399)  // now and then into the middle of something
       w.transform().SetPosition(things[static_cast<size_t>(Random::Range(0, static_cast<int>(things.size())))]->position());
@@ -432,10 +472,11 @@ TEST(PhysicsCapsule, MovesAndSweepsMatchBulletsFullAnswer) {
     w.transform().SetPosition(before);
     world.SetQueryShortcuts(true);
     const CapsuleMove quick = Physics::MoveCapsule(w, motion);
-    ASSERT_TRUE(same(full, quick)) << "move " << i;
+    apart += !close(full, quick);
     grounded += quick.grounded;
     blocked += quick.blocked;
   }
+  EXPECT_LE(apart, kMoves / 400);
   EXPECT_GT(grounded, 2000);
   EXPECT_GT(blocked, 100);
 
@@ -445,20 +486,121 @@ TEST(PhysicsCapsule, MovesAndSweepsMatchBulletsFullAnswer) {
     const Vector3 dir{Random::Range(-1.0f, 1.0f), Random::Range(-0.5f, 0.2f), Random::Range(-1.0f, 1.0f)};
     const float radius = Random::Range(0.1f, 0.5f), reach = Random::Range(0.5f, 8.0f);
     const Vector3 top = from + Vector3{0, i % 2 ? Random::Range(0.0f, 1.2f) : 0.0f, 0};
-    RaycastHit full, quick;
-    world.SetQueryShortcuts(false);
-    const bool anyFull = Physics::CapsuleCast(from, top, radius, dir, reach, &full);
-    world.SetQueryShortcuts(true);
-    const bool anyQuick = Physics::CapsuleCast(from, top, radius, dir, reach, &quick);
-    ASSERT_EQ(anyFull, anyQuick) << "sweep " << i;
-    if (!anyFull) continue;
-    ++hits;
-    EXPECT_EQ(full.collider, quick.collider) << "sweep " << i;
-    EXPECT_EQ(full.distance, quick.distance) << "sweep " << i;
-    EXPECT_EQ(full.normal, quick.normal) << "sweep " << i;
-    EXPECT_EQ(full.point, quick.point) << "sweep " << i;
+    bool hit = false;
+    ExpectSweepsAgree(world, from, top, radius, dir, reach, "sweep " + std::to_string(i), &hit);
+    hits += hit;
   }
   EXPECT_GT(hits, 500);
+}
+
+// Sweeps at boxes of every size turned about any axis: balls, upright and
+// tilted capsules, from far off, from touching and from inside the box's
+// rounded rim, each checked against Bullet's own cast.
+TEST(PhysicsCapsule, SweepsAtTurnedBoxesMatchBulletsCast) {
+  Engine e;
+  Random::Seed(5);
+  PhysicsWorld& world = e.System<PhysicsWorld>();
+  std::vector<BoxCollider*> boxes;
+  for (int i = 0; i < 12; ++i) {
+    BoxCollider* b = Box("Box", {Random::Range(-6.0f, 6.0f), Random::Range(-1.0f, 2.0f), Random::Range(-6.0f, 6.0f)},
+                         {Random::Range(0.05f, 4.0f), Random::Range(0.05f, 3.0f), Random::Range(0.05f, 4.0f)});
+    if (i % 3 != 0)
+      b->transform().SetRotation(Quaternion::Euler(Random::Range(-180.0f, 180.0f), Random::Range(-180.0f, 180.0f),
+                                                   Random::Range(-180.0f, 180.0f)));
+    boxes.push_back(b);
+  }
+  int hits = 0, misses = 0;
+  for (int i = 0; i < 6000; ++i) {
+    const BoxCollider& target = *boxes[static_cast<size_t>(Random::Range(0, static_cast<int>(boxes.size())))];
+    const Vector3 aim = target.transform().position() +
+                        Vector3{Random::Range(-2.0f, 2.0f), Random::Range(-2.0f, 2.0f), Random::Range(-2.0f, 2.0f)};
+    const Vector3 from = aim + Vector3{Random::Range(-4.0f, 4.0f), Random::Range(-4.0f, 4.0f), Random::Range(-4.0f, 4.0f)};
+    const Vector3 axis = i % 3 == 0   ? Vector3{}
+                         : i % 3 == 1 ? Vector3{0, Random::Range(0.2f, 1.2f), 0}
+                                      : Vector3{Random::Range(-1.0f, 1.0f), Random::Range(-1.0f, 1.0f), Random::Range(-1.0f, 1.0f)};
+    Vector3 dir = aim - from;
+    if (i % 4 == 0) dir = Vector3{Random::Range(-1.0f, 1.0f), Random::Range(-1.0f, 1.0f), Random::Range(-1.0f, 1.0f)};
+    if (dir.SqrMagnitude() < 1e-4f) continue;
+    bool hit = false;
+    ExpectSweepsAgree(world, from, from + axis, Random::Range(0.1f, 0.5f), dir, Random::Range(0.05f, 8.0f),
+                      "sweep " + std::to_string(i), &hit);
+    if (HasFatalFailure()) return;
+    (hit ? hits : misses)++;
+  }
+  EXPECT_GT(hits, 1500);
+  EXPECT_GT(misses, 1500);
+}
+
+// The places where a sweep's answer turns on a hair, at a box of 2 × 1 × 3
+// (its rim rounded by 2 cm) turned each way: landing on its top from the
+// centimetre a walker stands off it, starting in touch and moving in, away
+// or along, starting inside the rounded rim or deep inside, passing an
+// edge or a corner just inside and just outside Bullet's millimetre, and
+// a move of no length.
+TEST(PhysicsCapsule, SweepsAtABoxAgreeWithBulletWhereTheAnswerTurnsOnAHair) {
+  Engine e;
+  PhysicsWorld& world = e.System<PhysicsWorld>();
+  BoxCollider* box = Box("Box", {1, 0.5f, -2}, {2, 1, 3});
+  const Vector3 half{1, 0.5f, 1.5f};
+  constexpr float kRim = 0.02f, r = 0.3f;
+  const float diag = std::sqrt(0.5f);
+  // Sweeps in the box's own frame: an upright capsule's lower end (or a
+  // ball's centre), the capsule's axis, the way and the distance.
+  struct Case {
+    const char* what;
+    Vector3 from, axis, dir;
+    float reach;
+    int hit;  // 1 hits, 0 misses, -1 either (as long as Bullet agrees)
+  };
+  // Gaps g beside a rounded vertical edge (x = half.x, z = half.z) passed
+  // crosswise: the centre goes by the edge's core at r + rim + g.
+  auto byEdge = [&](float g) {
+    const float reachOut = r + kRim + g;
+    const Vector3 closest = Vector3{half.x - kRim, 0, half.z - kRim} + Vector3{diag, 0, diag} * reachOut;
+    const Vector3 way{diag, 0, -diag};
+    return closest - way * 2.0f;
+  };
+  auto byCorner = [&](float g) {
+    const float reachOut = r + kRim + g;
+    const Vector3 out = Vector3{1, 1, 1}.Normalized();
+    const Vector3 way = Vector3{1, -2, 1}.Normalized();  // square to out
+    return Vector3{half.x - kRim, half.y - kRim, half.z - kRim} + out * reachOut - way * 2.0f;
+  };
+  const Case cases[] = {
+      {"lands on the top from a centimetre", {0.3f, half.y + r + 0.01f, 0.2f}, {0, 1.2f, 0}, {0, -1, 0}, 0.35f, 1},
+      {"lands on the top's rounded edge", {half.x + 0.2f, half.y + r + 0.05f, 0.2f}, {0, 1.2f, 0}, {0, -1, 0}, 0.35f, 1},
+      {"misses past the top's edge", {half.x + r + 0.01f, half.y + r + 0.05f, 0.2f}, {0, 1.2f, 0}, {0, -1, 0}, 0.35f, 0},
+      {"touching the top, moving in", {0, half.y + r + 0.0005f, 0}, {0, 1.2f, 0}, {0.3f, -1, 0}, 0.35f, 1},
+      {"touching the top, moving away", {0, half.y + r + 0.0005f, 0}, {0, 1.2f, 0}, {0.3f, 1, 0}, 0.35f, 0},
+      {"touching the top, moving along it", {0, half.y + r + 0.0005f, 0}, {0, 1.2f, 0}, {1, 0, 0.4f}, 0.5f, 0},
+      {"inside the rounded rim, moving in", {half.x + r - 0.015f, 0, 0}, {0, 0.2f, 0}, {-1, 0, 0}, 0.5f, 1},
+      {"inside the rounded rim, moving out", {half.x + r - 0.015f, 0, 0}, {0, 0.2f, 0}, {1, 0, 0}, 0.5f, 0},
+      {"deep inside", {0.2f, -0.1f, 0.3f}, {0, 0.2f, 0}, {1, 0, 0}, 0.5f, -1},
+      {"in at the side", {-half.x - r - 0.5f, 0, 0.4f}, {0, 0.4f, 0}, {1, 0, 0}, 2.0f, 1},
+      {"side on at the face, tilted", {-half.x - r - 0.5f, 0, 0.4f}, {0, 0.3f, 0.3f}, {1, 0.1f, 0}, 2.0f, 1},
+      {"passes an edge half a millimetre off", byEdge(0.0005f), {}, {diag, 0, -diag}, 4.0f, 1},
+      {"passes an edge three millimetres off", byEdge(0.003f), {}, {diag, 0, -diag}, 4.0f, 0},
+      {"passes a corner half a millimetre off", byCorner(0.0005f), {}, Vector3{1, -2, 1}.Normalized(), 4.0f, 1},
+      {"passes a corner three millimetres off", byCorner(0.003f), {}, Vector3{1, -2, 1}.Normalized(), 4.0f, 0},
+      {"straight at a corner", Vector3{2, 2, 2} + half, {0, 0.5f, 0}, {-1, -1, -1}, 4.0f, 1},
+      {"no way to go", {0, half.y + r + 0.005f, 0}, {0, 1.2f, 0}, {0, -1, 0}, 1e-9f, 0},
+  };
+  const Vector3 turns[] = {{0, 0, 0}, {30, 0, 0}, {0, 40, 0}, {0, 0, 50}, {23, 71, -38}, {-100, 15, 140}};
+  for (const Vector3& turn : turns) {
+    const Quaternion q = Quaternion::Euler(turn);
+    box->transform().SetRotation(q);
+    const Vector3 at = box->transform().position();
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + " at a box turned (" + std::to_string(turn.x) + ", " +
+                               std::to_string(turn.y) + ", " + std::to_string(turn.z) + ")";
+      const Vector3 from = at + q * c.from;
+      bool hit = false;
+      ExpectSweepsAgree(world, from, from + q * c.axis, r, q * c.dir, c.reach, what, &hit);
+      if (c.hit >= 0) {
+        EXPECT_EQ(hit, c.hit == 1) << what;
+      }
+    }
+  }
 }
 
 TEST(PhysicsTrigger, EntryReportedOncePerEntryOnBothSides) {
@@ -731,6 +873,40 @@ TEST(PhysicsCapsule, StopsAtWallsSlidesAlongThemAndKeepsToTheGround) {
   Physics::MoveCapsule(*c, {0, 0, 10});
   EXPECT_NEAR(c->transform().position().z, 10.0f, 0.02f);
   EXPECT_NEAR(c->transform().position().y, 0.0f, 0.03f);
+}
+
+// A walker that runs into a turned wall at a shallow angle stops a
+// centimetre short along its way, which leaves it a fraction of a
+// millimetre off the face; it slides on along the wall and then comes down
+// from the step height it rose by, past the face it is moving along, onto
+// the ground. It must never hang at the step's height nor enter the wall.
+TEST(PhysicsCapsule, SlidingAlongATurnedWallComesBackDownOntoTheGround) {
+  Engine e(StepFrames());
+  Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+  BoxCollider* wall = Box("Wall", {0, 1.5f, 0}, {30, 3, 0.4f});
+  CapsuleCollider* c = Walker({0, 0, 0});
+  int hung = 0, moves = 0;
+  for (float turn : {7.0f, 20.0f, 33.0f, 47.0f, 61.0f, 78.0f, 112.0f, 155.0f}) {
+    wall->transform().SetRotation(Quaternion::Euler(0, turn, 0));
+    const Vector3 along = Quaternion::Euler(0, turn, 0) * Vector3{1, 0, 0};
+    const Vector3 out = Quaternion::Euler(0, turn, 0) * Vector3{0, 0, -1};  // the face the walker meets
+    for (float graze : {0.5f, 1.0f, 2.0f, 3.5f, 6.0f}) {
+      for (float speed : {0.1f, 0.25f, 0.5f}) {
+        // Start 2 cm off the face's reach, so the first move meets it.
+        c->transform().SetPosition(out * (0.2f + 0.4f + 0.02f) + Vector3{0, 0.01f, 0});
+        const float a = graze * Mathf::Deg2Rad;
+        const Vector3 heading = along * std::cos(a) - out * std::sin(a);
+        for (int i = 0; i < 4; ++i) {
+          const CapsuleMove m = Physics::MoveCapsule(*c, heading * speed + Vector3{0, -0.1f, 0});
+          const Vector3 p = c->transform().position();
+          ++moves;
+          hung += !m.grounded || p.y > 0.03f;
+          EXPECT_GT(Vector3::Dot(p, out), 0.2f + 0.4f - 0.002f) << "turn " << turn << " graze " << graze;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(hung, 0) << "of " << moves;
 }
 
 TEST(PhysicsCapsule, ClimbsStepsButNotWalls) {
