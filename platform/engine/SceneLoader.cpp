@@ -56,9 +56,11 @@ bool IsRegularFile(const std::string& file) {
   return std::filesystem::is_regular_file(file, ec);
 }
 
-bool IsObjectKey(const std::string& k) {
-  static const char* keys[] = {"name", "active", "position", "rotation", "scale", "layer", "components", "children", "template"};
-  return std::find_if(std::begin(keys), std::end(keys), [&](const char* x) { return k == x; }) != std::end(keys);
+bool IsObjectKey(std::string_view k) {
+  // Compared as views: lengths first, so most never reach the letters.
+  static constexpr std::string_view keys[] = {"name",  "active",     "position", "rotation", "scale",
+                                              "layer", "components", "children", "template"};
+  return std::find(std::begin(keys), std::end(keys), k) != std::end(keys);
 }
 
 bool HasRulesOverFields(const TypeInfo& type) {
@@ -178,7 +180,7 @@ bool ReadComponent(const Json& cd, SceneObject* obj, Build& b, bool overrideExis
     return ctx.Fail("unknown component type '" + typeName + "'");
   }
   Component* comp = nullptr;
-  if (typeName == "Transform") comp = &obj->transform();
+  if (std::string_view(typeName) == "Transform") comp = &obj->transform();
   if (!comp && overrideExisting)
     for (auto& c : obj->Components())
       if (type->castComponent(c.get())) {
@@ -198,8 +200,8 @@ bool ReadComponent(const Json& cd, SceneObject* obj, Build& b, bool overrideExis
   size_t place = kNoPlace;
   for (auto it = cd.begin(); it != cd.end(); ++it) {
     const std::string& key = it.key();
-    if (key == "type") continue;
-    if (key == "enabled") {
+    if (std::string_view(key) == "type") continue;
+    if (std::string_view(key) == "enabled") {
       LoadContext::Scope s(ctx, key);
       if (!it.value().is_boolean()) return ctx.Fail("expected true or false");
       comp->SetEnabled(it.value().get<bool>());

@@ -76,6 +76,14 @@ struct Value {
   uint32_t first = 0, count = 0;  // a container's items in Doc::items / keys
 };
 
+// Two names of one length. Names are a few letters long: compared here,
+// not in a library call.
+inline bool SameText(std::string_view a, std::string_view b) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 struct Doc {
   std::vector<Value> values;
   std::vector<uint32_t> items;
@@ -85,8 +93,13 @@ struct Doc {
   // The member named `key` (the last one, as the general reader keeps), or null.
   const Value* Get(const Value& object, std::string_view key) const {
     if (object.kind != Value::Object) return nullptr;
+    // Length and first letter first: most names asked for differ from
+    // most names there at once.
+    const std::string_view* names = keys.data() + object.first;
+    const char first = key.empty() ? 0 : key[0];
     for (uint32_t i = object.count; i-- > 0;)
-      if (keys[object.first + i] == key) return &values[items[object.first + i]];
+      if (names[i].size() == key.size() && (key.empty() || names[i][0] == first) && SameText(names[i], key))
+        return &values[items[object.first + i]];
     return nullptr;
   }
 };
@@ -110,6 +123,8 @@ class Parser {
 
  private:
   void SkipSpace() {
+    // The exporter writes no space between tokens: one test says so.
+    if (p_ < s_.size() && static_cast<unsigned char>(s_[p_]) > ' ') return;
     while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\n' || s_[p_] == '\r' || s_[p_] == '\t')) ++p_;
   }
   bool Literal(std::string_view word) {
@@ -133,7 +148,7 @@ class Parser {
     while (at < end && !kStops[static_cast<unsigned char>(text[at])]) ++at;
     p_ = at;
     if (at >= end || text[at] != '"') return false;
-    out = s_.substr(start, at - start);
+    out = std::string_view(text + start, at - start);
     ++p_;
     return true;
   }
@@ -163,7 +178,7 @@ class Parser {
       v.integer = false;
     }
     v.kind = Value::Number;
-    v.text = s_.substr(start, p_ - start);
+    v.text = std::string_view(s_.data() + start, p_ - start);
     return true;
   }
   bool ParseValue(int depth, uint32_t& index) {
@@ -355,25 +370,23 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
   if (!version || version->kind != Value::String) return false;
 
   bool ok = List(d, "buffers", g.buffers, [&](const Value& o) {
-    tinygltf::Buffer b;
+    tinygltf::Buffer& b = g.buffers.emplace_back();
     size_t byteLength = 0;
     if (!Size(d.Get(o, "byteLength"), byteLength, true) || d.Get(o, "uri")) return false;
     if (bin.empty() || byteLength > bin.size()) return false;
     b.data.assign(bin.begin(), bin.begin() + static_cast<std::ptrdiff_t>(byteLength));
-    g.buffers.push_back(std::move(b));
     return true;
   });
   ok = ok && List(d, "bufferViews", g.bufferViews, [&](const Value& o) {
-    tinygltf::BufferView v;
+    tinygltf::BufferView& v = g.bufferViews.emplace_back();
     if (!Int(d.Get(o, "buffer"), v.buffer, true) || !Size(d.Get(o, "byteOffset"), v.byteOffset) ||
         !Size(d.Get(o, "byteLength"), v.byteLength, true) || !Size(d.Get(o, "byteStride"), v.byteStride))
       return false;
     if (v.byteStride > 252 || v.byteStride % 4 != 0) return false;
-    g.bufferViews.push_back(std::move(v));
     return true;
   });
   ok = ok && List(d, "accessors", g.accessors, [&](const Value& o) {
-    tinygltf::Accessor a;
+    tinygltf::Accessor& a = g.accessors.emplace_back();
     const Value* normalized = d.Get(o, "normalized");
     const Value* type = d.Get(o, "type");
     if (d.Get(o, "sparse") || !Int(d.Get(o, "bufferView"), a.bufferView) ||
@@ -385,17 +398,16 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
       if (normalized->kind != Value::Bool) return false;
       a.normalized = normalized->truth;
     }
-    g.accessors.push_back(std::move(a));
     return true;
   });
   ok = ok && List(d, "meshes", g.meshes, [&](const Value& o) {
-    tinygltf::Mesh m;
+    tinygltf::Mesh& m = g.meshes.emplace_back();
     const Value* prims = d.Get(o, "primitives");
     if (prims) {
       if (prims->kind != Value::Array) return false;
       for (uint32_t i = 0; i < prims->count; ++i) {
         const Value& po = d.Item(*prims, i);
-        tinygltf::Primitive p;
+        tinygltf::Primitive& p = m.primitives.emplace_back();
         p.mode = TINYGLTF_MODE_TRIANGLES;
         const Value* attrs = d.Get(po, "attributes");
         if (po.kind != Value::Object || d.Get(po, "targets") || !Int(d.Get(po, "material"), p.material) ||
@@ -407,23 +419,20 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
           if (!Int(&d.Item(*attrs, k), index, true)) return false;
           p.attributes[std::string(d.keys[attrs->first + k])] = index;
         }
-        m.primitives.push_back(std::move(p));
       }
     }
-    g.meshes.push_back(std::move(m));
     return true;
   });
   ok = ok && List(d, "nodes", g.nodes, [&](const Value& o) {
-    tinygltf::Node n;
+    tinygltf::Node& n = g.nodes.emplace_back();
     if (d.Get(o, "matrix") || !Str(d.Get(o, "name"), n.name) || !Int(d.Get(o, "mesh"), n.mesh) ||
         !Ints(d, d.Get(o, "children"), n.children) || !Numbers(d, d.Get(o, "translation"), n.translation) ||
         !Numbers(d, d.Get(o, "rotation"), n.rotation) || !Numbers(d, d.Get(o, "scale"), n.scale))
       return false;
-    g.nodes.push_back(std::move(n));
     return true;
   });
   ok = ok && List(d, "materials", g.materials, [&](const Value& o) {
-    tinygltf::Material m;
+    tinygltf::Material& m = g.materials.emplace_back();
     if (const Value* pbr = d.Get(o, "pbrMetallicRoughness")) {
       if (pbr->kind != Value::Object) return false;
       if (const Value* f = d.Get(*pbr, "baseColorFactor")) {
@@ -436,17 +445,15 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
           return false;
       }
     }
-    g.materials.push_back(std::move(m));
     return true;
   });
   ok = ok && List(d, "textures", g.textures, [&](const Value& o) {
-    tinygltf::Texture t;
+    tinygltf::Texture& t = g.textures.emplace_back();
     if (!Int(d.Get(o, "source"), t.source)) return false;
-    g.textures.push_back(std::move(t));
     return true;
   });
   ok = ok && List(d, "images", g.images, [&](const Value& o) {
-    tinygltf::Image im;
+    tinygltf::Image& im = g.images.emplace_back();
     if (d.Get(o, "uri") || !Int(d.Get(o, "bufferView"), im.bufferView, true)) return false;
     if (im.bufferView < 0 || static_cast<size_t>(im.bufferView) >= g.bufferViews.size()) return false;
     const tinygltf::BufferView& v = g.bufferViews[im.bufferView];
@@ -455,19 +462,17 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
     if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset) return false;
     const auto* at = data.data() + v.byteOffset;
     KeepEncoded(&im, 0, nullptr, nullptr, 0, 0, at, static_cast<int>(v.byteLength), nullptr);
-    g.images.push_back(std::move(im));
     return true;
   });
   ok = ok && List(d, "skins", g.skins, [&](const Value& o) {
-    tinygltf::Skin s;
+    tinygltf::Skin& s = g.skins.emplace_back();
     const Value* joints = d.Get(o, "joints");
     if (!joints || !Ints(d, joints, s.joints) || !Int(d.Get(o, "inverseBindMatrices"), s.inverseBindMatrices, true))
       return false;
-    g.skins.push_back(std::move(s));
     return true;
   });
   ok = ok && List(d, "animations", g.animations, [&](const Value& o) {
-    tinygltf::Animation a;
+    tinygltf::Animation& a = g.animations.emplace_back();
     const Value* channels = d.Get(o, "channels");
     const Value* samplers = d.Get(o, "samplers");
     if (!Str(d.Get(o, "name"), a.name) || (channels && channels->kind != Value::Array) ||
@@ -478,22 +483,19 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
     for (uint32_t i = 0; channels && i < channels->count; ++i) {
       const Value& co = d.Item(*channels, i);
       const Value* target = d.Get(co, "target");
-      tinygltf::AnimationChannel c;
+      tinygltf::AnimationChannel& c = a.channels.emplace_back();
       if (co.kind != Value::Object || !Int(d.Get(co, "sampler"), c.sampler, true) || !target ||
           target->kind != Value::Object || !Int(d.Get(*target, "node"), c.target_node, true) ||
           !Str(d.Get(*target, "path"), c.target_path, true))
         return false;
-      a.channels.push_back(std::move(c));
     }
     for (uint32_t i = 0; samplers && i < samplers->count; ++i) {
       const Value& so = d.Item(*samplers, i);
-      tinygltf::AnimationSampler s;
+      tinygltf::AnimationSampler& s = a.samplers.emplace_back();
       if (so.kind != Value::Object || !Int(d.Get(so, "input"), s.input, true) ||
           !Int(d.Get(so, "output"), s.output, true) || !Str(d.Get(so, "interpolation"), s.interpolation))
         return false;
-      a.samplers.push_back(std::move(s));
     }
-    g.animations.push_back(std::move(a));
     return true;
   });
   return ok;
@@ -523,11 +525,19 @@ class Reader {
       } else {
         for (size_t i = 0; i < a->count; ++i) std::memcpy(o + i * comps, base + i * stride, elem);
       }
-      for (float v : out)
-        if (!std::isfinite(v)) {
-          why = "accessor " + std::to_string(index) + ": a value is not a finite number";
-          return false;
-        }
+      // All-ones exponent bits are an infinity or a NaN. Or-ed over the
+      // whole run without an early way out, which the compiler does many
+      // values at a time.
+      uint32_t notFinite = 0;
+      for (float v : out) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        notFinite |= static_cast<uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+      }
+      if (notFinite) {
+        why = "accessor " + std::to_string(index) + ": a value is not a finite number";
+        return false;
+      }
       return true;
     }
     for (size_t i = 0; i < a->count; ++i) {
