@@ -57,8 +57,14 @@ void InputLocks::UnlockZoom() { zoomLocked_ = false; }
 TouchButtonSource* InputLocks::Buttons() const {
   if (auto* handed = dynamic_cast<TouchButtonSource*>(buttons_.get())) return handed;
   // The scene's panel may come and go (made later, hidden with the combat
-  // interface): the first one enabled now is the one read.
-  return Enabled<TouchButtonSource>().first();
+  // interface): the first one enabled now is the one read. Which one that is
+  // changes only when the list does, so it is looked for again only then.
+  const uint64_t changes = EnabledChanges<TouchButtonSource>();
+  if (changes != sceneButtonsChanges_) {
+    sceneButtons_ = Enabled<TouchButtonSource>().first();
+    sceneButtonsChanges_ = changes;
+  }
+  return sceneButtons_;
 }
 
 void InputLocks::SetButtons(Component* buttons) {

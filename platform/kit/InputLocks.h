@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/Math.h"
@@ -85,6 +86,9 @@ class InputLocks : public Component {
   void ClearAll();
 
   Ref<Component> buttons_;  // handed in by SetButtons
+  // The scene's first enabled panel, as of that many changes to the list.
+  mutable TouchButtonSource* sceneButtons_ = nullptr;
+  mutable uint64_t sceneButtonsChanges_ = ~uint64_t{0};
   bool lookLocked_ = false, movementLocked_ = false, fireLocked_ = false, zoomLocked_ = false;
 
   struct Drag {
