@@ -501,16 +501,21 @@ float SegmentParallelogramDistance2(Vector3 q0, Vector3 q1, Vector3 a, Vector3 e
 // cast of the capsule would find no hit on it, and a contact test (d zero)
 // no contact. Worked out in the collider's own frame; a box by axes that
 // part it from the swept core, round volumes by the distance of their axis.
+// The first and cheapest part of SweptClear: the swept capsule's box
+// misses the collider's broadphase box, which holds the volume.
+bool SweptBoxClear(const ColliderRecord& r, Vector3 a, Vector3 e, Vector3 d, float radius) {
+  const btBroadphaseProxy* h = r.object.getBroadphaseHandle();
+  if (!h) return false;
+  const float pad = radius + kClear;
+  const Vector3 lo = Vector3::Min(Vector3::Min(a, a + e), Vector3::Min(a + d, a + e + d)) - Vector3{pad, pad, pad};
+  const Vector3 hi = Vector3::Max(Vector3::Max(a, a + e), Vector3::Max(a + d, a + e + d)) + Vector3{pad, pad, pad};
+  return lo.x > h->m_aabbMax.x() || hi.x < h->m_aabbMin.x() || lo.y > h->m_aabbMax.y() || hi.y < h->m_aabbMin.y() ||
+         lo.z > h->m_aabbMax.z() || hi.z < h->m_aabbMin.z();
+}
+
 bool SweptClear(const ColliderRecord& r, Vector3 a, Vector3 e, Vector3 d, float radius) {
-  // First the broadphase box, which holds the volume: most are plainly apart.
-  if (const btBroadphaseProxy* h = r.object.getBroadphaseHandle()) {
-    const float pad = radius + kClear;
-    const Vector3 lo = Vector3::Min(Vector3::Min(a, a + e), Vector3::Min(a + d, a + e + d)) - Vector3{pad, pad, pad};
-    const Vector3 hi = Vector3::Max(Vector3::Max(a, a + e), Vector3::Max(a + d, a + e + d)) + Vector3{pad, pad, pad};
-    if (lo.x > h->m_aabbMax.x() || hi.x < h->m_aabbMin.x() || lo.y > h->m_aabbMax.y() || hi.y < h->m_aabbMin.y() ||
-        lo.z > h->m_aabbMax.z() || hi.z < h->m_aabbMin.z())
-      return true;
-  }
+  // First the broadphase box: most are plainly apart.
+  if (SweptBoxClear(r, a, e, d, radius)) return true;
   a = RotateBack(r.rotation, a - r.position);
   e = RotateBack(r.rotation, e);
   d = RotateBack(r.rotation, d);
@@ -692,7 +697,11 @@ struct SweepFilter : btCollisionWorld::ConvexResultCallback {
       if (hi.y() < lowestY) return false;
     }
     // Out of the swept capsule's reach for sure: Bullet's cast would find no hit.
-    return !(sweepRadius > 0 && SweptClear(*r, sweepFrom, sweepAxis, sweepBy, sweepRadius));
+    if (!(sweepRadius > 0)) return true;
+    // A box the sweep is worked out against here costs little more to sweep
+    // against than to prove apart.
+    if (sweptHere && r->kind == ColliderShape::Box) return !SweptBoxClear(*r, sweepFrom, sweepAxis, sweepBy, sweepRadius);
+    return !SweptClear(*r, sweepFrom, sweepAxis, sweepBy, sweepRadius);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& res, bool normalInWorldSpace) override {
     btVector3 n = normalInWorldSpace ? res.m_hitNormalLocal
@@ -720,6 +729,8 @@ struct SweepFilter : btCollisionWorld::ConvexResultCallback {
   // sweepAxis moved by sweepBy (set by SweepCapsuleShape).
   Vector3 sweepFrom{}, sweepAxis{}, sweepBy{};
   float sweepRadius = 0;
+  // Boxes are swept against without Bullet (see SweepCapsuleShape).
+  bool sweptHere = false;
 };
 
 // Every trigger a sweep passes.
@@ -1720,6 +1731,7 @@ bool SweepCapsuleShape(PhysicsWorld::Impl& impl, Vector3 p1, Vector3 p2, float r
   out->sweepAxis = p2 - p1;
   out->sweepBy = motion;
   out->sweepRadius = radius;
+  out->sweptHere = true;
   if (!near) {
     GatherSwept(impl, p1, p2, radius, motion, &impl.sweepNear);
     near = &impl.sweepNear;
