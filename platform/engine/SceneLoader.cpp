@@ -34,15 +34,29 @@ struct AssetCache {
   // template field naming one of them would make copies without end.
   std::vector<std::string> templatesChecking;
   std::set<std::string> loggedFailures;
+  // The folder above the root as the system names it, found once: every
+  // file a load names is shown relative to it, and finding it walks the
+  // file system a name at a time.
+  bool baseKnown = false;
+  std::filesystem::path canonicalBase;
+  std::error_code baseError;
 };
 
 AssetCache& Cache() { return PerEngine<AssetCache>(); }
 
 std::string DisplayPath(const std::filesystem::path& p) {
   // Errors name files as a developer sees them in the tree: assets/...
+  // (std::filesystem::relative, with the base's half kept from the first call).
+  auto& c = Cache();
+  if (!c.baseKnown) {
+    c.canonicalBase = std::filesystem::weakly_canonical(c.root.parent_path(), c.baseError);
+    c.baseKnown = true;
+  }
   std::error_code ec;
-  auto rel = std::filesystem::relative(p, Cache().root.parent_path(), ec);
-  return ec || rel.empty() ? p.string() : rel.string();
+  auto full = std::filesystem::weakly_canonical(p, ec);
+  if (ec || c.baseError) return p.string();
+  auto rel = full.lexically_relative(c.canonicalBase);
+  return rel.empty() ? p.string() : rel.string();
 }
 
 std::string DataAssetFile(const std::string& path) {
@@ -851,6 +865,7 @@ std::shared_ptr<Asset> SceneLoader::LoadDataAsset(const std::string& path, const
 void Assets::SetRoot(std::filesystem::path root) {
   if (Cache().root != root) ClearCache();
   Cache().root = std::move(root);
+  Cache().baseKnown = false;
 }
 
 const std::filesystem::path& Assets::Root() { return Cache().root; }
@@ -878,6 +893,7 @@ void Assets::ClearCache() {
   c.templateChecked.clear();
   c.templatesChecking.clear();
   c.loggedFailures.clear();
+  c.baseKnown = false;
 }
 
 std::shared_ptr<Asset> Assets::LoadAny(const std::string& path, std::string* error) {

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
 
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_STB_IMAGE
@@ -106,96 +107,124 @@ struct Doc {
 
 class Parser {
  public:
-  Parser(std::string_view text, Doc& doc) : s_(text), doc_(doc) {}
-
-  bool Parse() {
+  Parser(std::string_view text, Doc& doc) : p_(text.data()), end_(text.data() + text.size()), doc_(doc) {
     doc_.values.clear();
     doc_.items.clear();
     doc_.keys.clear();
-    doc_.values.reserve(s_.size() / 8);
-    doc_.items.reserve(s_.size() / 8);
-    doc_.keys.reserve(s_.size() / 8);
+    doc_.values.reserve(text.size() / 8);
+    doc_.items.reserve(text.size() / 8);
+    doc_.keys.reserve(text.size() / 8);
+  }
+
+  bool Parse() {
     uint32_t root;
     if (!ParseValue(0, root)) return false;
     SkipSpace();
-    return p_ == s_.size();
+    return p_ == end_;
   }
 
  private:
+  // The scans below keep their place in a local and write it back once:
+  // the cursor is a member, and every value stored could be taken to
+  // change it.
   void SkipSpace() {
-    // The exporter writes no space between tokens: one test says so.
-    if (p_ < s_.size() && static_cast<unsigned char>(s_[p_]) > ' ') return;
-    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\n' || s_[p_] == '\r' || s_[p_] == '\t')) ++p_;
+    // The exporter writes no space between tokens.
+    if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;
+    const char* p = p_;
+    while (p != end_ && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    p_ = p;
   }
   bool Literal(std::string_view word) {
-    if (s_.substr(p_, word.size()) != word) return false;
+    if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
     p_ += word.size();
     return true;
   }
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
   // Plain printable ASCII only: anything else is left to the general reader.
   bool ParseString(std::string_view& out) {
-    if (p_ >= s_.size() || s_[p_] != '"') return false;
-    // Most of a model's JSON is member names: the scan keeps its place in
-    // a register and asks one table whether a character ends it.
+    if (p_ == end_ || *p_ != '"') return false;
+    // Most of a model's JSON is member names: one table says whether a
+    // character ends one.
     static constexpr auto kStops = [] {
       std::array<bool, 256> stops{};
       for (int c = 0; c < 256; ++c) stops[c] = c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
       return stops;
     }();
-    const char* text = s_.data();
-    const size_t end = s_.size(), start = p_ + 1;
-    size_t at = start;
-    while (at < end && !kStops[static_cast<unsigned char>(text[at])]) ++at;
-    p_ = at;
-    if (at >= end || text[at] != '"') return false;
-    out = std::string_view(text + start, at - start);
-    ++p_;
+    const char* const start = p_ + 1;
+    const char* const end = end_;
+    const char* at = start;
+    while (at != end && !kStops[static_cast<unsigned char>(*at)]) ++at;
+    if (at == end || *at != '"') return false;
+    out = std::string_view(start, static_cast<size_t>(at - start));
+    p_ = at + 1;
     return true;
   }
-  bool Digits() {
-    size_t start = p_;
-    while (p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '9') ++p_;
-    return p_ > start;
-  }
   bool ParseNumber(Value& v) {
-    size_t start = p_;
-    if (p_ < s_.size() && s_[p_] == '-') ++p_;
-    if (p_ < s_.size() && s_[p_] == '0') {
-      ++p_;
-    } else if (!Digits()) {
+    const char* const start = p_;
+    const char* const end = end_;
+    const char* p = start;
+    auto digits = [&] {
+      const char* first = p;
+      while (p != end && IsDigit(*p)) ++p;
+      return p != first;
+    };
+    if (p != end && *p == '-') ++p;
+    if (p != end && *p == '0') {
+      ++p;
+    } else if (!digits()) {
       return false;
     }
     v.integer = true;
-    if (p_ < s_.size() && s_[p_] == '.') {
-      ++p_;
-      if (!Digits()) return false;
+    if (p != end && *p == '.') {
+      ++p;
+      if (!digits()) return false;
       v.integer = false;
     }
-    if (p_ < s_.size() && (s_[p_] == 'e' || s_[p_] == 'E')) {
-      ++p_;
-      if (p_ < s_.size() && (s_[p_] == '+' || s_[p_] == '-')) ++p_;
-      if (!Digits()) return false;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      if (p != end && (*p == '+' || *p == '-')) ++p;
+      if (!digits()) return false;
       v.integer = false;
     }
     v.kind = Value::Number;
-    v.text = std::string_view(s_.data() + start, p_ - start);
+    v.text = std::string_view(start, static_cast<size_t>(p - start));
+    p_ = p;
     return true;
   }
+  // A number or a string, the most of a file's values, is read where it
+  // stands, without a call of its own; the rest goes the long way.
   bool ParseValue(int depth, uint32_t& index) {
     if (depth > 64) return false;
     SkipSpace();
-    if (p_ >= s_.size()) return false;
+    if (p_ == end_) return false;
+    const char c = *p_;
+    if (c == '"' || c == '-' || IsDigit(c)) {
+      Value v;
+      if (c == '"') {
+        v.kind = Value::String;
+        if (!ParseString(v.text)) return false;
+      } else if (!ParseNumber(v)) {
+        return false;
+      }
+      index = static_cast<uint32_t>(doc_.values.size());
+      doc_.values.push_back(v);
+      return true;
+    }
+    return ParseOther(depth, index);
+  }
+  bool ParseOther(int depth, uint32_t& index) {
     index = static_cast<uint32_t>(doc_.values.size());
     doc_.values.emplace_back();
     Value v;
-    char c = s_[p_];
+    const char c = *p_;
     if (c == '{' || c == '[') {
       const bool object = c == '{';
+      const char close = object ? '}' : ']';
       v.kind = object ? Value::Object : Value::Array;
       ++p_;
       const size_t mark = stack_.size();
       SkipSpace();
-      if (p_ < s_.size() && s_[p_] == (object ? '}' : ']')) {
+      if (p_ != end_ && *p_ == close) {
         ++p_;
       } else {
         for (;;) {
@@ -204,19 +233,19 @@ class Parser {
             SkipSpace();
             if (!ParseString(key)) return false;
             SkipSpace();
-            if (p_ >= s_.size() || s_[p_] != ':') return false;
+            if (p_ == end_ || *p_ != ':') return false;
             ++p_;
           }
           uint32_t child;
           if (!ParseValue(depth + 1, child)) return false;
           stack_.emplace_back(key, child);
           SkipSpace();
-          if (p_ >= s_.size()) return false;
-          if (s_[p_] == ',') {
+          if (p_ == end_) return false;
+          if (*p_ == ',') {
             ++p_;
             continue;
           }
-          if (s_[p_] != (object ? '}' : ']')) return false;
+          if (*p_ != close) return false;
           ++p_;
           break;
         }
@@ -234,24 +263,21 @@ class Parser {
         items[i] = member[i].second;
       }
       stack_.resize(mark);
-    } else if (c == '"') {
-      v.kind = Value::String;
-      if (!ParseString(v.text)) return false;
     } else if (c == 't' || c == 'f') {
       v.kind = Value::Bool;
       v.truth = c == 't';
       if (!Literal(v.truth ? "true" : "false")) return false;
     } else if (c == 'n') {
       if (!Literal("null")) return false;
-    } else if (!ParseNumber(v)) {
+    } else {
       return false;
     }
     doc_.values[index] = v;
     return true;
   }
 
-  std::string_view s_;
-  size_t p_ = 0;
+  const char* p_;
+  const char* end_;
   Doc& doc_;
   std::vector<std::pair<std::string_view, uint32_t>> stack_;
 };
@@ -972,7 +998,11 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
   // The clip list: loop flags and events by clip name.
   if (!clipsJson.empty()) {
     std::string where = display.substr(0, display.size() - 4) + ".clips.json";
-    nlohmann::json j = nlohmann::json::parse(clipsJson, nullptr, false);
+    // The engine's quick reader first; the library's own parse, as ever,
+    // for whatever it does not take (the two give the same document).
+    nlohmann::json j;
+    std::string unread;
+    if (!SceneLoader::ParseJsonText(clipsJson, &j, &unread)) j = nlohmann::json::parse(clipsJson, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("clips") || !j["clips"].is_object()) {
       *error = where + ": expected an object with \"clips\"";
       return nullptr;
