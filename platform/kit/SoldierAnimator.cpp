@@ -54,6 +54,7 @@ void SoldierAnimator::OnShot(SoldierBrain*, const EventArgs&) {
   player_->Play(clip);
   if (AnimationState* st = player_->State(clip)) st->speed = 1;
   current_ = clip;
+  speedKnown_ = false;
   fireTimer_ = crouchWhenFiring ? 0.6f : 0.25f;
 }
 
@@ -63,8 +64,16 @@ void SoldierAnimator::Choose(const std::string& clip, float speed) {
   if (clip != current_) {
     player->CrossFade(clip, fadeTime);
     current_ = clip;
+    speedKnown_ = false;
   }
-  if (AnimationState* s = player->State(clip)) s->speed = speed;
+  // Standing or aiming, frame after frame: the clip already runs at this
+  // speed, and nothing but this animator sets the speed of what it chose.
+  if (speedKnown_ && speed == speedSet_) return;
+  if (AnimationState* s = player->State(clip)) {
+    s->speed = speed;
+    speedSet_ = speed;
+    speedKnown_ = true;
+  }
 }
 
 bool SoldierAnimator::StartReload() {
@@ -74,6 +83,7 @@ bool SoldierAnimator::StartReload() {
   if (!st) return false;
   st->speed = 1;
   current_ = "reload";
+  speedKnown_ = false;
   reloadLeft_ = st->length();
   shotsSinceReload_ = 0;
   return true;
@@ -106,6 +116,7 @@ void SoldierAnimator::onLateUpdate() {
   if (damage && damage->hitPoints < lastHitPoints_ && !damage->dead()) {
     player->Play("hit");
     current_ = "hit";
+    speedKnown_ = false;
     hitTimer_ = hitHold;
   }
   if (damage) lastHitPoints_ = damage->hitPoints;

@@ -62,6 +62,9 @@ class SoldierAnimator : public Component {
   float sinceShot_ = 0;
   float reloadLeft_ = 0;
   std::string current_;
+  // The speed Choose last gave current_'s state (while speedKnown_).
+  float speedSet_ = 0;
+  bool speedKnown_ = false;
 };
 
 }  // namespace fl
