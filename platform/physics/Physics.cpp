@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -78,6 +79,8 @@ struct ShapeParams {
   ColliderShape kind = ColliderShape::Box;
   Vector3 size{};
   Vector3 center{};
+  // No NaN among them: the very same bits are then the very same numbers.
+  bool plain = false;
   bool operator==(const ShapeParams&) const = default;
 };
 
@@ -98,12 +101,37 @@ ShapeParams ParamsOf(const Collider& c) {
       break;
     }
   }
+  auto number = [](Vector3 v) { return v.x == v.x && v.y == v.y && v.z == v.z; };
+  p.plain = number(p.size) && number(p.center);
   return p;
 }
 
+[[gnu::always_inline]] inline bool SameBits(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
+
 // The collider's fields still match what its shape was built from. The
 // kind of a collider never changes, so only its own fields are compared.
+// Every collider is compared once a frame, so the common answer, the very
+// bits kept, is found by comparing bits; only where they differ (0 and -0
+// are the same number) or a NaN was kept are they compared as numbers.
 [[gnu::always_inline]] inline bool SameParams(const Collider& c, const ShapeParams& p) {
+  if (p.plain) [[likely]] {
+    bool same = SameBits(&c.center, &p.center, sizeof(Vector3));
+    switch (p.kind) {
+      case ColliderShape::Box:
+        same = same && SameBits(&static_cast<const BoxCollider&>(c).size, &p.size, sizeof(Vector3));
+        break;
+      case ColliderShape::Sphere:
+        same = same && SameBits(&static_cast<const SphereCollider&>(c).radius, &p.size.x, sizeof(float));
+        break;
+      case ColliderShape::Capsule: {
+        auto& cp = static_cast<const CapsuleCollider&>(c);
+        same = same && SameBits(&cp.radius, &p.size.x, sizeof(float)) && SameBits(&cp.height, &p.size.y, sizeof(float));
+        break;
+      }
+    }
+    if (same) [[likely]]
+      return true;
+  }
   if (!(c.center == p.center)) return false;
   switch (p.kind) {
     case ColliderShape::Box:

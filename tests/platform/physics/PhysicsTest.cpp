@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -973,6 +974,57 @@ TEST(PhysicsRay, RaycastIgnoringLooksPastItsOwnObjectAndChildren) {
   // Ignoring something else ignores nothing of the soldier.
   ASSERT_TRUE(Physics::RaycastIgnoring(hit.collider->transform(), eye, down, 20, &hit));
   EXPECT_TRUE(own(hit));
+}
+
+// A volume's own fields written between frames (its size, radius,
+// height or centre) are in the world for the next frame's queries, while a
+// write of the same value, or of 0 for -0, changes nothing it answers.
+TEST(PhysicsRay, QueriesSeeAVolumeResizedOnItsObjectByTheNextFrame) {
+  struct Case {
+    const char* what;
+    ColliderShape shape;
+    std::function<void(Collider&)> change;
+    float before, after;  // distance of a ray down onto the volume from y = 10
+  };
+  const Case cases[] = {
+      {"box grown", ColliderShape::Box, [](Collider& c) { static_cast<BoxCollider&>(c).size = {2, 4, 2}; }, 9, 8},
+      {"box moved up on its object", ColliderShape::Box, [](Collider& c) { c.center = {0, 0.5f, 0}; }, 9, 8.5f},
+      {"box written the same", ColliderShape::Box, [](Collider& c) { static_cast<BoxCollider&>(c).size = {2, 2, 2}; }, 9, 9},
+      {"box centre to -0", ColliderShape::Box, [](Collider& c) { c.center = {-0.0f, -0.0f, -0.0f}; }, 9, 9},
+      {"ball grown", ColliderShape::Sphere, [](Collider& c) { static_cast<SphereCollider&>(c).radius = 2; }, 9, 8},
+      {"ball moved up on its object", ColliderShape::Sphere, [](Collider& c) { c.center = {0, 1, 0}; }, 9, 8},
+      {"capsule taller", ColliderShape::Capsule, [](Collider& c) { static_cast<CapsuleCollider&>(c).height = 4; }, 9, 8},
+      {"capsule wider", ColliderShape::Capsule, [](Collider& c) { static_cast<CapsuleCollider&>(c).radius = 1.5f; }, 9, 8.5f},
+      {"capsule moved up on its object", ColliderShape::Capsule, [](Collider& c) { c.center = {0, 2, 0}; }, 9, 7},
+  };
+  for (const Case& c : cases) {
+    Engine e(StepFrames());
+    SceneObject* o = SceneObject::Create("Volume");
+    Collider* col = nullptr;
+    switch (c.shape) {
+      case ColliderShape::Box:
+        col = o->AddComponent<BoxCollider>();
+        static_cast<BoxCollider*>(col)->size = {2, 2, 2};
+        break;
+      case ColliderShape::Sphere:
+        col = o->AddComponent<SphereCollider>();
+        static_cast<SphereCollider*>(col)->radius = 1;
+        break;
+      case ColliderShape::Capsule:
+        col = o->AddComponent<CapsuleCollider>();
+        static_cast<CapsuleCollider*>(col)->radius = 0.5f;
+        static_cast<CapsuleCollider*>(col)->height = 2;
+        break;
+    }
+    e.RunFrames(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, &hit)) << c.what;
+    EXPECT_NEAR(hit.distance, c.before, kTol) << c.what;
+    c.change(*col);
+    e.RunFrames(1);
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, &hit)) << c.what;
+    EXPECT_NEAR(hit.distance, c.after, kTol) << c.what;
+  }
 }
 
 // Queries read back only the transforms written since the last one: a move
