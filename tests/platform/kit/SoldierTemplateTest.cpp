@@ -143,5 +143,50 @@ TEST(SoldierTemplates, ASoldierChangesMagazinesOnceTheFiringStops) {
   EXPECT_GT(reloads, 0);
 }
 
+// Crouched to fire, a soldier's pose kicks at full speed with each shot and
+// holds still between shots, however many shots and pauses follow.
+TEST(SoldierTemplates, ACrouchedSoldierKicksOnEachShotAndHoldsStillBetween) {
+  Engine e(SoldierEngineOptions());
+  AddGround();
+  auto ally = LoadTemplate("Templates/AllySoldier");
+  auto enemy = LoadTemplate("Templates/EnemySoldier");
+  ASSERT_TRUE(ally && enemy);
+  SceneObject* shooter = Instantiate(ally, Vector3{0, 0, 0}, Quaternion::Identity());
+  auto* animator = shooter->GetComponent<SoldierAnimator>();
+  auto* anim = shooter->GetComponent<AnimationPlayer>();
+  ASSERT_TRUE(animator && anim);
+  animator->crouchWhenFiring = true;
+  animator->reloadAfterShots = 100000;  // no magazine change in between
+  Ref<SoldierBrain> target(
+      Instantiate(enemy, Vector3{0, 0, 25}, Quaternion::Euler(0, 180, 0))->GetComponent<SoldierBrain>());
+  SetRanges(target, 0, 0, 0);  // stands and takes it
+  struct ShotClock {
+    double last = -1;
+    int shots = 0;
+    void OnShot(SoldierBrain*, const EventArgs&) {
+      last = Time::time();
+      ++shots;
+    }
+  } clock;
+  shooter->GetComponent<SoldierBrain>()->ShotFired.Add(&clock, &ShotClock::OnShot);
+  int kicks = 0, stills = 0;
+  for (int frame = 0; frame < 60 * 30 && target; ++frame) {
+    e.RunFrames(1);
+    if (animator->current() != "crouch_fire" || clock.shots == 0) continue;
+    const AnimationState* s = anim->State("crouch_fire");
+    ASSERT_NE(s, nullptr);
+    const double since = Time::time() - clock.last;
+    if (since < 0.01) {
+      EXPECT_EQ(s->speed, 1.0f) << "shot " << clock.shots;
+      ++kicks;
+    } else if (since > 0.7) {
+      EXPECT_EQ(s->speed, 0.0f) << "after shot " << clock.shots;
+      ++stills;
+    }
+  }
+  EXPECT_GE(kicks, 3);
+  EXPECT_GE(stills, 3);
+}
+
 }  // namespace
 }  // namespace fl
