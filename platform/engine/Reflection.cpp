@@ -109,12 +109,14 @@ std::string LoadContext::Pointer() const {
   // Asked for every field a load reads (kept for a fault found later):
   // made at its length, names without '~' or '/' copied whole.
   const Frame& f = frames_.back();
+  const auto segments = f.segments.begin(), end = segments + static_cast<std::ptrdiff_t>(f.depth);
   size_t length = f.base.size();
-  for (const auto& seg : f.segments) length += seg.size() + 1;
+  for (auto it = segments; it != end; ++it) length += it->size() + 1;
   std::string p;
   p.reserve(length);
   p += f.base;
-  for (const auto& seg : f.segments) {
+  for (auto it = segments; it != end; ++it) {
+    const std::string& seg = *it;
     p += '/';
     if (seg.find_first_of("~/") == std::string::npos) {
       p += seg;

@@ -131,8 +131,8 @@ class LoadContext {
 
   // One JSON pointer segment deeper.
   struct Scope {
-    Scope(LoadContext& c, std::string seg) : ctx(c) { ctx.frames_.back().segments.push_back(std::move(seg)); }
-    ~Scope() { ctx.frames_.back().segments.pop_back(); }
+    Scope(LoadContext& c, std::string_view seg) : ctx(c) { ctx.PushSegment(seg); }
+    ~Scope() { --ctx.frames_.back().depth; }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
     LoadContext& ctx;
@@ -178,9 +178,18 @@ class LoadContext {
   struct Frame {
     std::string file;
     std::string base;  // pointer of the frame's start within the file
+    // The first `depth` are the pointer's; the rest keep their room for
+    // the next scope at that depth (a load opens one for every field).
     std::vector<std::string> segments;
     SceneObject* relativeRoot;
+    size_t depth = 0;
   };
+  void PushSegment(std::string_view seg) {
+    Frame& f = frames_.back();
+    if (f.depth == f.segments.size()) f.segments.emplace_back(seg);
+    else f.segments[f.depth].assign(seg.data(), seg.size());
+    ++f.depth;
+  }
   struct Fixup {
     std::string file;
     std::string pointer;

@@ -514,6 +514,8 @@ class PlainJsonReader {
   static constexpr int kMaxDepth = 200;
 
   void SkipSpace() {
+    // The tools indent by spaces: a line's run of them is passed eight at a time.
+    while (end_ - p_ >= 8 && std::memcmp(p_, "        ", 8) == 0) p_ += 8;
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -77,11 +77,23 @@ struct Value {
   uint32_t first = 0, count = 0;  // a container's items in Doc::items / keys
 };
 
-// Two names of one length. Names are a few letters long: compared here,
-// not in a library call.
+// Two names of one length. Names are a few letters long: compared a word
+// at a time here (the first and the last, overlapping), not in a library call.
 inline bool SameText(std::string_view a, std::string_view b) {
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
+  const size_t n = a.size();
+  const char* x = a.data();
+  const char* y = b.data();
+  auto same = [](const char* p, const char* q, auto word) {
+    decltype(word) u, v;
+    std::memcpy(&u, p, sizeof u);
+    std::memcpy(&v, q, sizeof v);
+    return u == v;
+  };
+  if (n > 16) return std::memcmp(x, y, n) == 0;
+  if (n >= 8) return same(x, y, uint64_t{}) && same(x + n - 8, y + n - 8, uint64_t{});
+  if (n >= 4) return same(x, y, uint32_t{}) && same(x + n - 4, y + n - 4, uint32_t{});
+  for (size_t i = 0; i < n; ++i)
+    if (x[i] != y[i]) return false;
   return true;
 }
 
@@ -957,9 +969,11 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
       const auto& gc = ga.channels[ci];
       auto where = [&] { return "animation '" + clip.name + "' channel " + std::to_string(ci) + ": "; };
       ModelChannel ch;
-      if (gc.target_path == "translation") ch.path = ModelChannel::Path::Position;
-      else if (gc.target_path == "rotation") ch.path = ModelChannel::Path::Rotation;
-      else if (gc.target_path == "scale") ch.path = ModelChannel::Path::Scale;
+      // Compared as views, lengths first: a soldier has thousands of channels.
+      const std::string_view target = gc.target_path;
+      if (target == "translation") ch.path = ModelChannel::Path::Position;
+      else if (target == "rotation") ch.path = ModelChannel::Path::Rotation;
+      else if (target == "scale") ch.path = ModelChannel::Path::Scale;
       else continue;  // morph weights: none of our models has morph targets
       if (gc.target_node < 0 || static_cast<size_t>(gc.target_node) >= count) return fail(where() + "no such node");
       if (gc.sampler < 0 || static_cast<size_t>(gc.sampler) >= ga.samplers.size()) return fail(where() + "no sampler");
@@ -972,8 +986,9 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
       for (size_t k = 1; k < ch.times.size(); ++k)
         if (ch.times[k] < ch.times[k - 1]) return fail(where() + "key times go backwards");
       size_t keys = ch.times.size();
-      bool cubic = s.interpolation == "CUBICSPLINE";
-      ch.step = s.interpolation == "STEP";
+      const std::string_view interpolation = s.interpolation;
+      bool cubic = interpolation == "CUBICSPLINE";
+      ch.step = interpolation == "STEP";
       if (values.size() != keys * comps * (cubic ? 3 : 1)) return fail(where() + "key count differs from times");
       ch.values.resize(keys * comps);
       for (size_t k = 0; k < keys; ++k) {
