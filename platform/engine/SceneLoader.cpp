@@ -532,7 +532,7 @@ class PlainJsonReader {
       case '{': return Object(out, depth + 1);
       case '[': return Array(out, depth + 1);
       case '"': {
-        out = Json::string_t();
+        out = Json(Json::value_t::string);
         return String(*out.get_ptr<Json::string_t*>());
       }
       case 't': out = true; return Word("true");
@@ -545,7 +545,7 @@ class PlainJsonReader {
   bool Object(Json& out, int depth) {
     if (depth > kMaxDepth) return false;
     ++p_;
-    out = Json::object();
+    out = Json(Json::value_t::object);
     auto& members = *out.get_ptr<Json::object_t*>();
     SkipSpace();
     if (p_ != end_ && *p_ == '}') {
@@ -578,7 +578,7 @@ class PlainJsonReader {
   bool Array(Json& out, int depth) {
     if (depth > kMaxDepth) return false;
     ++p_;
-    out = Json::array();
+    out = Json(Json::value_t::array);
     auto& items = *out.get_ptr<Json::array_t*>();
     SkipSpace();
     if (p_ != end_ && *p_ == ']') {

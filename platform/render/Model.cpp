@@ -961,6 +961,7 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
   }
 
   // Clips.
+  std::vector<float> values;  // one channel's keys as stored; its room serves every channel
   for (size_t ai = 0; ai < g.animations.size(); ++ai) {
     const auto& ga = g.animations[ai];
     ModelClip clip;
@@ -980,7 +981,6 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
       ch.node = mapped[gc.target_node];
       const auto& s = ga.samplers[gc.sampler];
       int comps = ch.path == ModelChannel::Path::Rotation ? 4 : 3;
-      std::vector<float> values;
       if (!reader.Floats(s.input, 1, ch.times, why) || !reader.Floats(s.output, comps, values, why))
         return fail(where() + why);
       for (size_t k = 1; k < ch.times.size(); ++k)
