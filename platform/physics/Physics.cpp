@@ -218,7 +218,15 @@ struct PhysicsWorld::Impl {
   // walk its trees), so moving a collider need not search the trees for new
   // pairs every time; the pairs would be gathered by a collision pass that
   // never runs.
-  Impl() { broadphase.m_deferedcollide = true; }
+  // A walker moves a few centimetres a frame, and the broadphase tree takes
+  // a volume out and puts it in again whenever it leaves its tree box,
+  // which is its own box grown by 5 cm: every frame or two. Grown also by
+  // its half size ahead along its last move, the box holds a walker for
+  // several frames. Queries test the volumes' own boxes after the tree's.
+  Impl() {
+    broadphase.m_deferedcollide = true;
+    broadphase.setVelocityPrediction(1);
+  }
 
   std::vector<std::unique_ptr<ColliderRecord>> records;
   std::vector<Rigidbody*> bodies;
