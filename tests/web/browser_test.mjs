@@ -196,7 +196,10 @@ try {
     const during = await text(page, 'AmmoTxt');
     await touch('touchEnd', [firePt]);
     await touch('touchEnd', []);
-    check(before !== '' && during !== '' && parseInt(during, 10) < parseInt(before, 10),
+    // All the rounds, loaded and carried: on a slow machine the finger may
+    // hold FIRE through a whole magazine and its reload before the count is read.
+    const rounds = (t) => t.split('/').reduce((sum, n) => sum + parseInt(n, 10), 0);
+    check(before !== '' && during !== '' && rounds(during) < rounds(before),
       'a drag turns the view while a second finger holds FIRE, and the ammunition falls', `${before} -> ${during}`);
     const png = await page.screenshot({ encoding: 'binary' });
     check(png.length > 20000, 'a screenshot of the fight is not blank', `${png.length} bytes`);
