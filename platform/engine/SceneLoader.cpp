@@ -515,8 +515,17 @@ class PlainJsonReader {
 
   void SkipSpace() {
     // The tools indent by spaces: a line's run of them is passed eight at a time.
-    while (end_ - p_ >= 8 && std::memcmp(p_, "        ", 8) == 0) p_ += 8;
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    constexpr uint64_t kEightSpaces = 0x2020202020202020u;
+    const char* p = p_;
+    const char* const end = end_;
+    for (;;) {
+      uint64_t eight;
+      while (end - p >= 8 && (std::memcpy(&eight, p, 8), eight == kEightSpaces)) p += 8;
+      while (p != end && *p == ' ') ++p;
+      if (p == end || (*p != '\n' && *p != '\r' && *p != '\t')) break;
+      ++p;
+    }
+    p_ = p;
   }
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
   bool Word(std::string_view w) {
