@@ -379,8 +379,9 @@ bool TypeOf(std::string_view t, int& out) {
 }
 
 // The parts of a glTF binary the model is built from, into `g`; false when
-// the file is one for the general reader.
-bool Read(const std::string& bytes, tinygltf::Model& g) {
+// the file is one for the general reader. The buffers' bytes are not copied
+// out of `bytes`: `buffers` gets a view of each (g's buffers stay empty).
+bool Read(const std::string& bytes, tinygltf::Model& g, std::vector<std::string_view>& buffers) {
   auto u32 = [&](size_t at) {
     uint32_t v;
     std::memcpy(&v, bytes.data() + at, 4);
@@ -400,7 +401,9 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
       return false;
     bin = std::string_view(bytes).substr(binAt + 8, binLength);
   }
-  Doc d;
+  // Kept from one model to the next: a soldier's lists take most of a
+  // megabyte, and memory the system hands out afresh is paid for page by page.
+  thread_local Doc d;
   if (!Parser(std::string_view(bytes).substr(20, jsonLength), d).Parse()) return false;
   if (d.root().kind != Value::Object) return false;
   const Value* asset = d.Get(d.root(), "asset");
@@ -412,7 +415,8 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
     size_t byteLength = 0;
     if (!Size(d.Get(o, "byteLength"), byteLength, true) || d.Get(o, "uri")) return false;
     if (bin.empty() || byteLength > bin.size()) return false;
-    b.data.assign(bin.begin(), bin.begin() + static_cast<std::ptrdiff_t>(byteLength));
+    (void)b;
+    buffers.push_back(bin.substr(0, byteLength));
     return true;
   });
   ok = ok && List(d, "bufferViews", g.bufferViews, [&](const Value& o) {
@@ -495,10 +499,10 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
     if (d.Get(o, "uri") || !Int(d.Get(o, "bufferView"), im.bufferView, true)) return false;
     if (im.bufferView < 0 || static_cast<size_t>(im.bufferView) >= g.bufferViews.size()) return false;
     const tinygltf::BufferView& v = g.bufferViews[im.bufferView];
-    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= g.buffers.size()) return false;
-    const auto& data = g.buffers[v.buffer].data;
+    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= buffers.size()) return false;
+    const std::string_view data = buffers[v.buffer];
     if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset) return false;
-    const auto* at = data.data() + v.byteOffset;
+    const auto* at = reinterpret_cast<const unsigned char*>(data.data()) + v.byteOffset;
     KeepEncoded(&im, 0, nullptr, nullptr, 0, 0, at, static_cast<int>(v.byteLength), nullptr);
     return true;
   });
@@ -543,7 +547,9 @@ bool Read(const std::string& bytes, tinygltf::Model& g) {
 
 class Reader {
  public:
-  Reader(const tinygltf::Model& m, std::string where) : m_(m), where_(std::move(where)) {}
+  // `buffers`: the bytes of each of the model's buffers.
+  Reader(const tinygltf::Model& m, const std::vector<std::string_view>& buffers, std::string where)
+      : m_(m), buffers_(buffers), where_(std::move(where)) {}
 
   // Reads accessor `index` as `comps` floats per element (normalised integers
   // scaled to 0..1). False (with `why`) when it is out of range or of a kind
@@ -657,11 +663,11 @@ class Reader {
       return false;
     }
     const auto& view = m_.bufferViews[a->bufferView];
-    if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= m_.buffers.size()) {
+    if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= buffers_.size()) {
       why = name() + ": no buffer";
       return false;
     }
-    const auto& buffer = m_.buffers[view.buffer].data;
+    const std::string_view buffer = buffers_[view.buffer];
     int csize = tinygltf::GetComponentSizeInBytes(a->componentType);
     if (csize <= 0) {
       why = name() + ": unknown component type";
@@ -677,11 +683,12 @@ class Reader {
       why = name() + ": reaches past the end of its buffer";
       return false;
     }
-    base = buffer.data() + view.byteOffset + a->byteOffset;
+    base = reinterpret_cast<const unsigned char*>(buffer.data()) + view.byteOffset + a->byteOffset;
     return true;
   }
 
   const tinygltf::Model& m_;
+  const std::vector<std::string_view>& buffers_;
   std::string where_;
 };
 
@@ -803,9 +810,11 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
     return nullptr;
   };
   tinygltf::Model g;
+  std::vector<std::string_view> buffers;
   if (bytes.size() > 0x7fffffffu) return fail("too large");
-  if (!quickRead || !quick::Read(bytes, g)) {
+  if (!quickRead || !quick::Read(bytes, g, buffers)) {
     g = tinygltf::Model();
+    buffers.clear();
     tinygltf::TinyGLTF gltf;
     gltf.SetImageLoader(&KeepEncoded, nullptr);
     gltf.SetFsCallbacks({&NoFileExists, &NoExpand, &NoRead, &NoWrite, nullptr});
@@ -815,9 +824,10 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string&
       while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
       return fail(err.empty() ? "not a glTF binary" : err);
     }
+    for (const auto& b : g.buffers) buffers.emplace_back(reinterpret_cast<const char*>(b.data.data()), b.data.size());
   }
   auto model = std::make_shared<Model>();
-  Reader reader(g, display);
+  Reader reader(g, buffers, display);
   std::string why;
 
   // Nodes, parents first: glTF lists them in any order.
@@ -1097,7 +1107,9 @@ std::shared_ptr<Asset> Model::LoadFile(const std::string& path, std::string* err
   std::ifstream in;
   std::filesystem::path file;
   if (!Assets::OpenRawFile(path, ".glb", "model", in, file, error)) return nullptr;
-  std::string bytes;
+  // Kept from one file to the next, as the quick reader's lists are: the
+  // soldiers' files are about half a megabyte each.
+  thread_local std::string bytes;
   const bool read = ReadAll(in, bytes);
   std::string display = Assets::DisplayPath(file);
   if (!read) {
