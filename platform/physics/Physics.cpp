@@ -532,11 +532,6 @@ float SegmentParallelogramDistance2(Vector3 q0, Vector3 q1, Vector3 a, Vector3 e
   return best;
 }
 
-// Whether a collider's volume stays more than kClear away from a capsule
-// (end centres a, a + e, radius `radius`) swept by d, for sure: Bullet's
-// cast of the capsule would find no hit on it, and a contact test (d zero)
-// no contact. Worked out in the collider's own frame; a box by axes that
-// part it from the swept core, round volumes by the distance of their axis.
 // The first and cheapest part of SweptClear: the swept capsule's box
 // misses the collider's broadphase box, which holds the volume.
 bool SweptBoxClear(const ColliderRecord& r, Vector3 a, Vector3 e, Vector3 d, float radius) {
@@ -549,6 +544,11 @@ bool SweptBoxClear(const ColliderRecord& r, Vector3 a, Vector3 e, Vector3 d, flo
          lo.z > h->m_aabbMax.z() || hi.z < h->m_aabbMin.z();
 }
 
+// Whether a collider's volume stays more than kClear away from a capsule
+// (end centres a, a + e, radius `radius`) swept by d, for sure: Bullet's
+// cast of the capsule would find no hit on it, and a contact test (d zero)
+// no contact. Worked out in the collider's own frame; a box by axes that
+// part it from the swept core, round volumes by the distance of their axis.
 bool SweptClear(const ColliderRecord& r, Vector3 a, Vector3 e, Vector3 d, float radius) {
   // First the broadphase box: most are plainly apart.
   if (SweptBoxClear(r, a, e, d, radius)) return true;
@@ -849,7 +849,13 @@ struct TriggerContacts : btCollisionWorld::ContactResultCallback {
     if (!collect_.needsCollision(proxy)) return false;
     if (!shortcuts_) return true;
     ColliderRecord* o = PhysicsWorld::Impl::RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    if (!o || !SurelyOverlap(trigger_, *o)) return true;
+    if (!o) return true;
+    if (!SurelyOverlap(trigger_, *o)) {
+      // A soldier plainly outside the volume: Bullet's test would find no touch.
+      Vector3 p0, p1;
+      float radius = 0;
+      return !(RoundCore(*o, &p0, &p1, &radius) && SweptClear(trigger_, p0, p1 - p0, {}, radius));
+    }
     auto& hits = collect_.hits;
     if (std::none_of(hits.begin(), hits.end(), [o](const ContactHit& h) { return h.record == o; }))
       hits.push_back({o, {}, kClear});
