@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineState.h"
@@ -117,7 +118,13 @@ struct Build {
     size_t place;            // in `places`
   };
   std::vector<PendingField> fields;
-  std::map<std::pair<const void*, const FieldInfo*>, size_t> fieldIndex;
+  // Looked up, never walked: a hash of the two pointers will do.
+  struct FieldKeyHash {
+    size_t operator()(const std::pair<const void*, const FieldInfo*>& k) const {
+      return std::hash<const void*>()(k.first) * 31u ^ std::hash<const void*>()(k.second);
+    }
+  };
+  std::unordered_map<std::pair<const void*, const FieldInfo*>, size_t, FieldKeyHash> fieldIndex;
   // The descriptions the pending values point into.
   std::vector<std::shared_ptr<ObjectTemplate>> templates;
   // Components made by this build whose type has required fields or

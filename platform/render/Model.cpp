@@ -234,7 +234,7 @@ class Parser {
       const char close = object ? '}' : ']';
       v.kind = object ? Value::Object : Value::Array;
       ++p_;
-      const size_t mark = stack_.size();
+      const size_t mark = itemStack_.size();
       SkipSpace();
       if (p_ != end_ && *p_ == close) {
         ++p_;
@@ -250,7 +250,8 @@ class Parser {
           }
           uint32_t child;
           if (!ParseValue(depth + 1, child)) return false;
-          stack_.emplace_back(key, child);
+          keyStack_.push_back(key);
+          itemStack_.push_back(child);
           SkipSpace();
           if (p_ == end_) return false;
           if (*p_ == ',') {
@@ -262,19 +263,14 @@ class Parser {
           break;
         }
       }
-      const size_t first = doc_.items.size(), count = stack_.size() - mark;
+      const size_t first = doc_.items.size(), count = itemStack_.size() - mark;
       v.first = static_cast<uint32_t>(first);
       v.count = static_cast<uint32_t>(count);
-      doc_.keys.resize(first + count);
-      doc_.items.resize(first + count);
-      std::string_view* keys = doc_.keys.data() + first;
-      uint32_t* items = doc_.items.data() + first;
-      const auto* member = stack_.data() + mark;
-      for (size_t i = 0; i < count; ++i) {
-        keys[i] = member[i].first;
-        items[i] = member[i].second;
-      }
-      stack_.resize(mark);
+      const auto from = static_cast<std::ptrdiff_t>(mark);
+      doc_.keys.insert(doc_.keys.end(), keyStack_.begin() + from, keyStack_.end());
+      doc_.items.insert(doc_.items.end(), itemStack_.begin() + from, itemStack_.end());
+      keyStack_.resize(mark);
+      itemStack_.resize(mark);
     } else if (c == 't' || c == 'f') {
       v.kind = Value::Bool;
       v.truth = c == 't';
@@ -291,7 +287,10 @@ class Parser {
   const char* p_;
   const char* end_;
   Doc& doc_;
-  std::vector<std::pair<std::string_view, uint32_t>> stack_;
+  // The members of the containers being read, innermost last; a container's
+  // run moves to the document, in one piece, when it closes.
+  std::vector<std::string_view> keyStack_;
+  std::vector<uint32_t> itemStack_;
 };
 
 // Field readers: false when the field is there but not of the kind asked
