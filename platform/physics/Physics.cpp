@@ -208,8 +208,20 @@ struct ColliderRecord {
   std::unique_ptr<StandingMove> standing;
 };
 
+// Bullet's default pools hold 4096 contact manifolds and as many pair
+// algorithms: some 4 MB written through when a world is made, most of the
+// memory a level's load touches and, in page faults, a tenth of its time.
+// The queries here hold a handful at once and hand them back; past the
+// pools Bullet would allocate, which the per-frame allocation count shows.
+static btDefaultCollisionConstructionInfo SmallPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
 struct PhysicsWorld::Impl {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{SmallPools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
