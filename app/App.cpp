@@ -19,6 +19,7 @@
 #include "game/data/Prefs.h"
 #include "game/data/WeaponsInfo.h"
 #include "game/frontend/LevelLoader.h"
+#include "game/frontend/LoadingScreenManager.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
@@ -94,22 +95,30 @@ bool EnterLevel(int level, const std::optional<std::string>& weapon) {
   return true;
 }
 
+// Whether the frame just drawn showed a level's loading cover.
+bool CoverShown() {
+  LoadingScreenManager* loading = LoadingScreenManager::Instance();
+  return loading && loading->loadingScreen && loading->loadingScreen->activeInHierarchy();
+}
+
 }  // namespace
 
-std::string TimingLine(const FrameTimes& play, const FrameTimes& loads, std::vector<uint64_t> allocations,
-                       double gameSeconds) {
-  const double wall = play.TotalSeconds() + loads.TotalSeconds();
+std::string TimingLine(const FrameTimes& play, const FrameTimes& loads, const FrameTimes& covered,
+                       std::vector<uint64_t> allocations, double gameSeconds) {
+  const double wall = play.TotalSeconds() + loads.TotalSeconds() + covered.TotalSeconds();
   std::sort(allocations.begin(), allocations.end());
   // Nearest rank, as for the frame times.
   const uint64_t allocP50 = allocations.empty() ? 0 : allocations[(allocations.size() + 1) / 2 - 1];
   const uint64_t allocMax = allocations.empty() ? 0 : allocations.back();
-  char line[320];
+  char line[400];
   std::snprintf(line, sizeof line,
                 "timing: %zu frames, %.1f s game time, %.1f ms wall, %.0fx real time, play %s, "
-                "allocs/frame p50 %llu max %llu, load frames %zu took %.3f ms",
-                play.count() + loads.count(), gameSeconds, wall * 1000.0, wall > 0 ? gameSeconds / wall : 0.0,
-                play.Report().c_str(), static_cast<unsigned long long>(allocP50),
-                static_cast<unsigned long long>(allocMax), loads.count(), loads.TotalSeconds() * 1000.0);
+                "allocs/frame p50 %llu max %llu, load frames %zu took %.3f ms, "
+                "under the loading cover %zu frames max %.3f ms",
+                play.count() + loads.count() + covered.count(), gameSeconds, wall * 1000.0,
+                wall > 0 ? gameSeconds / wall : 0.0, play.Report().c_str(), static_cast<unsigned long long>(allocP50),
+                static_cast<unsigned long long>(allocMax), loads.count(), loads.TotalSeconds() * 1000.0,
+                covered.count(), covered.PercentileMs(1.0));
   return line;
 }
 
@@ -245,6 +254,11 @@ int App::Turn() {
         if (soak_->AfterFrame(seconds, built)) engine.RequestQuit();
       } else if (built) {
         loadTimes_.Add(seconds);
+      } else if (options_.timing && CoverShown()) {
+        // The first frame of a level draws every shader variant once while
+        // the cover hides it: the player sees a still cover, not a stall,
+        // and what counts is every frame after the cover lifts.
+        coverTimes_.Add(seconds);
       } else {
         frameTimes_.Add(seconds);
         if (options_.timing) frameAllocations_.push_back(made);
@@ -355,7 +369,8 @@ bool App::FinishLoop() {
   }
   if (options_.timing) {
     std::printf("%s\n",
-                TimingLine(frameTimes_, loadTimes_, frameAllocations_, Time::time() - timedGameStart_).c_str());
+                TimingLine(frameTimes_, loadTimes_, coverTimes_, frameAllocations_, Time::time() - timedGameStart_)
+                    .c_str());
     if (window_) {
       std::printf("timing: drawn by %s", window_->Describe().c_str());
       if (shownSceneMs_ >= 0) std::printf(", first frame of %s %.1f ms after start", shownScene_.c_str(), shownSceneMs_);

@@ -30,10 +30,10 @@ enum AppExit : int {
   kStillRunning = -1, // not an exit status: the run goes on
 };
 
-// The --timing report: play frames and scene-load frames apart, and the
-// allocations of each play frame.
-std::string TimingLine(const FrameTimes& play, const FrameTimes& loads, std::vector<uint64_t> allocations,
-                       double gameSeconds);
+// The --timing report: play frames, scene-load frames and the frames drawn
+// under a level's loading cover apart, and the allocations of each play frame.
+std::string TimingLine(const FrameTimes& play, const FrameTimes& loads, const FrameTimes& covered,
+                       std::vector<uint64_t> allocations, double gameSeconds);
 
 class App {
  public:
@@ -84,6 +84,7 @@ class App {
   int64_t framesRun_ = 0;
   FrameTimes frameTimes_;  // play frames
   FrameTimes loadTimes_;   // frames that built a scene
+  FrameTimes coverTimes_;  // frames shown under a level's loading cover
   std::vector<uint64_t> frameAllocations_;
   double timedGameStart_ = 0;
   // The first scene after the one the game starts in (the main menu, or the

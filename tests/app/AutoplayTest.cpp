@@ -121,9 +121,15 @@ TEST_F(AutoplayTest, TimingAddsOneLineAfterTheReport) {
   const std::vector<std::string> lines = BotLines(r.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], kCleared)) << lines[lines.size() - 2];
-  EXPECT_TRUE(std::regex_match(lines.back(),
-                               std::regex(R"(^timing: \d+ frames, \d+\.\d s game time, \d+\.\d ms wall, \d+x real time, play frame p50 \d+\.\d{3} ms p99 \d+\.\d{3} ms max \d+\.\d{3} ms, allocs/frame p50 \d+ max \d+, load frames [1-9]\d* took \d+\.\d{3} ms$)")))
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      lines.back(), m,
+      std::regex(R"(^timing: \d+ frames, \d+\.\d s game time, \d+\.\d ms wall, \d+x real time, play frame p50 \d+\.\d{3} ms p99 \d+\.\d{3} ms max \d+\.\d{3} ms, allocs/frame p50 \d+ max \d+, load frames [1-9]\d* took \d+\.\d{3} ms, under the loading cover (\d+) frames max \d+\.\d{3} ms$)")))
       << lines.back();
+  // The level opens under its cover for two seconds of game time, a
+  // hundred and twenty fixed headless frames, kept apart from play.
+  EXPECT_GE(std::stoi(m[1].str()), 115) << lines.back();
+  EXPECT_LE(std::stoi(m[1].str()), 125) << lines.back();
 }
 
 // A copy of the shipped assets (links, except for the weapon catalogue)
