@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/engine/EnabledComponents.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/render/Camera.h"
@@ -46,14 +47,34 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::Init(const std::filesystem::path& fontFolder, std::string* error) {
-  if (!meshes_.Init(error) || !models_.Init(error) || !particles_.Init(error) || !ui_.Init(fontFolder, error))
-    return false;
+  if (!ui_.Init(fontFolder, error)) return false;
   GLenum e = glGetError();
   if (e != GL_NO_ERROR) {
     *error = "GL error " + std::to_string(e) + " while setting up";
     return false;
   }
   return true;
+}
+
+bool GlRenderer::EnsureScenePasses() {
+  if (scenePasses_ != ScenePasses::NotBuilt) return scenePasses_ == ScenePasses::Ready;
+  // Only what the set-up itself raises counts against it.
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  std::string error;
+  if (meshes_.Init(&error) && models_.Init(&error) && particles_.Init(&error)) {
+    const GLenum e = glGetError();
+    if (e == GL_NO_ERROR) {
+      scenePasses_ = ScenePasses::Ready;
+      return true;
+    }
+    error = "GL error " + std::to_string(e) + " while setting up the scene's drawing";
+  }
+  scenePasses_ = ScenePasses::Failed;
+  const std::string message = "the window cannot draw the scene: " + error;
+  if (Engine* engine = Engine::Current()) engine->ReportFatal(message);
+  else LogError(message);
+  return false;
 }
 
 void GlRenderer::EnsureFrame(int width, int height) {
@@ -98,6 +119,9 @@ void GlRenderer::Render() {
   Mark(-1);
 
   Camera* cam = Camera::main();
+  // A scene whose passes cannot be built shows only its interface, and the
+  // game stops with the reason.
+  if (cam && !EnsureScenePasses()) cam = nullptr;
   if (cam && !warmed_ && (!Enabled<MeshRenderer>().empty() || !Enabled<ModelRenderer>().empty())) {
     WarmUp(*cam);
     Mark(8);

@@ -37,7 +37,8 @@ class GlRenderer : public RendererBackend {
   GlRenderer(SDL_Window* window, std::string lastFrameFile);
   ~GlRenderer() override;
 
-  // Builds shaders, meshes and the text fonts; false with a reason.
+  // Builds the interface's programs and opens the text fonts; false with a
+  // reason. The 3D passes are built by the first frame with a camera.
   bool Init(const std::filesystem::path& fontFolder, std::string* error);
 
   const char* backendName() const override { return "gles3"; }
@@ -51,6 +52,12 @@ class GlRenderer : public RendererBackend {
 
  private:
   void EnsureFrame(int width, int height);
+  // The 3D passes' programs and shapes are built for the first frame with a
+  // camera (a level's, under its loading cover), not at start: the menus
+  // draw only the interface, and the first menu frame need not wait for
+  // programs it does not use. A program that fails stops the game with its
+  // reason (Engine::ReportFatal), as a failure at start did.
+  bool EnsureScenePasses();
   // The software rasteriser builds a program's variant for each drawing
   // state the first time it draws with it, stalling that frame for tens of
   // milliseconds a variant. The first frame of a scene that draws in 3D
@@ -63,6 +70,7 @@ class GlRenderer : public RendererBackend {
   bool keepLastFrame_;
   bool framePresented_ = false;
   bool warmed_ = false;
+  enum class ScenePasses { NotBuilt, Ready, Failed } scenePasses_ = ScenePasses::NotBuilt;
   int width_ = 0, height_ = 0;
   GLuint frameBuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
 
