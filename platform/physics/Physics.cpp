@@ -11,9 +11,21 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Time.h"
 
 namespace fl {
+
+// A collider's field reads from a file as the plain value it holds, and
+// counts as written.
+template <class T>
+struct Codec<ColliderField<T>> {
+  static bool Read(ColliderField<T>& out, const Json& j, LoadContext& ctx) {
+    T value = out;
+    if (!Codec<T>::Read(value, j, ctx)) return false;
+    out = value;
+    return true;
+  }
+};
+
 namespace {
 
 btVector3 ToBt(Vector3 v) { return btVector3(v.x, v.y, v.z); }
@@ -115,17 +127,18 @@ ShapeParams ParamsOf(const Collider& c) {
 // are the same number) or a NaN was kept are they compared as numbers.
 [[gnu::always_inline]] inline bool SameParams(const Collider& c, const ShapeParams& p) {
   if (p.plain) [[likely]] {
-    bool same = SameBits(&c.center, &p.center, sizeof(Vector3));
+    bool same = SameBits(&c.center.get(), &p.center, sizeof(Vector3));
     switch (p.kind) {
       case ColliderShape::Box:
-        same = same && SameBits(&static_cast<const BoxCollider&>(c).size, &p.size, sizeof(Vector3));
+        same = same && SameBits(&static_cast<const BoxCollider&>(c).size.get(), &p.size, sizeof(Vector3));
         break;
       case ColliderShape::Sphere:
-        same = same && SameBits(&static_cast<const SphereCollider&>(c).radius, &p.size.x, sizeof(float));
+        same = same && SameBits(&static_cast<const SphereCollider&>(c).radius.get(), &p.size.x, sizeof(float));
         break;
       case ColliderShape::Capsule: {
         auto& cp = static_cast<const CapsuleCollider&>(c);
-        same = same && SameBits(&cp.radius, &p.size.x, sizeof(float)) && SameBits(&cp.height, &p.size.y, sizeof(float));
+        same = same && SameBits(&cp.radius.get(), &p.size.x, sizeof(float)) &&
+               SameBits(&cp.height.get(), &p.size.y, sizeof(float));
         break;
       }
     }
@@ -328,8 +341,8 @@ struct PhysicsWorld::Impl {
     Vector3 dims;
     switch (c.shape()) {
       case ColliderShape::Box: {
-        auto& b = static_cast<BoxCollider&>(c);
-        dims = {std::fabs(b.size.x) * s.x, std::fabs(b.size.y) * s.y, std::fabs(b.size.z) * s.z};
+        const Vector3 size = static_cast<BoxCollider&>(c).size;
+        dims = {std::fabs(size.x) * s.x, std::fabs(size.y) * s.y, std::fabs(size.z) * s.z};
         break;
       }
       case ColliderShape::Sphere: {
@@ -389,20 +402,18 @@ struct PhysicsWorld::Impl {
   // Placements are read for the colliders at and below every transform
   // written since the last read, so a query costs what moved, not what the
   // world holds. The colliders' own fields (size, radius, centre, trigger
-  // flag) are compared for every collider once a frame, at every step and
-  // after any collider joined or left: fields are set when a collider is
-  // made or a volume is switched, not while a frame's queries run.
+  // flag) are compared for every collider after any of them was written
+  // (see ColliderField) and after any collider joined or left.
   void SyncAll() {
     if (batchDepth > 0 && batchSynced) return;
     const std::vector<Transform*>& written = Transform::Written();
     for (size_t i = 0; i < written.size(); ++i) SyncBelow(*written[i]);
     // Reading never writes a transform, so the list is the one just read.
     Transform::ClearWritten();
-    const uint64_t frame = Time::frameCount();
-    if (fieldsDue || fieldsReadFrame != frame || fieldsReadRegistrations != registrations) {
+    const uint64_t writes = ColliderFieldWrites::count();
+    if (fieldsReadWrites != writes || fieldsReadRegistrations != registrations) {
       for (auto& r : records) Sync(*r, true);
-      fieldsDue = false;
-      fieldsReadFrame = frame;
+      fieldsReadWrites = writes;
       fieldsReadRegistrations = registrations;
     }
     if (batchDepth > 0) batchSynced = true;
@@ -422,8 +433,8 @@ struct PhysicsWorld::Impl {
   // transform carries.
   std::unordered_map<const Transform*, std::vector<ColliderRecord*>> byTransform;
   std::vector<const Transform*> syncStack;
-  bool fieldsDue = true;
-  uint64_t fieldsReadFrame = 0;
+  // Field writes counted and registrations when the fields were last compared.
+  uint64_t fieldsReadWrites = ~0ull;
   uint64_t fieldsReadRegistrations = 0;
   int batchDepth = 0;
   bool batchSynced = false;
@@ -1101,7 +1112,6 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) {
 }
 
 void PhysicsWorld::FixedStep(float dt) {
-  impl_->fieldsDue = true;
   impl_->SyncAll();
   impl_->ApplyStep(dt, gravity);
   impl_->ReportTriggers();

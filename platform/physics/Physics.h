@@ -8,8 +8,9 @@
 // engine runs no fixed steps, so nothing moves and no trigger fires.
 //
 // Transforms moved by code (SetPosition, Instantiate at a place, a parent
-// moved) are read back into the collision world before every query and
-// every step, so a query always sees where things stand right now.
+// moved) and colliders' fields written (size, radius, centre, trigger flag)
+// are read back into the collision world before every query and every
+// step, so a query always sees where things stand right now.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,6 +44,45 @@ enum class QueryTriggers { Ignore, Collide };
 
 class Collider;
 
+// A field that shapes a collider's volume (its size, radius, centre, trigger
+// flag). It reads as the value it holds; every write is counted. Fields are
+// set when a collider is made or a volume is switched, almost never while a
+// level runs, and the world compares the colliders' fields with the shapes
+// it built only when some were written since it last looked: comparing every
+// collider of a level at every step cost more than all of its triggers.
+// One count for every world: a write anywhere has each of them look once.
+struct ColliderFieldWrites {
+  static uint64_t count() { return count_; }
+
+ private:
+  template <class T>
+  friend class ColliderField;
+  static inline uint64_t count_ = 0;
+};
+
+template <class T>
+class ColliderField {
+ public:
+  ColliderField() = default;
+  ColliderField(const T& value) : value_(value) {}  // NOLINT: reads and writes as a plain T
+  // A copy is a new collider's field: it is compared when it joins a world.
+  ColliderField(const ColliderField&) = default;
+  ColliderField& operator=(const T& value) {
+    value_ = value;
+    ++ColliderFieldWrites::count_;
+    return *this;
+  }
+  ColliderField& operator=(const ColliderField& other) { return *this = other.value_; }
+  operator const T&() const { return value_; }  // NOLINT
+  const T& get() const { return value_; }
+  friend bool operator==(const ColliderField& a, const T& b) { return a.value_ == b; }
+  friend bool operator==(const T& a, const ColliderField& b) { return a == b.value_; }
+  friend bool operator==(const ColliderField& a, const ColliderField& b) { return a.value_ == b.value_; }
+
+ private:
+  T value_{};
+};
+
 struct RaycastHit {
   Vector3 point{};
   Vector3 normal{};
@@ -62,8 +102,8 @@ enum class ColliderShape { Box, Sphere, Capsule };
 // object's world scale. A trigger is never solid: it only reports entries.
 class Collider : public Component {
  public:
-  bool isTrigger = false;
-  Vector3 center{};
+  ColliderField<bool> isTrigger = false;
+  ColliderField<Vector3> center = Vector3{};
 
   // The Rigidbody on this object or the nearest ancestor that has one.
   Rigidbody* attachedRigidbody() const;
@@ -89,14 +129,14 @@ class Collider : public Component {
 
 class BoxCollider : public Collider {
  public:
-  Vector3 size{1, 1, 1};
+  ColliderField<Vector3> size = Vector3{1, 1, 1};
   ColliderShape shape() const override { return ColliderShape::Box; }
   static void Reflect(Reflector<BoxCollider>& r);
 };
 
 class SphereCollider : public Collider {
  public:
-  float radius = 0.5f;
+  ColliderField<float> radius = 0.5f;
   ColliderShape shape() const override { return ColliderShape::Sphere; }
   static void Reflect(Reflector<SphereCollider>& r);
 };
@@ -105,8 +145,8 @@ class SphereCollider : public Collider {
 // height including both caps (never less than 2 × radius).
 class CapsuleCollider : public Collider {
  public:
-  float radius = 0.5f;
-  float height = 2.0f;
+  ColliderField<float> radius = 0.5f;
+  ColliderField<float> height = 2.0f;
   ColliderShape shape() const override { return ColliderShape::Capsule; }
   static void Reflect(Reflector<CapsuleCollider>& r);
   // World-space centres of the two end spheres (bottom first) and radius.

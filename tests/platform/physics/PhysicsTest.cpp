@@ -976,10 +976,11 @@ TEST(PhysicsRay, RaycastIgnoringLooksPastItsOwnObjectAndChildren) {
   EXPECT_TRUE(own(hit));
 }
 
-// A volume's own fields written between frames (its size, radius,
-// height or centre) are in the world for the next frame's queries, while a
-// write of the same value, or of 0 for -0, changes nothing it answers.
-TEST(PhysicsRay, QueriesSeeAVolumeResizedOnItsObjectByTheNextFrame) {
+// A volume's own fields written while the world runs (its size, radius,
+// height or centre) are in the world for the very next query, in the same
+// frame and after it, while a write of the same value, or of 0 for -0,
+// changes nothing it answers.
+TEST(PhysicsRay, QueriesSeeAVolumeResizedOnItsObjectAtOnce) {
   struct Case {
     const char* what;
     ColliderShape shape;
@@ -1021,6 +1022,8 @@ TEST(PhysicsRay, QueriesSeeAVolumeResizedOnItsObjectByTheNextFrame) {
     ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, &hit)) << c.what;
     EXPECT_NEAR(hit.distance, c.before, kTol) << c.what;
     c.change(*col);
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, &hit)) << c.what;
+    EXPECT_NEAR(hit.distance, c.after, kTol) << c.what << " (same frame)";
     e.RunFrames(1);
     ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, &hit)) << c.what;
     EXPECT_NEAR(hit.distance, c.after, kTol) << c.what;
@@ -1046,6 +1049,10 @@ TEST(PhysicsRay, QueriesSeeEveryWriteSinceTheLastOne) {
   BoxCollider* wide = Box("Wide", {3, 1, 8}, {1, 1, 1});
   wide->size = {8, 2, 1};
   EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20));
+  // Made a trigger, it no longer stops a solid ray, from the next query on.
+  wide->isTrigger = true;
+  EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20));
+  EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20, Layers::DefaultRaycastLayers, QueryTriggers::Collide));
 }
 
 // A capsule standing still asks for the same move frame after frame, and
