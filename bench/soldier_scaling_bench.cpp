@@ -97,6 +97,15 @@ void BM_SoldierFight(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(AllocationCount() - allocsBefore) / static_cast<double>(frames));
 }
 BENCHMARK(BM_SoldierFight)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+// The same fights over a fixed run of frames, for a profiler: a timed run
+// measures as many frames as the time allows, so two builds under
+// callgrind would count different stretches of the battle.
+BENCHMARK(BM_SoldierFight)
+    ->Name("BM_SoldierFightFrames")
+    ->Arg(30)
+    ->Arg(300)
+    ->Iterations(60)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
