@@ -1,6 +1,7 @@
 #include "platform/kit/AnimationPlayer.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
@@ -137,8 +138,27 @@ void AnimationPlayer::AddClip(std::shared_ptr<AnimationClip> c) {
 AnimationState* AnimationPlayer::State(const std::string& name) {
   EnsureStates();
   for (auto& s : states_)
-    if (s.name == name) return &s;
+    if (s.name == name) {
+      MayRun(&s);
+      return &s;
+    }
   return nullptr;
+}
+
+void AnimationPlayer::MayRun(const AnimationState* s) {
+  const size_t i = static_cast<size_t>(s - states_.data());
+  if (i < 64) live_ |= uint64_t{1} << i;
+  else liveAll_ = true;
+}
+
+template <class F>
+void AnimationPlayer::ForEachLive(F&& f) {
+  if (liveAll_) {
+    for (auto& s : states_) f(s);
+    return;
+  }
+  // Lowest bit first: the states' own order.
+  for (uint64_t m = live_; m != 0; m &= m - 1) f(states_[static_cast<size_t>(std::countr_zero(m))]);
 }
 
 bool AnimationPlayer::Play() { return clip && Play(clip->name()); }
@@ -162,6 +182,7 @@ AnimationState* AnimationPlayer::Start(const std::string& name, float fadeSecond
     fresh.modelClip = mc;
     states_.push_back(std::move(fresh));
     s = &states_.back();
+    MayRun(s);
   }
   if (!s->clip && !s->modelClip) return nullptr;
   bool fade = fadeSeconds > 0;
@@ -218,12 +239,12 @@ void AnimationPlayer::PushPose() {
   ModelRenderer::Layer layers[8];
   size_t n = 0;
   for (int pass = 0; pass < 2; ++pass)
-    for (auto& s : states_) {
-      if (!(s.playing || s.holding) || !s.modelClip || n == 8) continue;
+    ForEachLive([&](AnimationState& s) {
+      if (!(s.playing || s.holding) || !s.modelClip || n == 8) return;
       bool under = s.fadingOut || s.holding;
-      if ((pass == 0) != under) continue;
+      if ((pass == 0) != under) return;
       layers[n++] = {s.modelClip, s.time, under ? 1.0f : s.weight};
-    }
+    });
   r->SetLayers(layers, n);
 }
 
@@ -267,8 +288,9 @@ void AnimationPlayer::onUpdate() {
   // Lower layers first, so a higher layer's pose wins where both move a part.
   AnimationState* order[16];
   size_t n = 0;
-  for (auto& s : states_)
+  ForEachLive([&](AnimationState& s) {
     if (s.playing && (s.clip || s.modelClip) && n < 16) order[n++] = &s;
+  });
   // An insertion sort: stable, as the order of equal layers must be, and
   // unlike std::stable_sort it asks for no buffer every frame.
   for (size_t i = 1; i < n; ++i)
@@ -300,12 +322,19 @@ void AnimationPlayer::onUpdate() {
     if (s->clip) s->clip->Sample(transform(), s->time);
   }
   if (faded)
-    for (auto& s : states_)
+    ForEachLive([](AnimationState& s) {
       if (s.fadingOut) {
         s.fadingOut = false;
         s.playing = false;
         s.holding = false;
       }
+    });
+  if (!liveAll_)
+    for (uint64_t m = live_; m != 0; m &= m - 1) {
+      const size_t i = static_cast<size_t>(std::countr_zero(m));
+      const AnimationState& s = states_[i];
+      if (!s.playing && !s.holding && !s.fadingOut) live_ &= ~(uint64_t{1} << i);
+    }
   PushPose();
 }
 

@@ -19,6 +19,7 @@
 // to play it along with its own tracks. A model clip's events (the frame a
 // shot leaves the muzzle, a magazine seated) are raised as `ClipEvent` as
 // playback passes them.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,7 +140,17 @@ class AnimationPlayer : public Component {
   AnimationState* Start(const std::string& name, float fadeSeconds);
   void PushPose();
   void RaiseEvents(AnimationState& s, float from, float to);
+  // A soldier's player holds a state for every clip it ever played, and
+  // plays one or two of them: the frame's walk over them reads only those
+  // that may play, hold or fade out. A bit per state, set whenever a state
+  // starts or is handed out (its flags may then change), cleared by the
+  // frame's update once all three flags are down.
+  void MayRun(const AnimationState* s);
+  template <class F>
+  void ForEachLive(F&& f);
   std::vector<AnimationState> states_;
+  uint64_t live_ = 0;
+  bool liveAll_ = false;  // more states than bits: every state is walked
   Ref<ModelRenderer> renderer_;
   bool rendererLooked_ = false;
   // A renderer that draws was there when the player came on (a headless

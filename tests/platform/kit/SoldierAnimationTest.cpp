@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "support/TempDir.h"
 #include "platform/engine/Engine.h"
@@ -111,6 +113,35 @@ TEST_F(AnimationPlayerTest, PlayStopsTheSameLayerOnlyAndTimeScaleZeroHolds) {
   EXPECT_TRUE(player_->IsPlaying("Breath"));
   player_->Stop("Breath");
   EXPECT_FALSE(player_->isPlaying());
+}
+
+TEST_F(AnimationPlayerTest, EveryStateRunsWhereverItStandsAmongManyClips) {
+  // Seventy clips, each lifting the body 1 m in 1 s: more states than a
+  // player walks by its quick list, played in an order that starts states
+  // again after they ended.
+  for (int i = 0; i < 70; ++i) {
+    auto c = std::make_shared<AnimationClip>();
+    c->clipName = "Rise" + std::to_string(i);
+    AnimationTrack t;
+    t.positionKeys = {{0, {0, 0, 0}}, {1, {0, 1, 0}}};
+    c->tracks.push_back(t);
+    player_->AddClip(c);
+  }
+  for (int i : {0, 5, 63, 5, 64, 69, 0}) {
+    SCOPED_TRACE(i);
+    const std::string name = "Rise" + std::to_string(i);
+    ASSERT_TRUE(player_->Play(name));
+    engine_->RunFrames(4);  // 0.2 s
+    EXPECT_NEAR(body_->transform().localPosition().y, 0.2f, 1e-3f);
+    engine_->RunFrames(30);
+    EXPECT_FALSE(player_->IsPlaying(name));
+    EXPECT_NEAR(body_->transform().localPosition().y, 1.0f, 1e-3f);
+  }
+  // One whose speed is set through its state before it plays.
+  player_->State("Rise40")->speed = 2;
+  ASSERT_TRUE(player_->Play("Rise40"));
+  engine_->RunFrames(4);
+  EXPECT_NEAR(body_->transform().localPosition().y, 0.4f, 1e-3f);
 }
 
 }  // namespace
