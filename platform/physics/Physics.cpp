@@ -325,6 +325,7 @@ struct PhysicsWorld::Impl {
     if (r.trigger != c.isTrigger) [[unlikely]] {
       r.trigger = c.isTrigger;
       ++movingVersion;
+      ++triggerFlips;
     }
     if (r.placed && r.shape && (stillSince || ChainUnchangedSince(c.transform(), r.syncedClock)) &&
         SameParams(c, r.params)) [[likely]]
@@ -433,6 +434,23 @@ struct PhysicsWorld::Impl {
   // transform carries.
   std::unordered_map<const Transform*, std::vector<ColliderRecord*>> byTransform;
   std::vector<const Transform*> syncStack;
+  // The trigger volumes in the order of `records`, as last gathered, and
+  // what they were gathered from: the registrations (a collider joining or
+  // leaving also renumbers records) and the count of trigger flags switched.
+  // A step and every walker's move look for volumes; most colliders are not.
+  std::vector<ColliderRecord*> triggerList;
+  uint64_t triggerFlips = 0;
+  uint64_t triggersGatheredFlips = ~0ull, triggersGatheredRegistrations = 0;
+  const std::vector<ColliderRecord*>& Triggers() {
+    if (triggersGatheredFlips != triggerFlips || triggersGatheredRegistrations != registrations) {
+      triggerList.clear();
+      for (auto& r : records)
+        if (r->trigger) triggerList.push_back(r.get());
+      triggersGatheredFlips = triggerFlips;
+      triggersGatheredRegistrations = registrations;
+    }
+    return triggerList;
+  }
   // Field writes counted and registrations when the fields were last compared.
   uint64_t fieldsReadWrites = ~0ull;
   uint64_t fieldsReadRegistrations = 0;
@@ -1264,23 +1282,21 @@ void PhysicsWorld::Impl::ReportTriggers() {
     }
     return false;
   };
-  for (auto& r : records) {
-    if (!r->trigger) continue;
-    ColliderRecord* trig = r.get();
+  for (ColliderRecord* trig : Triggers()) {
     bool trigMoves = trig->collider->moved_ || hasBody(trig);
     if (!trigMoves && !nearMoving(*trig)) continue;
-    ContactCollect cc(&r->object, [trig, trigMoves, &hasBody](const ColliderRecord* o) {
+    ContactCollect cc(&trig->object, [trig, trigMoves, &hasBody](const ColliderRecord* o) {
       if (!o || o->trigger || &o->collider->sceneObject() == &trig->collider->sceneObject()) return false;
       return trigMoves || o->collider->moved_ || hasBody(o);
     });
-    LogContact(*r, PhysicsQueryRecord::Filter::Moving);
+    LogContact(*trig, PhysicsQueryRecord::Filter::Moving);
     TriggerContacts<decltype(cc)> tc(cc, *trig, shortcuts);
-    world.contactTest(&r->object, tc);
+    world.contactTest(&trig->object, tc);
     for (auto& h : cc.hits) {
       // One record per collider and one hit per record: no pair twice.
-      PairKey k{HandleKey(r->collider), HandleKey(h.record->collider)};
+      PairKey k{HandleKey(trig->collider), HandleKey(h.record->collider)};
       now.push_back(k);
-      if (!Holds(inside, k)) entered.emplace_back(r->collider, h.record->collider);
+      if (!Holds(inside, k)) entered.emplace_back(trig->collider, h.record->collider);
     }
   }
   std::sort(now.begin(), now.end());
@@ -2037,8 +2053,7 @@ CapsuleMove Physics::MoveCapsule(CapsuleCollider& capsule, Vector3 motion, const
     Vector3 lo = Vector3::Min(Vector3::Min(p1, p2), Vector3::Min(p1 + offset, p2 + offset)) - Vector3{pad, pad, pad};
     Vector3 hi = Vector3::Max(Vector3::Max(p1, p2), Vector3::Max(p1 + offset, p2 + offset)) + Vector3{pad, pad, pad};
     const btVector3 blo = ToBt(lo), bhi = ToBt(hi);
-    for (const auto& r : impl.records) {
-      if (!r->trigger) continue;
+    for (const ColliderRecord* r : impl.Triggers()) {
       const btBroadphaseProxy* h = r->object.getBroadphaseHandle();
       if (!h || TestAabbAgainstAabb2(blo, bhi, h->m_aabbMin, h->m_aabbMax)) return true;
     }

@@ -769,6 +769,26 @@ TEST(PhysicsTrigger, CapsuleMovedThroughAThinTriggerInOneMoveEntersIt) {
   EXPECT_EQ(walkerLog->entries, std::vector<std::string>{"Gate"});
 }
 
+// A solid door made a trigger between two moves no longer stops a walker,
+// and the walker's passage through it is an entry.
+TEST(PhysicsTrigger, DoorSwitchedToATriggerLetsAWalkerThroughAndHearsIt) {
+  Engine e(StepFrames());
+  Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+  BoxCollider* door = Box("Door", {0, 1, 5}, {4, 2, 0.2f});
+  auto* doorLog = door->sceneObject().AddComponent<EntryLog>();
+  CapsuleCollider* walker = Walker({0, 0, 0});
+  e.RunFrames(1);
+  Physics::MoveCapsule(*walker, {0, 0, 2});
+  EXPECT_NEAR(walker->transform().position().z, 2, kTol);
+  Physics::MoveCapsule(*walker, {0, 0, 3});
+  EXPECT_LT(walker->transform().position().z, 4.6f);  // stopped at the door
+  door->isTrigger = true;
+  Physics::MoveCapsule(*walker, {0, 0, 6});
+  EXPECT_GT(walker->transform().position().z, 9.9f);
+  e.RunFrames(2);
+  EXPECT_EQ(doorLog->entries, std::vector<std::string>{"Walker"});
+}
+
 TEST(PhysicsBody, FallsUnderGravityStepByStep) {
   Engine e(StepFrames());
   SceneObject* o = SceneObject::Create("Crate");
