@@ -4,9 +4,13 @@
 #include "platform/engine/Log.h"
 #include "platform/os/OsServices.h"
 #include "platform/sdl/GlRenderer.h"
-#include "platform/sdl/SdlMixerAudio.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/WindowModule.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/mixer/SdlMixerAudio.h"
+#else
+#include "platform/sdl/SoundModuleLoader.h"
+#endif
 
 #include <SDL2/SDL_clipboard.h>
 
@@ -44,8 +48,9 @@ class SdlWindowedSession final : public WindowedSession {
     else LogInfo(why + "; the game plays without sound");
 #else
     // The device opens beside the first frames: reaching a sound server, or
-    // finding there is none, is most of a start otherwise.
-    engine.InstallSystem<AudioBackend>(std::make_unique<DeferredAudio>(SdlMixerAudio::OpenInBackground()));
+    // finding there is none, is most of a start otherwise; and loading the
+    // mixer's libraries is much of what is left.
+    engine.InstallSystem<AudioBackend>(std::make_unique<DeferredAudio>(OpenSoundInBackground()));
 #endif
     engine.System<OsServices>().SetClipboardHook(
         [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });

@@ -175,6 +175,24 @@ TEST_F(AppTest, NeitherTheGameNorTheTestProgramsNeedAWindowGlOrSoundLibrary) {
   }
 }
 
+// The sound backend is a module of its own, loaded by the thread that opens
+// the sound device: the window's module, which the main thread loads before
+// the first frame, maps no mixer, decoder or sound-server library.
+TEST_F(AppTest, TheWindowModuleLeavesTheSoundLibrariesToTheSoundModule) {
+  const fs::path folder = fs::path(test::AppPath()).parent_path();
+  const fs::path window = folder / "forwardline-window.so", sound = folder / "forwardline-sound.so";
+  if (!fs::exists(window)) GTEST_SKIP() << "a build without a window";
+  ASSERT_TRUE(fs::exists(sound)) << "the sound module is built beside the window's";
+  RunResult w = test::RunProgram("/usr/bin/ldd", {window.string()}, dir_.Path());
+  ASSERT_EQ(w.status, 0) << w.err;
+  ASSERT_NE(w.out.find("libSDL2-2.0"), std::string::npos) << w.out;
+  for (const char* lib : {"libSDL2_mixer", "libfluidsynth", "libmodplug", "libopusfile"})
+    EXPECT_EQ(w.out.find(lib), std::string::npos) << "the window module needs " << lib << ":\n" << w.out;
+  RunResult s = test::RunProgram("/usr/bin/ldd", {sound.string()}, dir_.Path());
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_NE(s.out.find("libSDL2_mixer"), std::string::npos) << s.out;
+}
+
 // A fixture assets folder: a build list and scenes written by the test.
 class AppAssetsTest : public AppTest {
  protected:

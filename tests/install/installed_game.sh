@@ -2,7 +2,7 @@
 # Installs the build into a staging folder as a package would (DESTDIR), then
 # plays a short script with the installed game from an unrelated working
 # folder: it must find its own copy of the assets and, in a window build, its
-# window module, with nothing read from the build or source tree.
+# window and sound modules, with nothing read from the build or source tree.
 #   installed_game.sh BUILD_DIR WORK_DIR SCRIPT WINDOW(0|1)
 set -eu
 build=$1 work=$2 script=$3 window=$4
@@ -23,6 +23,7 @@ for f in bin/forwardline share/applications/org.forwardline.game.desktop \
   [ -f "$root/$f" ] || fail "$f is not installed"
 done
 [ "$window" = 0 ] || [ -f "$root/lib/forwardline/forwardline-window.so" ] || fail "the window module is not installed"
+[ "$window" = 0 ] || [ -f "$root/lib/forwardline/forwardline-sound.so" ] || fail "the sound module is not installed"
 grep -qx 'Exec=forwardline' "$root/share/applications/org.forwardline.game.desktop" || fail "the launcher does not run forwardline"
 grep -qx 'Icon=org.forwardline.game' "$root/share/applications/org.forwardline.game.desktop" || fail "the launcher names another icon"
 

@@ -1,11 +1,10 @@
-#include "platform/sdl/SdlMixerAudio.h"
+#include "platform/mixer/SdlMixerAudio.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
-#include <chrono>
 #include <cmath>
-#include <future>
+#include <type_traits>
 
 #include "platform/engine/Log.h"
 #include "platform/render/Window.h"
@@ -63,31 +62,6 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Adopt() {
   return a;
 }
 
-#ifndef __EMSCRIPTEN__
-namespace {
-
-// The thread that opens the device. Whatever it opened and nobody took (the
-// game closed first) is closed when the last poll goes.
-struct DeviceOpening {
-  std::future<std::string> result;
-  ~DeviceOpening() {
-    if (result.valid() && result.get().empty()) SdlMixerAudio::CloseDevice();
-  }
-};
-
-}  // namespace
-
-DeferredAudio::Poll SdlMixerAudio::OpenInBackground() {
-  auto opening = std::make_shared<DeviceOpening>();
-  opening->result = std::async(std::launch::async, &SdlMixerAudio::OpenDevice);
-  return [opening](std::unique_ptr<AudioBackend>* device, std::string* error) {
-    if (opening->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-    *error = opening->result.get();
-    if (error->empty()) *device = Adopt();
-    return true;
-  };
-}
-#endif
 
 void SdlMixerAudio::PostMix(void* self, unsigned char* stream, int bytes) {
   auto* a = static_cast<SdlMixerAudio*>(self);
@@ -216,3 +190,24 @@ void SdlMixerAudio::OnRestored(Window*, const EventArgs&) {
 }
 
 }  // namespace fl
+
+#ifndef __EMSCRIPTEN__
+#include "platform/mixer/SoundModule.h"
+
+// Declared here, not in SoundModule.h: the window's module finds it by name, never links it.
+extern "C" const fl::SoundDeviceEntry* fl_SoundDeviceEntry();
+
+extern "C" __attribute__((visibility("default"))) const fl::SoundDeviceEntry* fl_SoundDeviceEntry() {
+  static const fl::SoundDeviceEntry entry = {
+      [](std::string* error) {
+        *error = fl::SdlMixerAudio::OpenDevice();
+        return error->empty();
+      },
+      []() -> fl::AudioBackend* { return fl::SdlMixerAudio::Adopt().release(); },
+      &fl::SdlMixerAudio::CloseDevice,
+  };
+  return &entry;
+}
+
+static_assert(std::is_same_v<decltype(&fl_SoundDeviceEntry), fl::SoundDeviceEntryFn>);
+#endif

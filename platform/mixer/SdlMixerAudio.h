@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/audio/AudioBackend.h"
-#include "platform/audio/DeferredAudio.h"
 #include "platform/audio/Limiter.h"
 #include "platform/engine/Event.h"
 
@@ -26,15 +25,13 @@ class SdlMixerAudio : public AudioBackend {
  public:
   // Opens the sound device; null (with the reason) when there is none.
   static std::unique_ptr<SdlMixerAudio> Open(std::string* error);
-#ifndef __EMSCRIPTEN__
-  // Opens it on a thread of its own while the game goes on: the poll for a
-  // DeferredAudio, which settles with the device (or none) once it is open.
-  static DeferredAudio::Poll OpenInBackground();
-#endif
   // The device alone, SDL's audio and the mixer: safe off the main thread
   // once SDL's video is up. An empty answer when it opened.
   static std::string OpenDevice();
   static void CloseDevice();
+  // On the main thread, over an open device: channels, the limiter, and the
+  // window's minimise and restore.
+  static std::unique_ptr<SdlMixerAudio> Adopt();
   ~SdlMixerAudio() override;
 
   void StartVoice(VoiceId id, const VoiceStart& start) override;
@@ -55,9 +52,6 @@ class SdlMixerAudio : public AudioBackend {
   };
 
   SdlMixerAudio() = default;
-  // On the main thread, over an open device: channels, the limiter, and the
-  // window's minimise and restore.
-  static std::unique_ptr<SdlMixerAudio> Adopt();
   Mix_Chunk* Chunk(const std::string& file);
   // The voice still owns its channel (a finished channel may have been
   // handed to a newer voice).

@@ -1,0 +1,80 @@
+#include "platform/sdl/SoundModuleLoader.h"
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <system_error>
+#include <vector>
+
+#include "platform/mixer/SoundModule.h"
+#include "platform/os/InstallPaths.h"
+
+namespace fl {
+namespace {
+
+struct Opened {
+  const SoundDeviceEntry* device = nullptr;  // set once the device is open
+  std::string error;
+};
+
+// The module sits beside the window's: beside the executable in the build
+// tree, in the game's module folder once installed. Kept loaded for the rest
+// of the process, as the window's module is.
+Opened LoadAndOpen() {
+  Opened r;
+  std::filesystem::path file;
+  for (const auto& place : WindowModulePlaces(RunningExecutable(), kSoundModuleFile)) {
+    std::error_code ec;
+    if (std::filesystem::exists(place, ec)) {
+      file = place;
+      break;
+    }
+  }
+  if (file.empty()) {
+    r.error = std::string("no sound: cannot find the sound module ") + kSoundModuleFile;
+    return r;
+  }
+  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    const char* why = dlerror();
+    r.error = "no sound: cannot load the sound module " + file.string() + ": " + (why ? why : "unknown reason");
+    return r;
+  }
+  auto entry = reinterpret_cast<SoundDeviceEntryFn>(dlsym(module, kSoundDeviceEntrySymbol));
+  if (!entry) {
+    r.error = "no sound: the sound module " + file.string() + " has no " + kSoundDeviceEntrySymbol;
+    return r;
+  }
+  const SoundDeviceEntry* device = entry();
+  if (device->open(&r.error)) r.device = device;
+  return r;
+}
+
+// The thread that opens the device. Whatever it opened and nobody took (the
+// game closed first) is closed when the last poll goes.
+struct DeviceOpening {
+  std::future<Opened> result;
+  ~DeviceOpening() {
+    if (!result.valid()) return;
+    const Opened r = result.get();
+    if (r.device) r.device->close();
+  }
+};
+
+}  // namespace
+
+DeferredAudio::Poll OpenSoundInBackground() {
+  auto opening = std::make_shared<DeviceOpening>();
+  opening->result = std::async(std::launch::async, &LoadAndOpen);
+  return [opening](std::unique_ptr<AudioBackend>* device, std::string* error) {
+    if (opening->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    const Opened r = opening->result.get();
+    if (r.device) device->reset(r.device->adopt());
+    else *error = r.error;
+    return true;
+  };
+}
+
+}  // namespace fl
