@@ -132,12 +132,11 @@ void Gui::Label(const GuiRect& rect, std::string_view text, const GuiStyle& styl
 }
 
 void Gui::DrawRect(const GuiRect& rect, Color color, GuiLayer layer) {
-  GuiCommand c;
+  GuiCommand& c = RendererBackend::Get().NewGui();
   c.kind = GuiCommand::Kind::Rect;
   c.layer = layer;
   c.rect = rect;
   c.color = color;
-  RendererBackend::Get().AddGui(std::move(c));
 }
 
 const std::vector<GuiCommand>& Gui::Pending() { return RendererBackend::Get().pendingGui(); }

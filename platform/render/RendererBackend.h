@@ -56,6 +56,9 @@ class RendererBackend : public EngineSystem {
 
   // The immediate-mode pass adds here.
   void AddGui(GuiCommand command) { gui_.push_back(std::move(command)); }
+  // A command of the defaults, added in place to be filled in: a crosshair
+  // draws a dozen rectangles a frame, each without a command made and moved.
+  GuiCommand& NewGui() { return gui_.emplace_back(); }
   // A string for a command's text, with room left by an earlier frame's
   // text: labels drawn every frame then cost no allocation.
   std::string SpareText();

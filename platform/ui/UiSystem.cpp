@@ -246,14 +246,19 @@ bool UiSystem::HandleUp(PointerEvent& e) {
 // ---- script driver ----
 
 bool UiSystem::FindNode(std::string_view name, bool (*accept)(const SceneObject&), UiNode* out) const {
-  std::vector<UiNode> nodes;
+  // The list keeps its room from one call to the next (the bot asks on
+  // every tap); taken out while in use, so a call from `accept` gets its own.
+  std::vector<UiNode> nodes = std::move(findScratch_);
   CollectDrawList(nodes);
+  bool found = false;
   for (size_t i = nodes.size(); i-- > 0;)
     if (nodes[i].object->name() == name && accept(*nodes[i].object)) {
       *out = nodes[i];
-      return true;
+      found = true;
+      break;
     }
-  return false;
+  findScratch_ = std::move(nodes);
+  return found;
 }
 
 bool UiSystem::ReachablePoint(const UiNode& node, Vector2* screenPoint) const {

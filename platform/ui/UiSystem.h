@@ -145,6 +145,7 @@ class UiSystem : public EngineSystem {
   std::unordered_map<int, PointerState> pointers_;
   std::vector<Ref<PointerHandlers>> orphanedUps_;
   mutable std::vector<UiNode> scratch_;
+  mutable std::vector<UiNode> findScratch_;
   mutable std::vector<Canvas*> rootsScratch_;
 };
 
