@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string_view>
 
@@ -380,7 +381,7 @@ bool TypeOf(std::string_view t, int& out) {
 // The parts of a glTF binary the model is built from, into `g`; false when
 // the file is one for the general reader. The buffers' bytes are not copied
 // out of `bytes`: `buffers` gets a view of each (g's buffers stay empty).
-bool Read(const std::string& bytes, tinygltf::Model& g, std::vector<std::string_view>& buffers) {
+bool Read(std::string_view bytes, tinygltf::Model& g, std::vector<std::string_view>& buffers) {
   auto u32 = [&](size_t at) {
     uint32_t v;
     std::memcpy(&v, bytes.data() + at, 4);
@@ -713,6 +714,57 @@ bool ReadAll(std::istream& in, std::string& out) {
   return !in.bad();
 }
 
+// A file's bytes in a buffer kept from one file to the next, which grows
+// without being cleared first: a string sized for a soldier's model would
+// write half a megabyte of zeros before reading over them, file after file.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  size_t capacity = 0;
+  size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+
+bool ReadAll(std::istream& in, FileBytes& out) {
+  out.size = 0;
+  const std::istream::pos_type start = in.tellg();
+  if (start == std::istream::pos_type(-1) || !in.seekg(0, std::ios::end)) {
+    // Not a file that tells its length: read it the long way.
+    in.clear(in.rdstate() & std::ios::badbit);
+    std::string all;
+    if (!ReadAll(in, all)) return false;
+    if (all.size() > out.capacity) {
+      out.data = std::unique_ptr<char[]>(new char[all.size()]);
+      out.capacity = all.size();
+    }
+    if (!all.empty()) std::memcpy(out.data.get(), all.data(), all.size());
+    out.size = all.size();
+    return true;
+  }
+  const std::streamoff length = in.tellg() - start;
+  in.seekg(start);
+  if (!in || length < 0) return false;
+  const size_t n = static_cast<size_t>(length);
+  if (n > out.capacity) {
+    out.data = std::unique_ptr<char[]>(new char[n]);
+    out.capacity = n;
+  }
+  if (n > 0) in.read(out.data.get(), length);
+  out.size = static_cast<size_t>(in.gcount());
+  // Grown since its length was asked: the rest the long way.
+  in.clear(in.rdstate() & std::ios::badbit);
+  std::string rest;
+  if (!ReadAll(in, rest)) return false;
+  if (!rest.empty()) {
+    auto grown = std::unique_ptr<char[]>(new char[out.size + rest.size()]);
+    if (out.size) std::memcpy(grown.get(), out.data.get(), out.size);
+    std::memcpy(grown.get() + out.size, rest.data(), rest.size());
+    out.data = std::move(grown);
+    out.size += rest.size();
+    out.capacity = out.size;
+  }
+  return true;
+}
+
 bool ReadFileBytes(const std::filesystem::path& file, std::string& out) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
@@ -802,7 +854,7 @@ void BlendPoses(const ModelPose& a, const ModelPose& b, float t, ModelPose& out)
   }
 }
 
-std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::string& display,
+std::shared_ptr<Model> Model::Parse(std::string_view bytes, const std::string& display,
                                     const std::string& clipsJson, std::string* error, bool quickRead) {
   auto fail = [&](const std::string& why) -> std::shared_ptr<Model> {
     *error = display + ": " + why;
@@ -1108,7 +1160,7 @@ std::shared_ptr<Asset> Model::LoadFile(const std::string& path, std::string* err
   if (!Assets::OpenRawFile(path, ".glb", "model", in, file, error)) return nullptr;
   // Kept from one file to the next, as the quick reader's lists are: the
   // soldiers' files are about half a megabyte each.
-  thread_local std::string bytes;
+  thread_local FileBytes bytes;
   const bool read = ReadAll(in, bytes);
   std::string display = Assets::DisplayPath(file);
   if (!read) {
@@ -1123,7 +1175,7 @@ std::shared_ptr<Asset> Model::LoadFile(const std::string& path, std::string* err
     *error = Assets::DisplayPath(clipsFile) + ": cannot be read";
     return nullptr;
   }
-  auto model = Parse(bytes, display, clips, error);
+  auto model = Parse(bytes.view(), display, clips, error);
   if (model) Assets::SetPath(*model, path);
   return model;
 }

@@ -108,7 +108,7 @@ class Model : public Asset {
   // The exporter's plain files are read by a quick reader of their own;
   // anything else, or everything with `quickRead` off, by the general glTF
   // library (the two give the same model: the tests hold them to it).
-  static std::shared_ptr<Model> Parse(const std::string& bytes, const std::string& display,
+  static std::shared_ptr<Model> Parse(std::string_view bytes, const std::string& display,
                                       const std::string& clipsJson, std::string* error, bool quickRead = true);
 };
 
