@@ -13,7 +13,11 @@ NullAudioBackend* NullAudioBackend::Use(Engine& engine) {
 }
 
 NullAudioBackend::Event& NullAudioBackend::EventLog::Next() {
-  if (count_ < ring_.size()) return ring_[(head_ + count_++) % ring_.size()];
+  if (ring_.size() < kMaxEvents) {
+    // Still filling: the ring has not wrapped, so it starts at 0.
+    ++count_;
+    return ring_.emplace_back();
+  }
   // Full: the oldest goes.
   Event& e = ring_[head_];
   head_ = (head_ + 1) % ring_.size();
@@ -24,8 +28,8 @@ void NullAudioBackend::Record(EventKind kind, VoiceId id, float volume, Vector3 
   Event& e = events_.Next();
   e.kind = kind;
   e.voice = id;
-  if (const Voice* v = FindVoice(id)) e.clip.assign(v->clip);
-  else e.clip.clear();
+  const Voice* v = FindVoice(id);
+  e.clip = v ? v->clip : std::string_view{};
   e.volume = volume;
   e.position = position;
   e.time = 0;
@@ -34,6 +38,12 @@ void NullAudioBackend::Record(EventKind kind, VoiceId id, float volume, Vector3 
     e.time = Time::unscaledTime();
     e.frame = Time::frameCount();
   }
+}
+
+std::string_view NullAudioBackend::ClipName(std::string_view name) {
+  for (const std::string& kept : clipNames_)
+    if (kept == name) return kept;
+  return clipNames_.emplace_back(name);
 }
 
 NullAudioBackend::Voice* NullAudioBackend::FindVoice(VoiceId id) {
@@ -55,8 +65,7 @@ void NullAudioBackend::StartVoice(VoiceId id, const VoiceStart& start) {
       }
   if (!v) v = &voices_.emplace_back();
   v->id = id;
-  if (start.clip) v->clip.assign(start.clip->assetPath());
-  else v->clip.clear();
+  v->clip = start.clip ? ClipName(start.clip->assetPath()) : std::string_view{};
   v->loop = start.loop;
   v->volume = start.volume;
   v->paused = start.paused;

@@ -3,6 +3,7 @@
 // what would be heard — every call as an event, and the live voices with
 // their current state — so a test can ask "is the click audible now?".
 #include <cstddef>
+#include <deque>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -19,8 +20,8 @@ class NullAudioBackend : public AudioBackend {
   enum class EventKind { Start, Stop, Pause, Resume, Volume, Position, Listener };
   struct Event {
     EventKind kind = EventKind::Start;
-    VoiceId voice = 0;  // 0 for listener moves
-    std::string clip;   // the clip's asset path
+    VoiceId voice = 0;      // 0 for listener moves
+    std::string_view clip;  // the clip's asset path (see ClipName)
     float volume = 0;
     Vector3 position;
     double time = 0;  // real time of the engine when it happened
@@ -28,7 +29,7 @@ class NullAudioBackend : public AudioBackend {
   };
   struct Voice {
     VoiceId id = 0;
-    std::string clip;
+    std::string_view clip;  // see ClipName
     bool loop = false;
     float volume = 0;
     bool paused = false;
@@ -38,11 +39,10 @@ class NullAudioBackend : public AudioBackend {
 
   // The events kept: the most recent ones, so a long headless run stays small.
   static constexpr size_t kMaxEvents = 4096;
-  static constexpr size_t kClipRoom = 47;
 
   // The kept events, oldest first. A ring: once it is full the oldest entry
-  // (and the room of its clip name) takes the next event, so recording
-  // allocates nothing however long the run.
+  // takes the next event, so recording allocates nothing however long the
+  // run.
   class EventLog {
    public:
     class const_iterator {
@@ -65,11 +65,10 @@ class NullAudioBackend : public AudioBackend {
       const EventLog* log_;
       size_t i_;
     };
-    // Every entry is made at once, with room for a clip name, so that the
-    // first few thousand events of a run allocate nothing either.
-    EventLog() : ring_(kMaxEvents) {
-      for (Event& e : ring_) e.clip.reserve(kClipRoom);
-    }
+    // Room for every entry is taken at once, so that the first few
+    // thousand events of a run allocate nothing either; the entries are made
+    // as events come (memory never written costs a run nothing).
+    EventLog() { ring_.reserve(kMaxEvents); }
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     const Event& operator[](size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
@@ -83,6 +82,7 @@ class NullAudioBackend : public AudioBackend {
     // The entry for the next event, the oldest one once the ring is full.
     Event& Next();
     void Clear() {
+      ring_.clear();  // keeps its room
       head_ = 0;
       count_ = 0;
     }
@@ -120,11 +120,18 @@ class NullAudioBackend : public AudioBackend {
 
  private:
   void Record(EventKind kind, VoiceId id, float volume, Vector3 position);
+  // The one copy of a clip's name that voices and events point at: a name
+  // is kept once for the backend's life, so an event names its clip
+  // without a string of its own (a run's events once took 4096 allocations
+  // and half a megabyte at the first level's load). Views of a name taken
+  // from Events() or Voices() stay good while the backend lives.
+  std::string_view ClipName(std::string_view name);
   Voice* FindVoice(VoiceId id);
   const Voice* FindVoice(VoiceId id) const { return const_cast<NullAudioBackend*>(this)->FindVoice(id); }
 
   // Live voices, and stopped ones (id 0) kept for their room.
   std::vector<Voice> voices_;
+  std::deque<std::string> clipNames_;
   EventLog events_;
   Vector3 listenerPosition_;
   Quaternion listenerRotation_;
