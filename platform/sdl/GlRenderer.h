@@ -44,6 +44,7 @@ class GlRenderer : public RendererBackend {
   const char* backendName() const override { return "gles3"; }
   bool headless() const override { return false; }
   void Render() override;
+  void SceneLoaded() override { ui_.ReadAheadNextFrame(); }
 
  protected:
   void DrawOverlay(const std::vector<GuiCommand>& commands) override;

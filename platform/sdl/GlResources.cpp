@@ -38,7 +38,7 @@ GLuint Compile(GLenum type, const char* src, const char* what, std::string* erro
 
 // The next smaller size of an RGBA picture, each pixel the mean of the (up
 // to) four it covers.
-std::vector<uint8_t> HalfSize(const std::vector<uint8_t>& src, int w, int h, int* outW, int* outH) {
+std::vector<uint8_t> HalfSize(const uint8_t* src, int w, int h, int* outW, int* outH) {
   const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
   std::vector<uint8_t> out(static_cast<size_t>(nw) * nh * 4);
   for (int y = 0; y < nh; ++y)
@@ -139,27 +139,56 @@ GlPictures::~GlPictures() {
   for (auto& [file, t] : textures_) glDeleteTextures(1, &t.id);
 }
 
+std::vector<GlPictures::Level> GlPictures::Read(const std::string& file) {
+  std::vector<Level> levels;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
+  if (!pixels) return levels;
+  levels.push_back({w, h, std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(w) * h * 4)});
+  stbi_image_free(pixels);
+  while (levels.back().width > 1 || levels.back().height > 1) {
+    const Level& last = levels.back();
+    Level next;
+    next.rgba = HalfSize(last.rgba.data(), last.width, last.height, &next.width, &next.height);
+    levels.push_back(std::move(next));
+  }
+  return levels;
+}
+
+bool GlPictures::Prefetch(const std::string& file) {
+#ifdef __EMSCRIPTEN__
+  (void)file;
+  return false;
+#else
+  if (textures_.count(file) || reading_.count(file)) return false;
+  reading_.emplace(file, std::async(std::launch::async, &GlPictures::Read, file));
+  return true;
+#endif
+}
+
 const GlTexture* GlPictures::Get(const std::string& file) {
   auto it = textures_.find(file);
   if (it != textures_.end()) return it->second.id ? &it->second : nullptr;
+  std::vector<Level> levels;
+  if (auto r = reading_.find(file); r != reading_.end()) {
+    levels = r->second.get();
+    reading_.erase(r);
+  } else {
+    levels = Read(file);
+  }
   GlTexture& t = textures_[file];  // a file that fails is remembered as such
-  int n = 0;
-  stbi_uc* pixels = stbi_load(file.c_str(), &t.width, &t.height, &n, 4);
-  if (!pixels) {
+  if (levels.empty()) {
     LogWarning("renderer: cannot read the picture " + file);
     return nullptr;
   }
-  std::vector<uint8_t> level(pixels, pixels + static_cast<size_t>(t.width) * t.height * 4);
-  stbi_image_free(pixels);
+  t.width = levels[0].width;
+  t.height = levels[0].height;
   glGenTextures(1, &t.id);
   glBindTexture(GL_TEXTURE_2D, t.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  int w = t.width, h = t.height;
-  for (int mip = 0;; ++mip) {
-    glTexImage2D(GL_TEXTURE_2D, mip, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
-    if (w == 1 && h == 1) break;
-    level = HalfSize(level, w, h, &w, &h);
-  }
+  for (size_t mip = 0; mip < levels.size(); ++mip)
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(mip), GL_RGBA8, levels[mip].width, levels[mip].height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, levels[mip].rgba.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

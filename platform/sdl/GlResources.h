@@ -3,8 +3,11 @@
 // read from PNG files into textures once.
 #include <GLES3/gl3.h>
 
+#include <cstdint>
+#include <future>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/engine/Math.h"
 
@@ -45,9 +48,21 @@ class GlPictures {
 
   // Null (logged once) for a file that cannot be read.
   const GlTexture* Get(const std::string& file);
+  // Starts reading a picture not yet read on a thread of its own, for a
+  // Get() soon after; true when it did. (In the browser, which has no
+  // threads, Get() reads it.)
+  bool Prefetch(const std::string& file);
 
  private:
+  struct Level {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+  };
+  // Every size down to one pixel, largest first; none when unreadable.
+  static std::vector<Level> Read(const std::string& file);
+
   std::unordered_map<std::string, GlTexture> textures_;
+  std::unordered_map<std::string, std::future<std::vector<Level>>> reading_;
 };
 
 }  // namespace fl

@@ -205,10 +205,40 @@ void GlUiPass::DrawWidgets() {
   std::vector<UiNode>& nodes = nodes_;
   ui->CollectDrawList(nodes);
   if (nodes.empty()) return;
+  if (readAhead_) ReadAhead(nodes);
   BeginInterface();
   glEnable(GL_SCISSOR_TEST);
   for (const UiNode& n : nodes) DrawWidget(n);
   glDisable(GL_SCISSOR_TEST);
+}
+
+void GlUiPass::ReadAhead(const std::vector<UiNode>& nodes) {
+  readAhead_ = false;
+  // The same widgets, pictures and labels DrawWidget shows.
+  auto shown = [](const UiNode& n, Image** image, Text** text) {
+    const SceneObject& o = *n.object;
+    *image = o.GetComponent<Image>();
+    *text = o.GetComponent<Text>();
+    if (*image && !(*image)->enabled()) *image = nullptr;
+    if (*text && !(*text)->enabled()) *text = nullptr;
+    return (*image || *text) && !n.ScreenClip().empty();
+  };
+  bool reading = false;
+  for (const UiNode& n : nodes) {
+    Image* image = nullptr;
+    Text* text = nullptr;
+    if (shown(n, &image, &text) && image && image->sprite && !image->sprite->file().empty())
+      reading |= pictures_.Prefetch(image->sprite->file().string());
+  }
+  if (!reading) return;
+  for (const UiNode& n : nodes) {
+    Image* image = nullptr;
+    Text* text = nullptr;
+    if (!shown(n, &image, &text) || !text || text->text.empty()) continue;
+    const int px = static_cast<int>(std::lround(text->fontSize * n.scale));
+    const int wrap = text->wrap ? static_cast<int>(n.ScreenRect().width) : 0;
+    text_.Get(text->text, px, text->bold, wrap, static_cast<int>(text->alignment) % 3, frame_);
+  }
 }
 
 void GlUiPass::DrawWidget(const UiNode& node) {

@@ -39,6 +39,11 @@ class GlUiPass {
   // A quad with every program, blending and kind of picture play uses.
   void Warm();
 
+  // The next frame with widgets is the first of a scene: it reads the
+  // pictures it has not shown before on threads of their own while it sets
+  // its labels in type, so it waits for the longer of the two, not for both.
+  void ReadAheadNextFrame() { readAhead_ = true; }
+
  private:
   struct Program {
     GLuint id = 0;
@@ -47,6 +52,7 @@ class GlUiPass {
   bool Build(Program& p, const char* fs, const char* what, std::string* error);
   void BeginInterface();
   void DrawWidget(const UiNode& node);
+  void ReadAhead(const std::vector<UiNode>& nodes);
   // Screen pixels, origin bottom left; uv0/uv1 are the texture corners
   // at the rectangle's upper left and lower right.
   void DrawQuad(float x, float y, float w, float h, GLuint texture, const float color[4], float u0 = 0, float v0 = 0,
@@ -64,6 +70,7 @@ class GlUiPass {
   GlPictures pictures_;
   GlText text_;
   std::vector<UiNode> nodes_;
+  bool readAhead_ = true;  // the first frame of the run is the first of its scene
   int width_ = 0, height_ = 0;
   uint64_t frame_ = 0;
   RenderStats* stats_ = nullptr;
