@@ -1,7 +1,5 @@
 #include "platform/kit/ShotNoise.h"
 
-#include <vector>
-
 #include "platform/engine/EngineState.h"
 #include "platform/kit/SoldierBrain.h"
 #include "platform/kit/SoldierGrid.h"
@@ -15,27 +13,14 @@ struct ShotNoiseCount {
 
 void ShotNoise::Emit(Vector3 position, int shooterFaction) {
   ++PerEngine<ShotNoiseCount>().emitted;
-  // A listener may react by changing the set of active brains (a scene
-  // script deactivating a soldier); hold handles, not the live list. The
-  // list keeps its capacity from shot to shot; a shot heard inside a shot
-  // gets one of its own.
-  static std::vector<Ref<SoldierBrain>> shared;
-  static bool busy = false;
-  std::vector<Ref<SoldierBrain>> nested;
-  std::vector<Ref<SoldierBrain>>& listeners = busy ? nested : shared;
-  const bool outer = !busy;
-  busy = true;
-  // Only those that hear it: a battle's shots would otherwise each visit
-  // every soldier of the scene, and half of those near are the shooter's
-  // own side.
+  // Only those near enough to hear it are visited: a battle's shots would
+  // otherwise each visit every soldier of the scene. Hearing a shot sets
+  // the listener's own alert and nothing else (no event, no script, no
+  // soldier enabled, disabled or moved), so each is told as it is found,
+  // as the grid allows, rather than listed first and asked twice.
   const SoldierGrid& grid = SoldierGrid::Current();
-  grid.ForEachNear(position, grid.maxListenRange(), [&](SoldierBrain* b, uint32_t) {
-    if (b->Hears(position, shooterFaction)) listeners.emplace_back(b);
-  });
-  for (auto& b : listeners)
-    if (b) b->HearShot(position, shooterFaction);
-  listeners.clear();
-  if (outer) busy = false;
+  grid.ForEachNear(position, grid.maxListenRange(),
+                   [&](SoldierBrain* b, uint32_t) { b->HearShot(position, shooterFaction); });
 }
 
 uint64_t ShotNoise::emittedCount() { return PerEngine<ShotNoiseCount>().emitted; }
