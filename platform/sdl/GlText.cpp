@@ -17,6 +17,8 @@ constexpr int kMaxPixelSize = 256;
 }  // namespace
 
 GlText::~GlText() {
+  if (typesetting_.valid())
+    for (Typeset& t : typesetting_.get()) SDL_FreeSurface(t.rgba);
   for (auto& [key, t] : cache_) glDeleteTextures(1, &t.texture);
   for (auto& [key, f] : fonts_) TTF_CloseFont(f);
   if (TTF_WasInit()) TTF_Quit();
@@ -48,41 +50,43 @@ _TTF_Font* GlText::Font(int pixelSize, bool bold) {
   return f;
 }
 
-const TextTexture* GlText::Get(const std::string& text, int pixelSize, bool bold, int wrapWidth, int align,
-                               uint64_t frame) {
-  if (text.empty() || pixelSize <= 0) return nullptr;
-  bool multiline = wrapWidth > 0 || text.find('\n') != std::string::npos;
-  if (!multiline) align = 0;
-  // The key is built in a string kept from call to call: a frame looks up
-  // every label it shows, and a fresh string each time would allocate.
+int GlText::Align(const Label& label) {
+  const bool multiline = label.wrapWidth > 0 || label.text.find('\n') != std::string::npos;
+  return multiline ? label.align : 0;
+}
+
+void GlText::MakeKey(std::string& key, const Label& label) {
   char head[48];
-  const int n = std::snprintf(head, sizeof head, "%d%c%da%d|", pixelSize, bold ? 'b' : 'r', std::max(0, wrapWidth), align);
-  std::string& key = key_;
+  const int n = std::snprintf(head, sizeof head, "%d%c%da%d|", label.pixelSize, label.bold ? 'b' : 'r',
+                              std::max(0, label.wrapWidth), Align(label));
   key.assign(head, static_cast<size_t>(std::max(0, n)));
-  key += text;
-  auto it = cache_.find(key);
-  if (it != cache_.end()) {
-    it->second.lastUsed = frame;
-    return &it->second;
-  }
-  TTF_Font* font = Font(pixelSize, bold);
+  key += label.text;
+}
+
+SDL_Surface* GlText::Render(const Label& label) {
+  TTF_Font* font = Font(label.pixelSize, label.bold);
   if (!font) return nullptr;
   SDL_Color white{255, 255, 255, 255};
   SDL_Surface* s = nullptr;
-  if (multiline) {
+  if (label.wrapWidth > 0 || label.text.find('\n') != std::string::npos) {
+    const int align = Align(label);
     TTF_SetFontWrappedAlign(font, align == 1 ? TTF_WRAPPED_ALIGN_CENTER
                                   : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                : TTF_WRAPPED_ALIGN_LEFT);
     // Width 0 breaks only at new lines.
-    s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(std::max(0, wrapWidth)));
+    s = TTF_RenderUTF8_Blended_Wrapped(font, label.text.c_str(), white,
+                                       static_cast<Uint32>(std::max(0, label.wrapWidth)));
   } else {
-    s = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    s = TTF_RenderUTF8_Blended(font, label.text.c_str(), white);
   }
   if (!s) return nullptr;
   // Bytes R, G, B, A in memory whatever the machine's byte order.
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(s);
-  if (!rgba) return nullptr;
+  return rgba;
+}
+
+TextTexture& GlText::Upload(const std::string& key, SDL_Surface* rgba, uint64_t frame) {
   TextTexture t;
   t.width = rgba->w;
   t.height = rgba->h;
@@ -98,7 +102,65 @@ const TextTexture* GlText::Get(const std::string& text, int pixelSize, bool bold
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   SDL_FreeSurface(rgba);
-  return &(cache_[key] = t);
+  return cache_[key] = t;
+}
+
+void GlText::Prefetch(const std::vector<Label>& labels, uint64_t frame) {
+#ifdef __EMSCRIPTEN__
+  (void)labels;
+  (void)frame;
+#else
+  if (typesetting_.valid()) TakeTypeset();
+  std::vector<Typeset> work;
+  for (const Label& l : labels) {
+    if (l.text.empty() || l.pixelSize <= 0) continue;
+    Typeset t;
+    MakeKey(t.key, l);
+    if (cache_.count(t.key) ||
+        std::any_of(work.begin(), work.end(), [&](const Typeset& w) { return w.key == t.key; }))
+      continue;
+    t.label = l;
+    work.push_back(std::move(t));
+  }
+  if (work.empty()) return;
+  typesetFrame_ = frame;
+  typesetting_ = std::async(std::launch::async, [this, work = std::move(work)]() mutable {
+    for (Typeset& t : work) t.rgba = Render(t.label);
+    return std::move(work);
+  });
+#endif
+}
+
+void GlText::TakeTypeset() {
+  for (Typeset& t : typesetting_.get()) {
+    if (!t.rgba) continue;  // Get() tries it again, and says nothing either
+    if (cache_.count(t.key)) SDL_FreeSurface(t.rgba);
+    else Upload(t.key, t.rgba, typesetFrame_);
+  }
+}
+
+const TextTexture* GlText::Get(const std::string& text, int pixelSize, bool bold, int wrapWidth, int align,
+                               uint64_t frame) {
+  if (text.empty() || pixelSize <= 0) return nullptr;
+  // The fonts are the typesetting thread's until it is done.
+  if (typesetting_.valid()) TakeTypeset();
+  // The label and its key are built in members kept from call to call: a
+  // frame looks up every label it shows, and fresh strings would allocate.
+  Label& label = label_;
+  label.text.assign(text);
+  label.pixelSize = pixelSize;
+  label.bold = bold;
+  label.wrapWidth = wrapWidth;
+  label.align = align;
+  MakeKey(key_, label);
+  auto it = cache_.find(key_);
+  if (it != cache_.end()) {
+    it->second.lastUsed = frame;
+    return &it->second;
+  }
+  SDL_Surface* rgba = Render(label);
+  if (!rgba) return nullptr;
+  return &Upload(key_, rgba, frame);
 }
 
 void GlText::Trim(uint64_t frame) {

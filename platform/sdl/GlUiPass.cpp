@@ -231,14 +231,28 @@ void GlUiPass::ReadAhead(const std::vector<UiNode>& nodes) {
       reading |= pictures_.Prefetch(image->sprite->file().string());
   }
   if (!reading) return;
+  std::vector<GlText::Label> labels;
   for (const UiNode& n : nodes) {
     Image* image = nullptr;
     Text* text = nullptr;
     if (!shown(n, &image, &text) || !text || text->text.empty()) continue;
     const int px = static_cast<int>(std::lround(text->fontSize * n.scale));
     const int wrap = text->wrap ? static_cast<int>(n.ScreenRect().width) : 0;
-    text_.Get(text->text, px, text->bold, wrap, static_cast<int>(text->alignment) % 3, frame_);
+    labels.push_back({text->text, px, text->bold, wrap, static_cast<int>(text->alignment) % 3});
   }
+  text_.Prefetch(labels, frame_);
+  if (firstDrawPaid_) return;
+  // The software rasteriser builds its drawing code on the first draw of a
+  // context, about ten milliseconds: a draw that covers no pixel, in the
+  // state of a picture, pays for that while the pictures and labels are made.
+  firstDrawPaid_ = true;
+  BeginInterface();
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 0, 0);
+  const float opaque[4] = {1, 1, 1, 1};
+  DrawQuad(0, 0, 1, 1, warmTexture_, opaque);
+  --stats_->drawCalls;
+  glDisable(GL_SCISSOR_TEST);
 }
 
 void GlUiPass::DrawWidget(const UiNode& node) {

@@ -40,8 +40,8 @@ class GlUiPass {
   void Warm();
 
   // The next frame with widgets is the first of a scene: it reads the
-  // pictures it has not shown before on threads of their own while it sets
-  // its labels in type, so it waits for the longer of the two, not for both.
+  // pictures it has not shown before and sets its new labels in type on
+  // threads of their own, while the first draw of the run is paid for here.
   void ReadAheadNextFrame() { readAhead_ = true; }
 
  private:
@@ -71,6 +71,7 @@ class GlUiPass {
   GlText text_;
   std::vector<UiNode> nodes_;
   bool readAhead_ = true;  // the first frame of the run is the first of its scene
+  bool firstDrawPaid_ = false;
   int width_ = 0, height_ = 0;
   uint64_t frame_ = 0;
   RenderStats* stats_ = nullptr;
