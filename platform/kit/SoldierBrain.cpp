@@ -200,17 +200,35 @@ void SoldierBrain::OnDeath() {
 
 bool SoldierBrain::ValidTarget(SceneObject* candidate) const {
   if (!candidate || !candidate->activeInHierarchy() || candidate->IsDestroyPending()) return false;
-  if (playerObj && candidate == playerObj.get()) {
+  if (SceneObject* player = playerObj.get(); player && candidate == player) {
     if (factionNum != 2) return false;
     PlayerCharacter* pc = candidate->GetComponent<PlayerCharacter>();
     return !pc || !pc->isDead();
   }
-  SoldierBrain* b = candidate->GetComponent<SoldierBrain>();
+  SoldierBrain* b = BrainOf(*candidate);
   return b && !b->isDead() && b->isActiveAndEnabled() && IsHostile(*b);
 }
 
+SoldierBrain* SoldierBrain::BrainOf(SceneObject& o) const {
+  // Components only join at the end of an object's list: one found first
+  // stays first while it lives.
+  SoldierBrain* b = targetBrain_.get();
+  if (b && &b->sceneObject() == &o) return b;
+  b = o.GetComponent<SoldierBrain>();
+  if (b) targetBrain_ = b;
+  return b;
+}
+
+CapsuleCollider* SoldierBrain::BodyOf(SceneObject& o) const {
+  CapsuleCollider* c = targetBody_.get();
+  if (c && &c->sceneObject() == &o) return c;
+  c = o.GetComponent<CapsuleCollider>();
+  if (c) targetBody_ = c;
+  return c;
+}
+
 Vector3 SoldierBrain::AimPointOf(SceneObject& candidate) const {
-  if (auto* cap = candidate.GetComponent<CapsuleCollider>()) {
+  if (auto* cap = BodyOf(candidate)) {
     Vector3 bottom, top;
     float r;
     cap->WorldSegment(&bottom, &top, &r);
@@ -257,8 +275,8 @@ void SoldierBrain::GatherCandidates(Vector3 eye, SceneObject* seen) {
   }
   auto gather = [&](float within) {
     list.clear();
-    if (factionNum == 2 && playerObj && ValidTarget(playerObj.get()))
-      consider(playerObj.get(), AimPointOf(*playerObj), 0);
+    if (SceneObject* player = factionNum == 2 ? playerObj.get() : nullptr; player && ValidTarget(player))
+      consider(player, AimPointOf(*player), 0);
     SoldierGrid::Current().ForEachNear(eye, within, [&](SoldierBrain* b, uint32_t order) {
       // What ValidTarget asks, read straight off the brain.
       if (b == this || b->dead_ || !IsHostile(*b) || !b->isActiveAndEnabled() || b->sceneObject().IsDestroyPending())
@@ -339,10 +357,19 @@ void SoldierBrain::onUpdate() {
   attackTimer_ -= dt;
   sinceScan_ += dt;
 
-  if (target_ && (attackRange <= 0 || !ValidTarget(target_.get()))) FinishAttack();
-  if (target_ &&
-      Vector3::Distance(transform().position(), target_->transform().position()) > attackRange * giveUpRangeFactor)
+  // The target as it stands, read once: within the frame its handle only
+  // changes where this brain drops or takes a target (destruction waits
+  // for the frame's end).
+  SceneObject* target = target_.get();
+  if (target && (attackRange <= 0 || !ValidTarget(target))) {
     FinishAttack();
+    target = nullptr;
+  }
+  if (target &&
+      Vector3::Distance(transform().position(), target->transform().position()) > attackRange * giveUpRangeFactor) {
+    FinishAttack();
+    target = nullptr;
+  }
 
   scanTimer_ -= dt;
   if (scanTimer_ <= 0) {
@@ -351,20 +378,21 @@ void SoldierBrain::onUpdate() {
     // search of the scene every frame.
     if (!playerObj && factionNum == 2) LookForLatePlayer();
     SceneObject* seen = nullptr;
-    if (target_) {
-      if (CanSee(*target_, nullptr)) {
-        seen = target_.get();
+    if (target) {
+      if (CanSee(*target, nullptr)) {
+        seen = target;
       } else {
         unseenTime_ += scanInterval;
         if (unseenTime_ >= forgetUnseenAfter) FinishAttack();
       }
     }
     ScanForTarget(seen);
+    target = target_.get();
   }
 
   bool walked = false;
-  if (target_) {
-    UpdateAttack(dt);
+  if (target) {
+    UpdateAttack(*target, dt);
     walked = true;
   } else if (moving_) {
     if (MoveTowards(destination_, run_, dt)) moving_ = false;
@@ -389,8 +417,7 @@ void SoldierBrain::onUpdate() {
   }
 }
 
-void SoldierBrain::UpdateAttack(float dt) {
-  SceneObject& target = *target_;
+void SoldierBrain::UpdateAttack(SceneObject& target, float dt) {
   Vector3 aim = AimPointOf(target);
   Vector3 pos = transform().position();
   float dist = Vector3::Distance(Flat(aim), Flat(pos));

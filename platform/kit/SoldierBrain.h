@@ -140,13 +140,18 @@ class SoldierBrain : public Component {
   void ScanForTarget(SceneObject* seen);
   bool CanSee(SceneObject& candidate, Vector3* aimPoint) const;
   bool CanSeePoint(SceneObject& candidate, Vector3 aim) const;
-  void UpdateAttack(float dt);
+  void UpdateAttack(SceneObject& target, float dt);
   // One frame of walking; true once the point is reached.
   bool MoveTowards(Vector3 point, bool run, float dt);
   void TurnTowards(Vector3 point, float dt);
   void FireAt(SceneObject& target, Vector3 aimPoint);
   bool ValidTarget(SceneObject* candidate) const;
   Vector3 AimPointOf(SceneObject& candidate) const;
+  // The object's first brain and first body capsule. The last ones found
+  // are remembered: the target's are asked for every frame, and a search
+  // of its components reads every component before them.
+  SoldierBrain* BrainOf(SceneObject& o) const;
+  CapsuleCollider* BodyOf(SceneObject& o) const;
   void FindPlayer();
   void LookForLatePlayer();
   // Hostile, alive, awake soldiers and the player, nearest first; with
@@ -175,6 +180,8 @@ class SoldierBrain : public Component {
   float unseenTime_ = 0;     // how long the target has been out of sight
   bool grounded_ = false;
   Ref<CapsuleCollider> body_;
+  mutable Ref<SoldierBrain> targetBrain_;
+  mutable Ref<CapsuleCollider> targetBody_;
   // The last turn worked out, with what it was worked out from.
   struct Turn {
     bool known = false;
