@@ -172,9 +172,11 @@ void SoldierBrain::HearShot(Vector3 position, int shooterFaction) {
   alertTimer_ = alertTime;
   // Looks round at once, unless it is already fighting (its regular looks
   // go on) or has only just looked: in a battle a shot is heard every frame,
-  // and a look costs a ray to each hostile in range.
-  if (!target_) scanTimer_ = std::min(scanTimer_, std::max(0.0f, hearLookGap - sinceScan_));
-  if (!target_ && !moving_ && attackRange > 0 && Vector3::Distance(Flat(position), Flat(transform().position())) > attackRange)
+  // and a look costs a ray to each hostile in range. A fighting soldier
+  // does nothing more: his target's handle is read once per shot heard.
+  if (target_) return;
+  scanTimer_ = std::min(scanTimer_, std::max(0.0f, hearLookGap - sinceScan_));
+  if (!moving_ && attackRange > 0 && Vector3::Distance(Flat(position), Flat(transform().position())) > attackRange)
     investigating_ = true;
 }
 
