@@ -5,6 +5,7 @@
 // to 300) and 300 soldiers under 1 ms per frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -77,12 +78,22 @@ void BM_SoldierFight(benchmark::State& state) {
   // Let the lines meet: from here on everyone is fighting.
   engine.RunFrames(240);
 
+  // Counted here, over the measured frames only: a profiler's call counts
+  // cover the setting up as well.
+  auto looks = [] {
+    int64_t n = 0;
+    for (SoldierBrain* b : SoldierBrain::ActiveBrains()) n += b->looksRound();
+    return n;
+  };
+  const int64_t looksBefore = looks();
   const uint64_t allocsBefore = AllocationCount();
   int64_t frames = 0;
   for (auto _ : state) {
     MeasuredFrame(engine);
     ++frames;
   }
+  const uint64_t allocs = AllocationCount() - allocsBefore;
+  const int64_t looksMeasured = looks() - looksBefore;
   int shots = 0, attacking = 0;
   for (SoldierBrain* b : SoldierBrain::ActiveBrains()) {
     shots += b->shotsFired();
@@ -93,8 +104,12 @@ void BM_SoldierFight(benchmark::State& state) {
   state.counters["shots"] = shots;
   state.counters["us/soldier"] = benchmark::Counter(static_cast<double>(frames) * 1e-6 * soldiers,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Soldier-frames per look round: about 15 with looks every quarter of a
+  // second at 60 frames a second.
+  state.counters["frames/look"] =
+      static_cast<double>(frames) * soldiers / static_cast<double>(std::max<int64_t>(looksMeasured, 1));
   state.counters["allocs/frame"] =
-      benchmark::Counter(static_cast<double>(AllocationCount() - allocsBefore) / static_cast<double>(frames));
+      benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(frames));
 }
 BENCHMARK(BM_SoldierFight)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 // The same fights over a fixed run of frames, for a profiler: a timed run

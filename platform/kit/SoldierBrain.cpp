@@ -326,6 +326,7 @@ void SoldierBrain::GatherCandidates(Vector3 eye, SceneObject* seen) {
 void SoldierBrain::ScanForTarget(SceneObject* seen) {
   sinceScan_ = 0;
   if (attackRange <= 0) return;
+  ++looksRound_;
   GatherCandidates(EyePosition(), seen);
   SceneObject* best = nullptr;
   {

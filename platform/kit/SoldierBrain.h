@@ -110,6 +110,9 @@ class SoldierBrain : public Component {
   Vector3 destination() const { return destination_; }
   SceneObject* target() const { return target_.get(); }
   int shotsFired() const { return shotsFired_; }
+  // Times it has looked round for a target (what a look costs is rays to
+  // the hostiles in range, so how often it looks is what a battle costs).
+  int looksRound() const { return looksRound_; }
 
   // Called by ShotNoise for every shot.
   void HearShot(Vector3 position, int shooterFaction);
@@ -176,6 +179,7 @@ class SoldierBrain : public Component {
   float detourTimer_ = 0;
   float stuckTimer_ = 0;
   int shotsFired_ = 0;
+  int looksRound_ = 0;
   bool dead_ = false;
   float unseenTime_ = 0;     // how long the target has been out of sight
   bool grounded_ = false;

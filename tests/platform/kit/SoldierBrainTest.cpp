@@ -266,6 +266,55 @@ TEST(SoldierBrain, AShotHeardMakesAnIdleSoldierLookRoundAtOnceButNotEveryFrame) 
   EXPECT_LE(framesToLook, 32);
 }
 
+// In a battle a shot is heard every few frames. A soldier who is fighting
+// keeps to his regular looks whatever he hears; one who only hears the
+// battle (a wall between) looks again each time the gap after a look runs
+// out. Nobody is hit: a hit makes a soldier look round at once.
+TEST(SoldierBrain, ShotsHeardInABattleBringNoLooksForwardForASoldierWhoIsFighting) {
+  struct Case {
+    const char* what;
+    bool wallInFront;
+    int minLooks, maxLooks;  // over 6 s
+  };
+  // Regular looks come 0.25 s × (1 ± 0.2) apart: 20 to 30 in 6 s, one more
+  // where the count starts just before a look. Hearing alone: every
+  // 0.1 s at the most.
+  const Case cases[] = {
+      {"fighting", false, 20, 31},
+      {"behind a wall, hearing the battle", true, 40, 61},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine e(SoldierEngineOptions());
+    AddGround();
+    if (c.wallInFront) AddBox("Wall", {0, 2, 3}, {12, 4, 0.4f});
+    Soldier watched = MakeSoldier("Watched", 1, {0, 0, 0}, 0);
+    SetRanges(watched.brain, 30, 40, 50);
+    watched.damage->hitPoints = 1e9f;
+    // Someone the enemies can see and shoot at, whoever they can see.
+    Soldier decoy = MakeSoldier("Decoy", 1, {12, 0, 0}, 0);
+    SetRanges(decoy.brain, 30, 40, 50);
+    decoy.damage->hitPoints = 1e9f;
+    std::vector<Soldier> enemies;
+    for (int i = 0; i < 6; ++i) {
+      enemies.push_back(MakeSoldier("Enemy" + std::to_string(i), 2, {-5.0f + 2.0f * i + 12, 0, 15}, 180));
+      SetRanges(enemies.back().brain, 30, 40, 50);
+      enemies.back().brain->hitChanceNear = enemies.back().brain->hitChanceFar = 0;
+      enemies.back().damage->hitPoints = 1e9f;
+    }
+    e.RunFrames(60);
+    ASSERT_EQ(watched.brain->isAttacking(), !c.wallInFront);
+    const int looksBefore = watched.brain->looksRound();
+    const uint64_t shotsBefore = ShotNoise::emittedCount();
+    e.RunFrames(6 * 60);
+    EXPECT_GT(ShotNoise::emittedCount() - shotsBefore, 6u * 6u) << "a battle to hear";
+    EXPECT_EQ(watched.brain->isAttacking(), !c.wallInFront);
+    const int looks = watched.brain->looksRound() - looksBefore;
+    EXPECT_GE(looks, c.minLooks);
+    EXPECT_LE(looks, c.maxLooks);
+  }
+}
+
 TEST(SoldierBrain, GoesRoundAWallToItsDestinationWithoutPassingThrough) {
   Engine e(SoldierEngineOptions());
   AddGround();
