@@ -1,6 +1,8 @@
 #include "platform/engine/NumberText.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,10 +92,28 @@ bool ParseDecimal(std::string_view text, double* out) {
     if (!Digits(text, &i)) return false;
   }
   if (i != text.size()) return false;
-  // The checked text, copied so that strtod stops where the number ends.
-  std::string copy(text);
-  *out = std::strtod(copy.c_str(), nullptr);
+  *out = CheckedDecimalValue(text);
   return true;
+}
+
+double CheckedDecimalValue(std::string_view text) {
+  const char* const first = text.data();
+  const char* const last = first + text.size();
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+  double value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc() && end == last) return value;
+  // Out of range (an overflow, an underflow to zero): strtod says what.
+#endif
+  // Copied so that strtod stops where the number ends.
+  char buf[64];
+  if (text.size() < sizeof buf) {
+    std::memcpy(buf, first, text.size());
+    buf[text.size()] = 0;
+    return std::strtod(buf, nullptr);
+  }
+  std::string copy(text);
+  return std::strtod(copy.c_str(), nullptr);
 }
 
 }  // namespace fl

@@ -18,4 +18,11 @@ std::string ShortestText(float value);
 // no '+' in front, no hexadecimal, infinity or NaN. False leaves *out alone.
 bool ParseDecimal(std::string_view text, double* out);
 
+// The value strtod reads from a decimal number's text that a reader has
+// already checked (digits, a point, an exponent; no spaces). Where the
+// standard library reads floating-point text itself, it does so a few times
+// faster and, both rounding to the nearest double, to the same bits; a
+// level's and a model's thousands of numbers are read here.
+double CheckedDecimalValue(std::string_view text);
+
 }  // namespace fl

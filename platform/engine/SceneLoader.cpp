@@ -14,6 +14,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineState.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/NumberText.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
@@ -649,8 +650,8 @@ class PlainJsonReader {
   }
 
   // The library's number kinds: an integer with a minus is signed, one
-  // without unsigned, anything with a fraction or exponent a double read by
-  // strtod from the same characters.
+  // without unsigned, anything with a fraction or exponent a double of the
+  // value strtod reads from the same characters.
   bool Number(Json& out) {
     const char* start = p_;
     const bool negative = *p_ == '-';
@@ -689,11 +690,8 @@ class PlainJsonReader {
       else out = static_cast<Json::number_unsigned_t>(v);
       return true;
     }
-    char buf[64];
-    if (length >= sizeof buf) return false;
-    std::memcpy(buf, start, length);
-    buf[length] = 0;
-    const double d = std::strtod(buf, nullptr);
+    if (length >= 64) return false;
+    const double d = CheckedDecimalValue(std::string_view(start, length));
     if (!std::isfinite(d)) return false;  // the library's "number overflow"
     out = static_cast<Json::number_float_t>(d);
     return true;

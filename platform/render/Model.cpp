@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/NumberText.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
 
@@ -320,11 +321,8 @@ bool Size(const Value* v, size_t& out, bool required = false) {
 }
 bool Number(const Value& v, double& out) {
   if (v.kind != Value::Number || v.text.size() > 60) return false;
-  // As the general reader reads numbers, so both give the same bits.
-  char buf[64];
-  std::memcpy(buf, v.text.data(), v.text.size());
-  buf[v.text.size()] = 0;
-  out = std::strtod(buf, nullptr);
+  // As the general reader reads numbers (strtod), so both give the same bits.
+  out = CheckedDecimalValue(v.text);
   return true;
 }
 bool Str(const Value* v, std::string& out, bool required = false) {

@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -72,6 +74,41 @@ TEST(NumberTextTest, ReadsOneWholeDecimalNumber) {
     double out = -99;
     EXPECT_EQ(ParseDecimal(c.text, &out), c.ok) << '"' << c.text << '"';
     EXPECT_EQ(out, c.ok ? c.value : -99) << '"' << c.text << '"';
+  }
+}
+
+TEST(NumberTextTest, ReadsCheckedNumbersToTheBitsStrtodGives) {
+  // Levels and models are read through this and must mean what the
+  // library's parser (strtod) makes of the same text, to the last bit:
+  // halfway cases, long mantissas, subnormals, overflow and underflow too.
+  auto bits = [](double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+  };
+  auto same = [&](const std::string& text) {
+    ASSERT_EQ(bits(CheckedDecimalValue(text)), bits(std::strtod(text.c_str(), nullptr))) << text;
+  };
+  for (const char* text :
+       {"0", "-0", "0.0", "-0.0", "5.", ".5", "1", "0.1", "0.2750000059604645", "1.4900000095367432",
+        "-0.11999999731779099", "9007199254740993", "9007199254740993.0000000000000001", "2.2250738585072011e-308",
+        "2.2250738585072014e-308", "4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
+        "1e-400", "-1e-400", "1e400", "-1e400", "1.7976931348623157e308", "1.7976931348623159e308",
+        "123456789012345678901234567890", "0.000000000000000000000000000001234567890123456789", "7e22", "8.5e-5",
+        "1E5", "1e+05", "3.14159265358979323846264338327950288419716939937510"})
+    same(text);
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> exponent(-320, 308);
+  for (int i = 0; i < 20000; ++i) {
+    const double d = std::pow(10.0, exponent(rng)) * ((rng() & 1) ? 1 : -1);
+    char buf[64];
+    // The shortest digits, a float's digits (as the exporter writes them)
+    // and seventeen, the most a double needs.
+    std::snprintf(buf, sizeof buf, "%.17g", d);
+    same(buf);
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(static_cast<float>(d)));
+    same(buf);
+    same(ShortestText(d));
   }
 }
 
