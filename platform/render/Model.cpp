@@ -117,6 +117,24 @@ struct Doc {
         return &values[items[object.first + i]];
     return nullptr;
   }
+  // Several members at once, each as Get finds it, in one pass over the
+  // object's members: a soldier's file has hundreds of accessors and buffer
+  // views, and asking for each field by itself walked every member again.
+  template <size_t N>
+  void Get(const Value& object, const std::string_view (&wanted)[N], const Value* (&out)[N]) const {
+    for (const Value*& o : out) o = nullptr;
+    if (object.kind != Value::Object) return;
+    const std::string_view* names = keys.data() + object.first;
+    for (uint32_t i = 0; i < object.count; ++i) {
+      const std::string_view name = names[i];
+      // A later member of the same name replaces an earlier one.
+      for (size_t k = 0; k < N; ++k)
+        if (name.size() == wanted[k].size() && (name.empty() || name[0] == wanted[k][0]) && SameText(name, wanted[k])) {
+          out[k] = &values[items[object.first + i]];
+          break;
+        }
+    }
+  }
 };
 
 class Parser {
@@ -419,19 +437,25 @@ bool Read(std::string_view bytes, tinygltf::Model& g, std::vector<std::string_vi
   });
   ok = ok && List(d, "bufferViews", g.bufferViews, [&](const Value& o) {
     tinygltf::BufferView& v = g.bufferViews.emplace_back();
-    if (!Int(d.Get(o, "buffer"), v.buffer, true) || !Size(d.Get(o, "byteOffset"), v.byteOffset) ||
-        !Size(d.Get(o, "byteLength"), v.byteLength, true) || !Size(d.Get(o, "byteStride"), v.byteStride))
+    static constexpr std::string_view kFields[] = {"buffer", "byteOffset", "byteLength", "byteStride"};
+    const Value* f[std::size(kFields)];
+    d.Get(o, kFields, f);
+    if (!Int(f[0], v.buffer, true) || !Size(f[1], v.byteOffset) || !Size(f[2], v.byteLength, true) ||
+        !Size(f[3], v.byteStride))
       return false;
     if (v.byteStride > 252 || v.byteStride % 4 != 0) return false;
     return true;
   });
   ok = ok && List(d, "accessors", g.accessors, [&](const Value& o) {
     tinygltf::Accessor& a = g.accessors.emplace_back();
-    const Value* normalized = d.Get(o, "normalized");
-    const Value* type = d.Get(o, "type");
-    if (d.Get(o, "sparse") || !Int(d.Get(o, "bufferView"), a.bufferView) ||
-        !Size(d.Get(o, "byteOffset"), a.byteOffset) || !Int(d.Get(o, "componentType"), a.componentType, true) ||
-        !Size(d.Get(o, "count"), a.count, true) || !type || type->kind != Value::String || !TypeOf(type->text, a.type))
+    static constexpr std::string_view kFields[] = {"bufferView", "componentType", "count",     "type",
+                                                   "byteOffset", "normalized",    "sparse"};
+    const Value* f[std::size(kFields)];
+    d.Get(o, kFields, f);
+    const Value* normalized = f[5];
+    const Value* type = f[3];
+    if (f[6] || !Int(f[0], a.bufferView) || !Size(f[4], a.byteOffset) || !Int(f[1], a.componentType, true) ||
+        !Size(f[2], a.count, true) || !type || type->kind != Value::String || !TypeOf(type->text, a.type))
       return false;
     if (a.componentType < TINYGLTF_COMPONENT_TYPE_BYTE || a.componentType > TINYGLTF_COMPONENT_TYPE_DOUBLE) return false;
     if (normalized) {

@@ -229,14 +229,15 @@ std::string Floats(std::initializer_list<float> values) {
 // One triangle whose positions and normals share a buffer view, a vertex to
 // a 24-byte row, and a clip of two rotation keys; `position` and `key` are
 // put into the data where the cases want a bad number.
-std::string Triangle(float position, float key, const std::string& name = "body") {
+std::string Triangle(float position, float key, const std::string& name = "body",
+                     const std::string& firstAccessorFront = "", const std::string& firstViewFront = "") {
   std::string bin = Floats({0, 0, 0, 0, 0, 1, position, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1});  // 72 bytes
   bin += Floats({0, 1});                                                                    // key times at 72
   bin += Floats({0, 0, 0, 1, 0, 0, key, 1});                                                // rotations at 80
   const std::string json = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":112}],
-    "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":72,"byteStride":24},
+    "bufferViews":[{)" + firstViewFront + R"("buffer":0,"byteOffset":0,"byteLength":72,"byteStride":24},
                    {"buffer":0,"byteOffset":72,"byteLength":8},{"buffer":0,"byteOffset":80,"byteLength":32}],
-    "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
+    "accessors":[{)" + firstAccessorFront + R"("bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
                  {"bufferView":0,"byteOffset":12,"componentType":5126,"count":3,"type":"VEC3"},
                  {"bufferView":1,"componentType":5126,"count":2,"type":"SCALAR"},
                  {"bufferView":2,"componentType":5126,"count":2,"type":"VEC4"}],
@@ -303,6 +304,23 @@ TEST(Model, NamesTheQuickReaderDoesNotTakeStillLoad) {
   std::string error;
   EXPECT_EQ(Model::Parse(Triangle(1, 0, "bo\\"), "t", "", &error), nullptr);
   EXPECT_EQ(error.rfind("t: ", 0), 0u) << error;
+}
+
+// A field given twice means its last value to both readers, and a field
+// neither reads is passed over.
+TEST(Model, AFieldGivenTwiceIsReadAsItsLastValue) {
+  for (bool quickRead : {true, false}) {
+    SCOPED_TRACE(quickRead ? "quick reader" : "general reader");
+    std::string error;
+    auto m = Model::Parse(Triangle(1, 0, "body", R"("count":1,"bufferView":2,"type":"SCALAR","extras":{},)",
+                                   R"("byteStride":12,"buffer":7,)"),
+                          "t", "", &error, quickRead);
+    ASSERT_TRUE(m) << error;
+    const auto& v = m->meshes[0].primitives[0].vertices;
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_TRUE(v[1].position == (Vector3{-1, 0, 0}) && v[2].position == (Vector3{0, 1, 0}));
+    for (const auto& vertex : v) EXPECT_TRUE(vertex.normal == (Vector3{0, 0, 1}));
+  }
 }
 
 // Broken files name the file and what is wrong with it; none crashes.
