@@ -118,7 +118,11 @@ std::string LoadContext::Pointer() const {
   for (auto it = segments; it != end; ++it) {
     const std::string& seg = *it;
     p += '/';
-    if (seg.find_first_of("~/") == std::string::npos) {
+    // Looked for a letter at a time here: the library's find_first_of
+    // searches its set of two for every letter of every segment.
+    bool plain = true;
+    for (char ch : seg) plain &= ch != '~' && ch != '/';
+    if (plain) {
       p += seg;
       continue;
     }

@@ -138,10 +138,10 @@ struct Build {
   };
   std::vector<MadeComponent> needingFields;
 
-  // Opens the place of the component description being read (its pointer
-  // is the current one); the fields read from it go there.
-  size_t OpenPlace() {
-    places.push_back({ctx.file(), ctx.Pointer(), ctx.relativeRoot()});
+  // Opens the place of the component description being read (`pointer`,
+  // the current one); the fields read from it go there.
+  size_t OpenPlace(std::string pointer) {
+    places.push_back({ctx.file(), std::move(pointer), ctx.relativeRoot()});
     return places.size() - 1;
   }
 
@@ -202,6 +202,10 @@ bool ReadComponent(const Json& cd, SceneObject* obj, Build& b, bool overrideExis
     return ctx.Fail("unknown component type '" + typeName + "'");
   }
   Component* comp = nullptr;
+  // This description's pointer, made once: a made component's check and its
+  // fields' place both keep it.
+  std::string pointer;
+  bool havePointer = false;
   if (std::string_view(typeName) == "Transform") comp = &obj->transform();
   if (!comp && overrideExisting)
     for (auto& c : obj->Components())
@@ -215,7 +219,11 @@ bool ReadComponent(const Json& cd, SceneObject* obj, Build& b, bool overrideExis
       return ctx.Fail("component type '" + typeName + "' cannot be created from a file");
     }
     comp = obj->Attach(type->makeComponent());
-    if (HasRulesOverFields(*type)) b.needingFields.push_back({type->castComponent(comp), type, ctx.file(), ctx.Pointer()});
+    if (HasRulesOverFields(*type)) {
+      pointer = ctx.Pointer();
+      havePointer = true;
+      b.needingFields.push_back({type->castComponent(comp), type, ctx.file(), pointer});
+    }
   }
   void* self = type->castComponent(comp);
   constexpr size_t kNoPlace = static_cast<size_t>(-1);
@@ -234,7 +242,7 @@ bool ReadComponent(const Json& cd, SceneObject* obj, Build& b, bool overrideExis
       LoadContext::Scope s(ctx, key);
       return ctx.Fail("unknown field '" + key + "' of " + typeName);
     }
-    if (place == kNoPlace) place = b.OpenPlace();
+    if (place == kNoPlace) place = b.OpenPlace(havePointer ? std::move(pointer) : ctx.Pointer());
     b.SetLater(self, f, &it.value(), key, place);
   }
   return true;
