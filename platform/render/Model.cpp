@@ -546,18 +546,24 @@ bool Read(std::string_view bytes, tinygltf::Model& g, std::vector<std::string_vi
     if (samplers) a.samplers.reserve(samplers->count);
     for (uint32_t i = 0; channels && i < channels->count; ++i) {
       const Value& co = d.Item(*channels, i);
-      const Value* target = d.Get(co, "target");
+      static constexpr std::string_view kChannel[] = {"sampler", "target"}, kTarget[] = {"node", "path"};
+      const Value *cf[2], *tf[2];
+      d.Get(co, kChannel, cf);
+      const Value* target = cf[1];
       tinygltf::AnimationChannel& c = a.channels.emplace_back();
-      if (co.kind != Value::Object || !Int(d.Get(co, "sampler"), c.sampler, true) || !target ||
-          target->kind != Value::Object || !Int(d.Get(*target, "node"), c.target_node, true) ||
-          !Str(d.Get(*target, "path"), c.target_path, true))
+      if (co.kind != Value::Object || !Int(cf[0], c.sampler, true) || !target || target->kind != Value::Object)
         return false;
+      d.Get(*target, kTarget, tf);
+      if (!Int(tf[0], c.target_node, true) || !Str(tf[1], c.target_path, true)) return false;
     }
     for (uint32_t i = 0; samplers && i < samplers->count; ++i) {
       const Value& so = d.Item(*samplers, i);
       tinygltf::AnimationSampler& s = a.samplers.emplace_back();
-      if (so.kind != Value::Object || !Int(d.Get(so, "input"), s.input, true) ||
-          !Int(d.Get(so, "output"), s.output, true) || !Str(d.Get(so, "interpolation"), s.interpolation))
+      static constexpr std::string_view kSampler[] = {"input", "output", "interpolation"};
+      const Value* sf[3];
+      d.Get(so, kSampler, sf);
+      if (so.kind != Value::Object || !Int(sf[0], s.input, true) || !Int(sf[1], s.output, true) ||
+          !Str(sf[2], s.interpolation))
         return false;
     }
     return true;
