@@ -19,6 +19,16 @@ std::shared_ptr<ObjectTemplate> LoadTemplate(const std::string& path) {
   return t;
 }
 
+// When a soldier last fired, and how often.
+struct ShotClock {
+  double last = -1;
+  int shots = 0;
+  void OnShot(SoldierBrain*, const EventArgs&) {
+    last = Time::time();
+    ++shots;
+  }
+};
+
 TEST(SoldierTemplates, BothSidesBuildWithHeadZoneBodyAndDeadBody) {
   struct Case {
     const char* path;
@@ -119,14 +129,7 @@ TEST(SoldierTemplates, ASoldierChangesMagazinesOnceTheFiringStops) {
   Ref<SoldierBrain> target(
       Instantiate(enemy, Vector3{0, 0, 25}, Quaternion::Euler(0, 180, 0))->GetComponent<SoldierBrain>());
   SetRanges(target, 30, 40, 50);
-  struct ShotClock {
-    double last = -1;
-    int shots = 0;
-    void OnShot(SoldierBrain*, const EventArgs&) {
-      last = Time::time();
-      ++shots;
-    }
-  } clock;
+  ShotClock clock;
   shooter->GetComponent<SoldierBrain>()->ShotFired.Add(&clock, &ShotClock::OnShot);
   int reloads = 0;
   std::string before = animator->current();
@@ -160,14 +163,7 @@ TEST(SoldierTemplates, ACrouchedSoldierKicksOnEachShotAndHoldsStillBetween) {
   Ref<SoldierBrain> target(
       Instantiate(enemy, Vector3{0, 0, 25}, Quaternion::Euler(0, 180, 0))->GetComponent<SoldierBrain>());
   SetRanges(target, 0, 0, 0);  // stands and takes it
-  struct ShotClock {
-    double last = -1;
-    int shots = 0;
-    void OnShot(SoldierBrain*, const EventArgs&) {
-      last = Time::time();
-      ++shots;
-    }
-  } clock;
+  ShotClock clock;
   shooter->GetComponent<SoldierBrain>()->ShotFired.Add(&clock, &ShotClock::OnShot);
   int kicks = 0, stills = 0;
   for (int frame = 0; frame < 60 * 30 && target; ++frame) {
