@@ -98,8 +98,8 @@ bool ParseDecimal(std::string_view text, double* out) {
 
 double CheckedDecimalValue(std::string_view text) {
   const char* const first = text.data();
-  const char* const last = first + text.size();
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+  const char* const last = first + text.size();
   double value = 0;
   const auto [end, ec] = std::from_chars(first, last, value);
   if (ec == std::errc() && end == last) return value;
