@@ -3,9 +3,6 @@
 #include "platform/os/DataFolder.h"
 #include "platform/os/InstallPaths.h"
 
-#if defined(FL_HAVE_WINDOW) && !defined(FL_WINDOW_LINKED)
-#include <dlfcn.h>
-#endif
 #ifdef FL_HAVE_WINDOW
 
 #include <filesystem>
@@ -32,32 +29,8 @@ OpenWindowedSessionFn LoadWindowModule(std::string*) { return &fl_OpenWindowedSe
 // The backends' module sits beside the executable in the build tree and in
 // its own folder once installed, wherever the game was run from.
 OpenWindowedSessionFn LoadWindowModule(std::string* error) {
-  const std::vector<std::filesystem::path> places = WindowModulePlaces(RunningExecutable(), kWindowModuleFile);
-  std::filesystem::path file;
-  std::string looked;
-  for (const auto& place : places) {
-    std::error_code ec;
-    if (std::filesystem::exists(place, ec)) {
-      file = place;
-      break;
-    }
-    looked += (looked.empty() ? "" : ", ") + place.string();
-  }
-  if (file.empty()) {
-    *error = "cannot find the window module (looked for " + looked + ")";
-    return nullptr;
-  }
-  // Kept loaded for the rest of the process: the engine's systems made by
-  // the module are torn down after this run has gone.
-  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) {
-    const char* why = dlerror();
-    *error = "cannot load the window module " + file.string() + ": " + (why ? why : "unknown reason");
-    return nullptr;
-  }
-  auto open = reinterpret_cast<OpenWindowedSessionFn>(dlsym(module, kOpenWindowedSessionSymbol));
-  if (!open) *error = "the window module " + file.string() + " has no " + kOpenWindowedSessionSymbol;
-  return open;
+  return reinterpret_cast<OpenWindowedSessionFn>(
+      LoadModuleEntry(kWindowModuleFile, kOpenWindowedSessionSymbol, "window", error));
 }
 #endif
 

@@ -6,6 +6,7 @@
 // source tree's assets and finds the window module beside itself.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,5 +27,12 @@ std::filesystem::path ResolveAssetsFolder(const std::optional<std::filesystem::p
 // executable (the build tree), then the installed module folder.
 std::vector<std::filesystem::path> WindowModulePlaces(const std::filesystem::path& executable,
                                                       std::string_view moduleFile);
+
+// Loads `moduleFile` from the first of its places that holds it and returns
+// its entry point `symbol`, the module kept loaded for the rest of the
+// process (what it made may outlive any one caller). Null with `error`
+// saying why, naming the module as `what` ("window", "sound"). Not in the
+// browser, where every backend is linked in.
+void* LoadModuleEntry(std::string_view moduleFile, const char* symbol, std::string_view what, std::string* error);
 
 }  // namespace fl

@@ -1,12 +1,7 @@
 #include "platform/sdl/SoundModuleLoader.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
-#include <filesystem>
 #include <future>
-#include <system_error>
-#include <vector>
 
 #include "platform/mixer/SoundModule.h"
 #include "platform/os/InstallPaths.h"
@@ -24,27 +19,10 @@ struct Opened {
 // of the process, as the window's module is.
 Opened LoadAndOpen() {
   Opened r;
-  std::filesystem::path file;
-  for (const auto& place : WindowModulePlaces(RunningExecutable(), kSoundModuleFile)) {
-    std::error_code ec;
-    if (std::filesystem::exists(place, ec)) {
-      file = place;
-      break;
-    }
-  }
-  if (file.empty()) {
-    r.error = std::string("no sound: cannot find the sound module ") + kSoundModuleFile;
-    return r;
-  }
-  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) {
-    const char* why = dlerror();
-    r.error = "no sound: cannot load the sound module " + file.string() + ": " + (why ? why : "unknown reason");
-    return r;
-  }
-  auto entry = reinterpret_cast<SoundDeviceEntryFn>(dlsym(module, kSoundDeviceEntrySymbol));
+  auto entry = reinterpret_cast<SoundDeviceEntryFn>(
+      LoadModuleEntry(kSoundModuleFile, kSoundDeviceEntrySymbol, "sound", &r.error));
   if (!entry) {
-    r.error = "no sound: the sound module " + file.string() + " has no " + kSoundDeviceEntrySymbol;
+    r.error = "no sound: " + r.error;
     return r;
   }
   const SoundDeviceEntry* device = entry();
