@@ -11,6 +11,25 @@ namespace fl {
 
 struct TypeInfo;
 
+// Where raw files are found and how errors name them, as they stood when
+// taken (Assets::Files()): a loader given one reads nothing else of the
+// engine, so a scene's files can load off the main thread while it is built.
+class AssetFiles {
+ public:
+  const std::filesystem::path& root() const { return root_; }
+  // As Assets::DisplayPath.
+  std::string DisplayPath(const std::filesystem::path& file) const;
+  // As Assets::OpenRawFile.
+  bool OpenRawFile(const std::string& path, const std::string& extension, const std::string& kind,
+                   std::ifstream& in, std::filesystem::path& file, std::string* error) const;
+
+ private:
+  friend class Assets;
+  std::filesystem::path root_;
+  std::filesystem::path canonicalBase_;  // the folder above the root as the system names it
+  bool baseOk_ = false;                  // false: files are named as given
+};
+
 // A read-only data asset loaded by path and shared by reference: two fields
 // that name the same path hold the same object.
 class Asset {
@@ -59,6 +78,13 @@ class Assets {
   // each failure is logged as "<kind> '<path>' did not load: <why>".
   static std::shared_ptr<Asset> LoadRawLogged(std::type_index type, const std::string& path,
                                               const std::string& kind);
+  // The root and the naming of files as they stand now, for loaders that
+  // may run on another thread.
+  static AssetFiles Files();
+  // Worker threads a scene load may give the files it names to (models):
+  // 0 loads each on the main thread when it is first asked for; -1, the
+  // default, one per core the process may run on beside the main thread.
+  static void SetLoadThreads(int threads);
 };
 
 // Data assets by resource path. A file of another type answers none, and,

@@ -71,6 +71,12 @@ struct TypeInfo {
   std::function<void*(Asset*)> castAsset;
   // Non-JSON assets (clips, pictures) load through their own loader.
   std::function<std::shared_ptr<Asset>(const std::string& path, std::string* error)> loader;
+  // The same loader for a type whose files stand alone (a model): it reads
+  // only `files`, so a scene load may run it on a worker thread ahead of
+  // need. `fileExtension` says which references are its files (".glb").
+  std::function<std::shared_ptr<Asset>(const AssetFiles& files, const std::string& path, std::string* error)>
+      fileLoader;
+  std::string fileExtension;
 
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
@@ -101,6 +107,12 @@ class TypeRegistry {
   template <class T>
   bool RegisterRawAsset(const char* name,
                         std::function<std::shared_ptr<Asset>(const std::string&, std::string*)> loader);
+  // One whose loader reads nothing but its own files (<path><extension> and
+  // what lies beside it) and may run on any thread.
+  template <class T>
+  bool RegisterFileAsset(
+      const char* name, const char* extension,
+      std::function<std::shared_ptr<Asset>(const AssetFiles&, const std::string&, std::string*)> loader);
 
   TypeInfo& Add(std::unique_ptr<TypeInfo> info);
   static void EnsureReflected(const TypeInfo& info);
@@ -631,6 +643,19 @@ bool TypeRegistry::RegisterRawAsset(const char* name,
                                     std::function<std::shared_ptr<Asset>(const std::string&, std::string*)> loader) {
   RegisterAsset<T>(name);
   const_cast<TypeInfo*>(Find(std::type_index(typeid(T))))->loader = std::move(loader);
+  return true;
+}
+
+template <class T>
+bool TypeRegistry::RegisterFileAsset(
+    const char* name, const char* extension,
+    std::function<std::shared_ptr<Asset>(const AssetFiles&, const std::string&, std::string*)> loader) {
+  RegisterRawAsset<T>(name, [loader](const std::string& path, std::string* error) {
+    return loader(Assets::Files(), path, error);
+  });
+  auto* info = const_cast<TypeInfo*>(Find(std::type_index(typeid(T))));
+  info->fileLoader = std::move(loader);
+  info->fileExtension = extension;
   return true;
 }
 

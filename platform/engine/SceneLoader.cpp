@@ -15,6 +15,7 @@
 #include "platform/engine/EngineState.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/NumberText.h"
+#include "platform/engine/ParallelLoads.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
@@ -42,24 +43,40 @@ struct AssetCache {
   bool baseKnown = false;
   std::filesystem::path canonicalBase;
   std::error_code baseError;
+  // The files the scene being loaded names, loading on worker threads, and
+  // how many workers a load may have (-1: one per spare core).
+  std::unique_ptr<ParallelLoads> loads;
+  int loadThreads = -1;
+  ~AssetCache() { loads.reset(); }  // the workers read `root`: they stop first
 };
 
 AssetCache& Cache() { return PerEngine<AssetCache>(); }
 
-std::string DisplayPath(const std::filesystem::path& p) {
-  // Errors name files as a developer sees them in the tree: assets/...
-  // (std::filesystem::relative, with the base's half kept from the first call).
-  auto& c = Cache();
-  if (!c.baseKnown) {
-    c.canonicalBase = std::filesystem::weakly_canonical(c.root.parent_path(), c.baseError);
-    c.baseKnown = true;
-  }
+void FindBase(AssetCache& c) {
+  if (c.baseKnown) return;
+  c.canonicalBase = std::filesystem::weakly_canonical(c.root.parent_path(), c.baseError);
+  c.baseKnown = true;
+}
+
+// Errors name files as a developer sees them in the tree: assets/...
+// (std::filesystem::relative, with the base's half found once).
+std::string ShownPath(const std::filesystem::path& p, const std::filesystem::path& canonicalBase, bool baseOk) {
   std::error_code ec;
   auto full = std::filesystem::weakly_canonical(p, ec);
-  if (ec || c.baseError) return p.string();
-  auto rel = full.lexically_relative(c.canonicalBase);
+  if (ec || !baseOk) return p.string();
+  auto rel = full.lexically_relative(canonicalBase);
   return rel.empty() ? p.string() : rel.string();
 }
+
+std::string DisplayPath(const std::filesystem::path& p) {
+  auto& c = Cache();
+  FindBase(c);
+  return ShownPath(p, c.canonicalBase, !c.baseError);
+}
+
+// A worker may be reading the root while the main thread changes it: the
+// workers go first.
+void DropParallelLoads() { Cache().loads.reset(); }
 
 std::string DataAssetFile(const std::string& path) {
   return DisplayPath(Cache().root / "Resources" / (path + ".json"));
@@ -411,6 +428,32 @@ std::shared_ptr<ObjectTemplate> ParsedTemplate(const std::string& path, std::str
   t->Set(std::move(j), DisplayPath(file));
   c.templates[path] = t;
   return t;
+}
+
+// The assets a description names ({"asset": "models/X"}), each once in the
+// order named, following the templates it uses into their own files.
+void NamedAssets(const Json& j, std::set<std::string>& templatesSeen, std::set<std::string>& assetsSeen,
+                 std::vector<std::string>& out) {
+  if (j.is_array()) {
+    for (const Json& item : j) NamedAssets(item, templatesSeen, assetsSeen, out);
+    return;
+  }
+  if (!j.is_object()) return;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const Json& v = it.value();
+    if (v.is_structured()) {
+      NamedAssets(v, templatesSeen, assetsSeen, out);
+    } else if (v.is_string()) {
+      const std::string& name = v.get_ref<const std::string&>();
+      if (it.key() == "asset" && j.size() == 1) {
+        if (assetsSeen.insert(name).second) out.push_back(name);
+      } else if (it.key() == "template" && templatesSeen.insert(name).second) {
+        // A template that does not load is left for the build to report.
+        std::string unused;
+        if (auto t = ParsedTemplate(name, &unused)) NamedAssets(t->description(), templatesSeen, assetsSeen, out);
+      }
+    }
+  }
 }
 
 // A whole copy of a template: built, fields read, references resolved. On
@@ -884,9 +927,61 @@ std::shared_ptr<Asset> SceneLoader::LoadDataAsset(const std::string& path, const
   return asset;
 }
 
+SceneFileLoads::SceneFileLoads(const Json& doc) {
+  auto& c = Cache();
+  // A scene loaded from inside another's load shares the outer one's.
+  if (c.loads || c.loadThreads == 0) return;
+  // A few workers keep up with the build; more only wait.
+  constexpr int kMostWorkers = 4;
+  int threads = std::min(c.loadThreads < 0 ? ParallelLoads::SpareCores() : c.loadThreads, kMostWorkers);
+  if (threads <= 0) return;
+  std::vector<const TypeInfo*> fileTypes;
+  for (const TypeInfo* t : TypeRegistry::Get().All())
+    if (t->fileLoader) fileTypes.push_back(t);
+  if (fileTypes.empty()) return;
+  std::set<std::string> templates, assets;
+  std::vector<std::string> paths;
+  NamedAssets(doc, templates, assets, paths);
+  std::vector<ParallelLoads::File> files;
+  std::vector<uintmax_t> sizes;
+  for (const std::string& path : paths) {
+    if (!Assets::IsSafePath(path)) continue;
+    for (const TypeInfo* t : fileTypes) {
+      std::string key = "raw:" + t->name + ":" + path;
+      if (c.entries.count(key)) continue;
+      // Only files that are there: a missing one is reported by the build
+      // as ever (and most references are to other kinds of asset).
+      std::error_code ec;
+      const std::filesystem::path file = c.root / (path + t->fileExtension);
+      if (!std::filesystem::is_regular_file(file, ec)) continue;
+      const uintmax_t size = std::filesystem::file_size(file, ec);
+      files.push_back({std::move(key), t, path});
+      sizes.push_back(ec ? 0 : size);
+    }
+  }
+  if (files.empty()) return;
+  // The largest first: the build takes a small file not yet begun on
+  // itself, but waits for a large one a worker began late.
+  std::vector<size_t> order(files.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+  std::vector<ParallelLoads::File> sorted;
+  sorted.reserve(files.size());
+  for (size_t i : order) sorted.push_back(std::move(files[i]));
+  files = std::move(sorted);
+  threads = std::min(threads, static_cast<int>(files.size()));
+  c.loads = std::make_unique<ParallelLoads>(Assets::Files(), std::move(files), threads);
+  started_ = true;
+}
+
+SceneFileLoads::~SceneFileLoads() {
+  if (started_) DropParallelLoads();
+}
+
 // ---- Assets and Resources ----
 
 void Assets::SetRoot(std::filesystem::path root) {
+  DropParallelLoads();
   if (Cache().root != root) ClearCache();
   Cache().root = std::move(root);
   Cache().baseKnown = false;
@@ -911,6 +1006,7 @@ bool Assets::IsSafePath(std::string_view path) {
 }
 
 void Assets::ClearCache() {
+  DropParallelLoads();
   auto& c = Cache();
   c.entries.clear();
   c.templates.clear();
@@ -942,7 +1038,7 @@ std::shared_ptr<Asset> Assets::Load(const TypeInfo& type, const std::string& pat
     }
     std::shared_ptr<Asset> a;
     if (!IsSafePath(path)) *error = "no " + type.name + " '" + path + "' (not a path inside the assets)";
-    else a = type.loader(path, error);
+    else if (!c.loads || !c.loads->Take(key, &a, error)) a = type.loader(path, error);
     if (a) SetPath(*a, path);
     c.entries[key] = {a, a ? "" : *error};
     return a;
@@ -952,13 +1048,37 @@ std::shared_ptr<Asset> Assets::Load(const TypeInfo& type, const std::string& pat
 
 bool Assets::OpenRawFile(const std::string& path, const std::string& extension, const std::string& kind,
                          std::ifstream& in, std::filesystem::path& file, std::string* error) {
+  return Files().OpenRawFile(path, extension, kind, in, file, error);
+}
+
+AssetFiles Assets::Files() {
+  auto& c = Cache();
+  FindBase(c);
+  AssetFiles f;
+  f.root_ = c.root;
+  f.canonicalBase_ = c.canonicalBase;
+  f.baseOk_ = !c.baseError;
+  return f;
+}
+
+void Assets::SetLoadThreads(int threads) {
+  DropParallelLoads();
+  Cache().loadThreads = threads;
+}
+
+std::string AssetFiles::DisplayPath(const std::filesystem::path& file) const {
+  return ShownPath(file, canonicalBase_, baseOk_);
+}
+
+bool AssetFiles::OpenRawFile(const std::string& path, const std::string& extension, const std::string& kind,
+                             std::ifstream& in, std::filesystem::path& file, std::string* error) const {
   // Loaders may be called on their own, not only through Load: the path
   // still comes from a file and must stay inside the assets folder.
-  if (!IsSafePath(path)) {
+  if (!Assets::IsSafePath(path)) {
     *error = "no " + kind + " at '" + path + "': not a path inside the assets folder";
     return false;
   }
-  file = Root() / (path + extension);
+  file = root_ / (path + extension);
   in.open(file, std::ios::binary);
   if (!in) {
     *error = "no " + kind + " file '" + file.string() + "'";

@@ -30,6 +30,23 @@ class ObjectTemplate : public Asset {
   std::string file_;
 };
 
+// The files a scene description names (models), directly or through the
+// templates it uses, loaded on worker threads while the scene is built, so
+// each is ready when the build first asks for it. What is cached, reported
+// and built, and in which order, is as if each were loaded then: only the
+// time moves. Whatever the build did not ask for is dropped when this goes.
+// Without threads to spare (the browser, one core) it does nothing.
+class SceneFileLoads {
+ public:
+  explicit SceneFileLoads(const Json& doc);
+  ~SceneFileLoads();
+  SceneFileLoads(const SceneFileLoads&) = delete;
+  SceneFileLoads& operator=(const SceneFileLoads&) = delete;
+
+ private:
+  bool started_ = false;
+};
+
 class SceneLoader {
  public:
   // Builds every object of a scene file; hooks have not run yet when it

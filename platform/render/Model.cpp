@@ -1183,14 +1183,20 @@ std::shared_ptr<Model> Model::Parse(std::string_view bytes, const std::string& d
 }
 
 std::shared_ptr<Asset> Model::LoadFile(const std::string& path, std::string* error) {
+  return LoadFileFrom(Assets::Files(), path, error);
+}
+
+// Reads nothing of the engine but `files`: a scene load runs it on worker
+// threads, several models at once.
+std::shared_ptr<Asset> Model::LoadFileFrom(const AssetFiles& files, const std::string& path, std::string* error) {
   std::ifstream in;
   std::filesystem::path file;
-  if (!Assets::OpenRawFile(path, ".glb", "model", in, file, error)) return nullptr;
+  if (!files.OpenRawFile(path, ".glb", "model", in, file, error)) return nullptr;
   // Kept from one file to the next, as the quick reader's lists are: the
   // soldiers' files are about half a megabyte each.
   thread_local FileBytes bytes;
   const bool read = ReadAll(in, bytes);
-  std::string display = Assets::DisplayPath(file);
+  std::string display = files.DisplayPath(file);
   if (!read) {
     *error = display + ": cannot be read";
     return nullptr;
@@ -1200,7 +1206,7 @@ std::shared_ptr<Asset> Model::LoadFile(const std::string& path, std::string* err
   clipsFile.replace_extension(".clips.json");
   std::error_code ec;
   if (std::filesystem::exists(clipsFile, ec) && !ReadFileBytes(clipsFile, clips)) {
-    *error = Assets::DisplayPath(clipsFile) + ": cannot be read";
+    *error = files.DisplayPath(clipsFile) + ": cannot be read";
     return nullptr;
   }
   auto model = Parse(bytes.view(), display, clips, error);
@@ -1213,7 +1219,7 @@ std::shared_ptr<Model> Model::Load(const std::string& path) {
 }
 
 namespace {
-const bool registered [[maybe_unused]] = TypeRegistry::Get().RegisterRawAsset<Model>("Model", &Model::LoadFile);
+const bool registered [[maybe_unused]] = TypeRegistry::Get().RegisterFileAsset<Model>("Model", ".glb", &Model::LoadFileFrom);
 }
 
 }  // namespace fl

@@ -103,6 +103,8 @@ class Model : public Asset {
   // Loads assets/<path>.glb (and its clip list). Errors name the file and the
   // place ("assets/models/X.glb: mesh 2 primitive 0: no POSITION").
   static std::shared_ptr<Asset> LoadFile(const std::string& path, std::string* error);
+  // The same from the files given, on any thread.
+  static std::shared_ptr<Asset> LoadFileFrom(const AssetFiles& files, const std::string& path, std::string* error);
   static std::shared_ptr<Model> Load(const std::string& path);
   // Parses a glTF binary already in memory; `display` names it in errors.
   // The exporter's plain files are read by a quick reader of their own;

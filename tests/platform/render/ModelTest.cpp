@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/engine/Asset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/render/Model.h"
+#include "platform/render/ModelRenderer.h"
 #include "support/TempDir.h"
 
 namespace fl {
@@ -353,6 +357,70 @@ TEST(Model, BrokenFilesAreLocatedErrors) {
   EXPECT_FALSE(Model::LoadFile("models/Missing", &error));
   EXPECT_EQ(error.rfind("no model", 0), 0u) << error;
   Assets::SetRoot(before);
+}
+
+// A scene's models are read on worker threads while it is built: each one
+// the build is handed is the model it reads alone, and a broken file among
+// them stops the load with the message it always gave.
+TEST(Model, ModelsReadAheadOfASceneAreTheModelsReadAlone) {
+  test::TempDir dir;
+  const fs::path root = dir.Path() / "assets";
+  fs::create_directories(root / "scenes");
+  fs::copy(Shipped(), root / "models");
+  std::ofstream(root / "models" / "Cut.glb", std::ios::binary) << Slurp(Shipped() / "Crate.glb").substr(0, 300);
+  std::ofstream(root / "build.json") << R"({"scenes": ["Every", "Broken"]})";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Shipped()))
+    if (entry.path().extension() == ".glb") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  auto scene = [&](const std::string& file, const std::vector<std::string>& models) {
+    std::string json = R"({"objects": [)";
+    for (size_t i = 0; i < models.size(); ++i)
+      json += std::string(i ? ", " : "") + R"({"name": "M)" + std::to_string(i) +
+              R"(", "components": [{"type": "ModelRenderer", "model": {"asset": "models/)" + models[i] + R"("}}]})";
+    std::ofstream(root / "scenes" / file) << json << "]}";
+  };
+  std::vector<std::string> every = names;
+  every.insert(every.end(), names.begin(), names.end());  // each named twice
+  scene("Every.json", every);
+  std::vector<std::string> broken(names.begin(), names.begin() + names.size() / 2);
+  broken.push_back("Cut");
+  broken.insert(broken.end(), names.begin() + names.size() / 2, names.end());
+  scene("Broken.json", broken);
+
+  // What the build was handed, model by model, in scene order.
+  auto load = [&](int threads, const std::string& name, std::string* error) {
+    EngineOptions options;
+    options.assetsRoot = root;
+    Engine engine(options);
+    Assets::SetLoadThreads(threads);
+    std::vector<std::string> seen;
+    if (!SceneManager::LoadSceneNow(name, error)) return seen;
+    for (ModelRenderer* r : FindAll<ModelRenderer>()) {
+      const Model& m = *r->model;
+      std::string s = m.assetPath() + " nodes " + std::to_string(m.nodes.size()) + " meshes " +
+                      std::to_string(m.meshes.size()) + " joints " + std::to_string(m.joints.size());
+      for (const auto& mesh : m.meshes)
+        for (const auto& p : mesh.primitives)
+          s += " " + std::to_string(p.vertices.size()) + "/" + std::to_string(p.indices.size());
+      for (const auto& c : m.clips) s += " " + c.name + "@" + std::to_string(c.length) + "#" + std::to_string(c.events.size());
+      s += " bounds " + std::to_string(m.boundsMin.x) + " " + std::to_string(m.boundsMax.y);
+      seen.push_back(s);
+    }
+    return seen;
+  };
+  std::string aloneError, workersError;
+  const auto alone = load(0, "Every", &aloneError);
+  const auto workers = load(3, "Every", &workersError);
+  ASSERT_EQ(alone.size(), every.size()) << aloneError;
+  EXPECT_EQ(workers, alone) << workersError;
+
+  aloneError.clear();
+  workersError.clear();
+  EXPECT_TRUE(load(0, "Broken", &aloneError).empty());
+  EXPECT_TRUE(load(3, "Broken", &workersError).empty());
+  EXPECT_NE(aloneError.find("assets/models/Cut.glb: "), std::string::npos) << aloneError;
+  EXPECT_EQ(workersError, aloneError);
 }
 
 }  // namespace
