@@ -144,6 +144,9 @@ void DestroyNow(const std::vector<SceneObject*>& roots);
 SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Transform* parent = nullptr);
 SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Vector3 position, Quaternion rotation,
                          Transform* parent = nullptr);
+// Copies built now for later Instantiates of `tmpl` to take (see
+// SceneLoader::PrepareCopies): what a fight spawns, built behind the cover.
+void PrepareCopies(const std::shared_ptr<ObjectTemplate>& tmpl, int count = 1);
 
 // Components of type T on active objects of the loaded scenes, in creation order.
 std::vector<Component*> FindAllComponents(bool (*match)(const Component*));

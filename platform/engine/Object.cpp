@@ -15,6 +15,10 @@ struct HandleTable {
   std::vector<Slot> slots;
   std::vector<uint32_t> freeSlots;
   uint32_t firstGeneration;
+  // Stand-in slots (numbered from kStandIn) of objects prepared ahead of use.
+  std::vector<Slot> standIns;
+  std::vector<uint32_t> freeStandIns;
+  std::vector<Object*>* preparing = nullptr;
   size_t live = 0;
   // Its engine has gone; the last of its objects to go frees it.
   bool orphaned = false;
@@ -25,6 +29,9 @@ struct HandleTable {
 namespace {
 
 using detail::HandleTable;
+
+// Far past any table of real slots; a stand-in's number is this plus its index.
+constexpr uint32_t kStandIn = 0x80000000u;
 
 // One past every generation handed out in this process, so that a Ref kept
 // from an engine that has gone never names an object of a later one.
@@ -90,40 +97,99 @@ inline HandleTable& Table() {
   return LookUpTable(engine);
 }
 
-}  // namespace
-
-Object::Object() : table_(&Table()) {
-  HandleTable& t = *table_;
+// The slot an object made now takes: the last one given back, else a new one.
+uint32_t TakeSlot(HandleTable& t, Object* o, uint32_t* generation) {
+  uint32_t slot;
   if (!t.freeSlots.empty()) {
-    slot_ = t.freeSlots.back();
+    slot = t.freeSlots.back();
     t.freeSlots.pop_back();
   } else {
-    slot_ = static_cast<uint32_t>(t.slots.size());
+    slot = static_cast<uint32_t>(t.slots.size());
     t.slots.push_back({nullptr, t.firstGeneration});
     // The slots may have moved; the inline look-up must see them where they are.
     if (&t == g_cachedTable) PublishView();
   }
-  detail::Slot& s = t.slots[slot_];
-  s.object = this;
-  generation_ = Issue(s.generation);
+  detail::Slot& s = t.slots[slot];
+  s.object = o;
+  *generation = Issue(s.generation);
+  return slot;
+}
+
+uint32_t TakeStandIn(HandleTable& t, Object* o, uint32_t* generation) {
+  uint32_t index;
+  if (!t.freeStandIns.empty()) {
+    index = t.freeStandIns.back();
+    t.freeStandIns.pop_back();
+  } else {
+    index = static_cast<uint32_t>(t.standIns.size());
+    t.standIns.push_back({nullptr, t.firstGeneration});
+  }
+  detail::Slot& s = t.standIns[index];
+  s.object = o;
+  *generation = Issue(s.generation);
+  return kStandIn + index;
+}
+
+void GiveBack(HandleTable& t, const Object* o, uint32_t slot) {
+  const bool standIn = slot >= kStandIn;
+  detail::Slot& s = standIn ? t.standIns[slot - kStandIn] : t.slots[slot];
+  assert(s.object == o);
+  (void)o;
+  s.object = nullptr;
+  // Skip 0 when the counter wraps: 0 is the empty Ref.
+  if (++s.generation == 0) s.generation = 1;
+  if (standIn) t.freeStandIns.push_back(slot - kStandIn);
+  else t.freeSlots.push_back(slot);
+}
+
+}  // namespace
+
+std::vector<Object*>* detail::SwapPreparing(std::vector<Object*>* made) {
+  HandleTable& t = Table();
+  std::vector<Object*>* was = t.preparing;
+  t.preparing = made;
+  return was;
+}
+
+void detail::ReserveSlots(size_t more) {
+  HandleTable& t = Table();
+  const size_t free = t.freeSlots.size();
+  if (more <= free) return;
+  t.slots.reserve(t.slots.size() + (more - free));
+  if (&t == g_cachedTable) PublishView();
+}
+
+Object::Object() : table_(&Table()) {
+  HandleTable& t = *table_;
+  if (t.preparing) {
+    slot_ = TakeStandIn(t, this, &generation_);
+    t.preparing->push_back(this);
+  } else {
+    slot_ = TakeSlot(t, this, &generation_);
+  }
   ++t.live;
+}
+
+void Object::TakeOwnSlot() {
+  if (slot_ < kStandIn) return;
+  standInSlot_ = slot_;
+  slot_ = TakeSlot(*table_, this, &generation_);
 }
 
 Object::~Object() {
   HandleTable* t = table_;
-  detail::Slot& s = t->slots[slot_];
-  assert(s.object == this);
-  s.object = nullptr;
-  // Skip 0 when the counter wraps: 0 is the empty Ref.
-  if (++s.generation == 0) s.generation = 1;
-  t->freeSlots.push_back(slot_);
+  GiveBack(*t, this, slot_);
+  if (standInSlot_) GiveBack(*t, this, standInSlot_);
   if (--t->live == 0 && t->orphaned) delete t;
 }
 
 Object* Object::FromHandleLookingUp(uint32_t slot, uint32_t generation) {
   const HandleTable& t = Table();
-  if (slot >= t.slots.size()) return nullptr;
-  const detail::Slot& s = t.slots[slot];
+  const bool standIn = slot >= kStandIn;
+  const std::vector<detail::Slot>& slots = standIn ? t.standIns : t.slots;
+  const size_t index = standIn ? slot - kStandIn : slot;
+  if (index >= slots.size()) return nullptr;
+  const detail::Slot& s = slots[index];
   return s.generation == generation ? s.object : nullptr;
 }
 

@@ -34,6 +34,19 @@ struct HandleView {
   size_t size = 0;
 };
 extern HandleView g_handleView;
+
+// A copy prepared ahead of its use (behind a loading cover) must not move
+// the slots of everything made after it: the slots are ids the game reads
+// (collision pair order, effect seeds). While preparing, objects take
+// stand-in slots of their own range, and `made` lists them in construction
+// order; taken into play, each then takes the slot a copy built at that
+// moment would have had (Object::TakeOwnSlot), keeping its stand-in for the
+// handles made while it was prepared.
+// Returns the list it replaces (null: none), for builds that must go
+// straight into play from inside a preparation.
+std::vector<Object*>* SwapPreparing(std::vector<Object*>* made);
+// Room for `more` slots, so that taking them later does not allocate.
+void ReserveSlots(size_t more);
 }  // namespace detail
 
 class Object {
@@ -50,7 +63,8 @@ class Object {
   static Object* FromHandle(uint32_t slot, uint32_t generation) {
     const detail::HandleView& v = detail::g_handleView;
     if (v.known && v.engine == detail::g_runningEngine) [[likely]] {
-      if (slot >= v.size) return nullptr;
+      // Past the table: a stand-in slot, or nothing.
+      if (slot >= v.size) [[unlikely]] return FromHandleLookingUp(slot, generation);
       const detail::Slot& s = v.slots[slot];
       return s.generation == generation ? s.object : nullptr;
     }
@@ -58,13 +72,18 @@ class Object {
   }
 
  private:
+  friend class World;
   static Object* FromHandleLookingUp(uint32_t slot, uint32_t generation);
+  // A prepared object going into play: see detail::SwapPreparing.
+  void TakeOwnSlot();
 
   // The table this object has its slot in: the one of the engine it was
   // made under, which may no longer be the running one when it goes.
   detail::HandleTable* table_ = nullptr;
   uint32_t slot_ = 0;
   uint32_t generation_ = 0;
+  // The stand-in slot it was prepared under, kept while it lives (0: none).
+  uint32_t standInSlot_ = 0;
 };
 
 template <class T>

@@ -192,6 +192,7 @@ SceneObject* LoadContext::ResolvePath(const std::string& path, std::string* why)
     if (!o) *why = "no object at '" + path + "' in this template";
     return o;
   }
+  reachedOutside = true;
   if (parts.empty()) {
     *why = "empty object path";
     return nullptr;

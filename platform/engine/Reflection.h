@@ -175,6 +175,9 @@ class LoadContext {
   // root of the template being built, or from the scene's roots in a scene.
   std::vector<SceneObject*>* sceneRoots = nullptr;
   bool dryRun = false;  // checking a template: paths into the scene are not checked
+  // Some path was looked for among the scene's objects rather than inside
+  // the copy being built: what it found may differ from one moment to the next.
+  mutable bool reachedOutside = false;
   SceneObject* ResolvePath(const std::string& path, std::string* why) const;
 
   // Reference fixups run once every object of the load exists.

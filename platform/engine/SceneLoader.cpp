@@ -456,6 +456,42 @@ void NamedAssets(const Json& j, std::set<std::string>& templatesSeen, std::set<s
   }
 }
 
+// Builds made inside it go to `copy` (null: straight into the world).
+class PreparingScope {
+ public:
+  explicit PreparingScope(PreparedCopy* copy)
+      : world_(CurrentWorld()), was_(world_.preparing), wasMade_(detail::SwapPreparing(copy ? &copy->handles : nullptr)) {
+    world_.preparing = copy;
+  }
+  ~PreparingScope() {
+    world_.preparing = was_;
+    detail::SwapPreparing(wasMade_);
+  }
+  PreparingScope(const PreparingScope&) = delete;
+  PreparingScope& operator=(const PreparingScope&) = delete;
+
+ private:
+  World& world_;
+  PreparedCopy* was_;
+  std::vector<Object*>* wasMade_;
+};
+
+// A prepared copy of `tmpl` put into play, placed as asked (hooks not yet
+// run); null when none is ready.
+SceneObject* TakePreparedCopy(const ObjectTemplate& tmpl, Transform* parent, const Vector3* position,
+                              const Quaternion* rotation) {
+  World& w = CurrentWorld();
+  if (w.prepared.empty() || w.preparing) return nullptr;
+  std::unique_ptr<PreparedCopy> copy = w.TakePrepared(tmpl);
+  if (!copy) return nullptr;
+  ++w.constructionDepth;
+  SceneObject* root = w.Adopt(*copy, parent);
+  --w.constructionDepth;
+  if (position) root->transform().SetPosition(*position);
+  if (rotation) root->transform().SetRotation(*rotation);
+  return root;
+}
+
 // A whole copy of a template: built, fields read, references resolved. On
 // failure everything it made is gone again. No hooks run here.
 SceneObject* BuildCopy(const ObjectTemplate& tmpl, Transform* parent, LoadContext& ctx) {
@@ -791,6 +827,8 @@ std::shared_ptr<ObjectTemplate> SceneLoader::LoadTemplate(const std::string& pat
   LoadContext ctx(tmpl->file());
   ctx.dryRun = true;
   c.templatesChecking.push_back(path);
+  // A check met while preparing a copy is no part of it.
+  PreparingScope unprepared(nullptr);
   SceneObject* root = BuildCopy(*tmpl, nullptr, ctx);
   c.templatesChecking.pop_back();
   if (root) Discard({root});
@@ -805,14 +843,45 @@ std::shared_ptr<ObjectTemplate> SceneLoader::LoadTemplate(const std::string& pat
 }
 
 SceneObject* SceneLoader::Instantiate(const ObjectTemplate& tmpl, Transform* parent, std::string* error) {
+  if (SceneObject* ready = TakePreparedCopy(tmpl, parent, nullptr, nullptr)) {
+    CurrentWorld().Awaken(ready);
+    return ready;
+  }
   LoadContext ctx(tmpl.file());
   SceneObject* root = BuildCopy(tmpl, parent, ctx);
   if (!root) {
     *error = ctx.error();
     return nullptr;
   }
-  CurrentWorld().Awaken({root});
+  CurrentWorld().Awaken(root);
   return root;
+}
+
+int SceneLoader::PrepareCopies(const std::shared_ptr<ObjectTemplate>& tmpl, int count) {
+  World& w = CurrentWorld();
+  if (!tmpl || w.preparing) return 0;
+  int made = 0;
+  for (; made < count; ++made) {
+    auto copy = std::make_unique<PreparedCopy>();
+    copy->tmpl = tmpl;
+    LoadContext ctx(tmpl->file());
+    {
+      PreparingScope preparing(copy.get());
+      copy->root = BuildCopy(*tmpl, nullptr, ctx);
+    }
+    // A broken template is reported by the Instantiate that builds it; one
+    // that looked among the scene's objects is built when it is used.
+    if (!copy->root || ctx.reachedOutside) break;
+    w.ReserveForPrepared(*copy);
+    w.prepared.push_back(std::move(copy));
+  }
+  return made;
+}
+
+size_t SceneLoader::PreparedCopies(const ObjectTemplate& tmpl) {
+  size_t n = 0;
+  for (const auto& copy : CurrentWorld().prepared) n += copy->tmpl.get() == &tmpl;
+  return n;
 }
 
 bool SceneLoader::BuildSceneFile(const std::string& file, std::vector<SceneObject*>* roots, std::string* error) {
@@ -1212,6 +1281,10 @@ SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Vector3 po
     LogError("instantiate: no template");
     return nullptr;
   }
+  if (SceneObject* ready = TakePreparedCopy(*tmpl, parent, &position, &rotation)) {
+    CurrentWorld().Awaken(ready);
+    return ready;
+  }
   LoadContext ctx(tmpl->file());
   SceneObject* root = BuildCopy(*tmpl, parent, ctx);
   if (!root) {
@@ -1221,8 +1294,12 @@ SceneObject* Instantiate(const std::shared_ptr<ObjectTemplate>& tmpl, Vector3 po
   // Placed before its hooks run, so onCreate sees where it stands.
   root->transform().SetPosition(position);
   root->transform().SetRotation(rotation);
-  CurrentWorld().Awaken({root});
+  CurrentWorld().Awaken(root);
   return root;
+}
+
+void PrepareCopies(const std::shared_ptr<ObjectTemplate>& tmpl, int count) {
+  if (tmpl) SceneLoader::PrepareCopies(tmpl, count);
 }
 
 void SceneLoader::Awaken(const std::vector<SceneObject*>& roots) { CurrentWorld().Awaken(roots); }

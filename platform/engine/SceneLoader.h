@@ -59,6 +59,16 @@ class SceneLoader {
   static void Awaken(const std::vector<SceneObject*>& roots);
   // A copy of a template, hooks run. Null with `error` set on failure.
   static SceneObject* Instantiate(const ObjectTemplate& tmpl, Transform* parent, std::string* error);
+  // Builds up to `count` copies of a template now, for later Instantiates of
+  // it to take instead of building: a level prepares what its fight will
+  // make while its loading cover is up. A prepared copy is out of play (no
+  // hooks, not registered, not found) until taken; taking it gives exactly
+  // what a build at that moment would (hooks, their order, update order,
+  // names, handle slots). Copies not taken go when the scene is replaced.
+  // A template whose references reach out of the copy is not prepared: what
+  // they find may change before its use. Returns how many were made.
+  static int PrepareCopies(const std::shared_ptr<ObjectTemplate>& tmpl, int count);
+  static size_t PreparedCopies(const ObjectTemplate& tmpl);
   // Reads and checks a template file (building a throwaway copy).
   static std::shared_ptr<ObjectTemplate> LoadTemplate(const std::string& path, std::string* error);
   // Reads a data asset file into a new asset of the registered type it names.

@@ -111,6 +111,8 @@ bool SceneManager::LoadSceneNow(std::string_view name, std::string* error) {
     if (old.empty()) break;
     w.DestroyObjectsNow(old);
   }
+  // Copies prepared for the old scene's fight are not this scene's to use.
+  w.prepared.clear();
   w.CompactRoutines();
 
   w.activeSceneHandle = w.nextSceneHandle++;

@@ -97,12 +97,63 @@ SceneObject* World::NewObject(std::string name, Transform* parent) {
   t->started_ = true;
   raw->components_.push_back(std::move(t));
   raw->sceneHandle_ = activeSceneHandle;
-  objects.push_back(std::move(obj));
+  if (preparing) preparing->objects.push_back(std::move(obj));
+  else objects.push_back(std::move(obj));
   if (parent) raw->transform_->SetParent(parent, false);
   return raw;
 }
 
+void World::ReserveForPrepared(const PreparedCopy& copy) {
+  // Every copy waiting may be taken before any of them goes again.
+  size_t objectCount = 0, componentCount = 0;
+  for (const auto& p : prepared) {
+    objectCount += p->objects.size();
+    componentCount += p->components.size();
+  }
+  objectCount += copy.objects.size();
+  componentCount += copy.components.size();
+  auto room = [](auto& list, size_t more) { list.reserve(list.size() + more); };
+  room(objects, objectCount);
+  room(components, componentCount);
+  room(joining, componentCount);
+  room(pendingStart, componentCount);
+  for (HookList* h : {&fixedUpdaters, &updaters, &lateUpdaters, &guiUsers}) room(h->items, componentCount);
+  for (EnabledSet& set : enabledSets) room(set.items, componentCount);
+  detail::ReserveSlots(copy.handles.size());
+}
+
+std::unique_ptr<PreparedCopy> World::TakePrepared(const ObjectTemplate& tmpl) {
+  for (auto it = prepared.begin(); it != prepared.end(); ++it)
+    if ((*it)->tmpl.get() == &tmpl) {
+      std::unique_ptr<PreparedCopy> copy = std::move(*it);
+      prepared.erase(it);
+      return copy;
+    }
+  return nullptr;
+}
+
+SceneObject* World::Adopt(PreparedCopy& copy, Transform* parent) {
+  // In the order the copy's own build would have made them: slots by
+  // construction, serials by addition, the world's list by creation.
+  for (Object* h : copy.handles) h->TakeOwnSlot();
+  for (Component* c : copy.components) Register(c);
+  for (auto& o : copy.objects) {
+    o->sceneHandle_ = activeSceneHandle;
+    // Written as a build writes them, for readers of what moved.
+    o->transform_->Touch();
+    objects.push_back(std::move(o));
+  }
+  copy.objects.clear();
+  if (parent) copy.root->transform_->SetParent(parent, false);
+  return copy.root;
+}
+
 void World::Register(Component* c) {
+  // A prepared copy's components are registered when it is taken.
+  if (preparing) {
+    preparing->components.push_back(c);
+    return;
+  }
   c->serial_ = nextComponentSerial++;
   c->updateOrder_ = c->updateOrder();
   joining.push_back(c);
@@ -216,9 +267,11 @@ void World::DropListing(Component* c) {
   if (c->listed_ && !c->enableNotified_ && !ShouldBeEnabled(c)) SetListed(c, false);
 }
 
-void World::Awaken(const std::vector<SceneObject*>& roots) {
-  // Description order: pre-order over each root's subtree.
-  std::vector<Ref<Component>> order;
+void World::Awaken(std::span<SceneObject* const> roots) {
+  // Description order: pre-order over each root's subtree. The list keeps
+  // its room: a copy taken into play mid-fight should not allocate here.
+  ScratchList<Ref<Component>> scratch;
+  std::vector<Ref<Component>>& order = *scratch;
   std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
     for (auto& c : o->components_)
       if (c.get() != o->transform_) order.emplace_back(c.get());
@@ -400,6 +453,8 @@ void World::ProcessDeferredDestroys() {
 }
 
 void World::DestroyAllNow() {
+  // Never in play: no hook of theirs ever ran, and none runs now.
+  prepared.clear();
   // onDestroy hooks may make new objects; those go too.
   for (int round = 0; round < 8 && !objects.empty(); ++round) {
     std::vector<SceneObject*> roots;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,20 @@
 #include "platform/engine/SceneObject.h"
 
 namespace fl {
+
+class ObjectTemplate;
+
+// A copy of a template built ahead of its use, not yet in play: its objects
+// are kept out of the world's list, its components are not registered (no
+// serial, no hook lists) and no hook has run. Taking it into play registers
+// and lists everything as the copy's own build would have at that moment.
+struct PreparedCopy {
+  std::shared_ptr<ObjectTemplate> tmpl;
+  SceneObject* root = nullptr;
+  std::vector<std::unique_ptr<SceneObject>> objects;  // creation order
+  std::vector<Component*> components;                 // in the order they were added
+  std::vector<Object*> handles;                       // construction order
+};
 
 struct RoutineRecord {
   uint64_t id = 0;
@@ -167,6 +182,20 @@ class World {
   // component whose hook is running.
   bool inFrame = false;
 
+  // Copies ready to be taken by an Instantiate of their template, oldest
+  // first; the one being built while `preparing` is set.
+  std::vector<std::unique_ptr<PreparedCopy>> prepared;
+  PreparedCopy* preparing = nullptr;
+  // Room in every list a prepared copy joins when it is taken, so that
+  // taking it does not allocate.
+  void ReserveForPrepared(const PreparedCopy& copy);
+  // The first prepared copy of `tmpl`, out of the list; null when none is left.
+  std::unique_ptr<PreparedCopy> TakePrepared(const ObjectTemplate& tmpl);
+  // Puts a taken copy into play as its own build would have left it (under
+  // `parent`, in the active scene): handle slots, registration in creation
+  // order, the world's list of objects. No hooks run; the caller awakens it.
+  SceneObject* Adopt(PreparedCopy& copy, Transform* parent);
+
   SceneObject* NewObject(std::string name, Transform* parent);
   void Register(Component* c);
   void JoinComponents();
@@ -180,7 +209,8 @@ class World {
     return !(c->*wants) || !c->isActiveAndEnabled();
   }
   // Runs onCreate/onEnable for components built while construction was on.
-  void Awaken(const std::vector<SceneObject*>& roots);
+  void Awaken(std::span<SceneObject* const> roots);
+  void Awaken(SceneObject* root) { Awaken(std::span<SceneObject* const>(&root, 1)); }
   void AwakenComponent(Component* c);
   void ActiveChanged(const std::vector<SceneObject*>& changed, bool nowActive);
   void EnableChanged(Component* c);
