@@ -88,6 +88,13 @@ void LevelManager::onCreate() {
     LogWarning("LevelManager: the stored weapon selection names no catalogue entry; the player carries the default "
                "weapon " + primaryWeapon->weaponName);
   if (weaponsInfo && !secondaryWeapon) LogWarning("LevelManager: the weapon catalogue has no secondary weapon");
+
+  // What the level shows later is built now, behind the loading cover: a
+  // screen built mid-level costs hundreds of allocations in the one frame.
+  PrepareCopies(levelClearScreenTemplate);
+  PrepareCopies(levelFailScreenTemplate);
+  if (Prefs* prefs = Prefs::Instance(); !prefs || !prefs->IsStartPopupShown())
+    if (PopupManager* popups = PopupManager::Instance()) PrepareCopies(popups->popupTemplate);
 }
 
 InputLocks* LevelManager::PlayerInput() const {

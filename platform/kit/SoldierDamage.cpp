@@ -8,9 +8,29 @@
 
 namespace fl {
 
+namespace {
+
+// The body's first death-animation receiver, depth first over it and its
+// children (inactive ones too), found without listing every component.
+DeathAnimReceiver* FindDeathAnimReceiver(const SceneObject& o) {
+  for (const auto& c : o.Components())
+    if (auto* receiver = dynamic_cast<DeathAnimReceiver*>(c.get())) return receiver;
+  for (const Transform* child : o.transform().children())
+    if (DeathAnimReceiver* receiver = FindDeathAnimReceiver(child->sceneObject())) return receiver;
+  return nullptr;
+}
+
+}  // namespace
+
 void SoldierDamage::Reflect(Reflector<SoldierDamage>& r) {
   r.Field("hitPoints", &SoldierDamage::hitPoints);
   r.Field("deadBodyTemplate", &SoldierDamage::deadBodyTemplate).Required();
+}
+
+void SoldierDamage::onCreate() {
+  // The body is built while the level loads; a death then only puts it
+  // into play.
+  if (deadBodyTemplate) PrepareCopies(deadBodyTemplate);
 }
 
 void SoldierDamage::ApplyDamage(float damage, bool headshot, Vector3 hitPoint, Vector3 direction) {
@@ -44,13 +64,8 @@ void SoldierDamage::Die(Vector3 direction) {
     Transform& t = soldier.transform();
     SceneObject* body = Instantiate(deadBodyTemplate, t.position(), t.rotation(), t.parent());
     deadBody = body;
-    if (body) {
-      for (Component* c : body->GetComponentsInChildren<Component>(true))
-        if (auto* receiver = dynamic_cast<DeathAnimReceiver*>(c)) {
-          receiver->SetDeathAnim(headshot);
-          break;
-        }
-    }
+    if (body)
+      if (DeathAnimReceiver* receiver = FindDeathAnimReceiver(*body)) receiver->SetDeathAnim(headshot);
   }
   Destroy(&soldier);
 }

@@ -15,6 +15,9 @@ class SoldierBrain;
 // A headshot kills at once, whatever the hit points: the brain's
 // headshotReceived is set first, so the death reports it.
 //
+// Its dead body is prepared when it is created (behind a level's loading
+// cover), so that a death does not build one mid-fight.
+//
 // On death, exactly once: the brain's Died is raised (sender: the brain),
 // the dead-body template is copied at the soldier's placement (same parent,
 // same world position and rotation), its death-animation component is told
@@ -33,6 +36,9 @@ class SoldierDamage : public Component {
   Ref<SceneObject> deadBody;
 
   static void Reflect(Reflector<SoldierDamage>& r);
+
+ protected:
+  void onCreate() override;
 
  private:
   void Die(Vector3 direction);
