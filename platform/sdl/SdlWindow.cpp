@@ -12,6 +12,7 @@
 #include "platform/engine/Log.h"
 #include "platform/render/RendererBackend.h"
 #include "platform/render/Window.h"
+#include "platform/sdl/GlDriverWarmUp.h"
 
 namespace fl {
 
@@ -21,8 +22,17 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The GL driver loads beside SDL's video start (see GlDriverWarmUp.h).
+  // SDL's events start first, alone: they reach for the session bus, which
+  // loads and unloads a library, and the loader is one at a time, so beside
+  // the driver's loading they would wait for all of it. An error here is
+  // the video's too, and reported with it.
+  SDL_InitSubSystem(SDL_INIT_EVENTS);
+  GlDriverWarmUp::Start();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     *error = std::string("no display: ") + SDL_GetError();
+    GlDriverWarmUp::Finish();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
     return nullptr;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -73,6 +83,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     w->window_ = nullptr;
     SDL_GL_UnloadLibrary();
   }
+  GlDriverWarmUp::Finish();
   if (!w->window_) return nullptr;  // the destructor lets the video go
   error->clear();
   SDL_GL_MakeCurrent(w->window_, static_cast<SDL_GLContext>(w->context_));
@@ -93,6 +104,7 @@ SdlWindow::~SdlWindow() {
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 void SdlWindow::DrawableSize(int* width, int* height) const { SDL_GL_GetDrawableSize(window_, width, height); }

@@ -159,6 +159,25 @@ TEST_F(AppTest, ARunWithoutHeadlessStillEndsCleanly) {
   EXPECT_EQ(LaunchCount(r), "int\t1");
 }
 
+// A window asked for where there is no display: the game says why, once,
+// and plays headless. The GL driver's loading, begun beside the window's
+// start, neither adds a word of its own nor keeps the run from ending.
+TEST_F(AppTest, WithoutADisplayTheGameSaysWhyOnceAndPlaysHeadless) {
+  if (!fs::exists(fs::path(test::AppPath()).parent_path() / "forwardline-window.so"))
+    GTEST_SKIP() << "a build without a window";
+  // SDL held to X11 with no display named, whatever this machine offers.
+  RunResult r = test::RunProgram("/usr/bin/env",
+                                 {"-u", "WAYLAND_DISPLAY", "DISPLAY=", "SDL_VIDEODRIVER=x11", test::AppPath(),
+                                  "--frames", "5", "--data-dir", Data().string(), "--dump-prefs"},
+                                 dir_.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> said = Lines(r.err);
+  ASSERT_EQ(said.size(), 1u) << r.err;
+  EXPECT_EQ(said[0].rfind("forwardline: no display: ", 0), 0u) << said[0];
+  EXPECT_NE(said[0].find("; running headless"), std::string::npos) << said[0];
+  EXPECT_EQ(LaunchCount(r), "int\t1");
+}
+
 // The window's backends are a module the game loads only when it opens a
 // window: neither the game's executable nor a test program needs a window,
 // GL or sound library to start (a headless run maps none of them).
