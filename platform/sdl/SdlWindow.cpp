@@ -29,7 +29,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   // the video's too, and reported with it.
   SDL_InitSubSystem(SDL_INIT_EVENTS);
   GlDriverWarmUp::Start();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("no display: ") + SDL_GetError();
     GlDriverWarmUp::Finish();
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
@@ -103,7 +103,7 @@ SdlWindow::~SdlWindow() {
   Window::SetMouseCaptureHook({});
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
@@ -199,16 +199,23 @@ bool PadAxisFor(Uint8 a, GamepadAxis* out) {
 
 }  // namespace
 
-SdlInputSystem::SdlInputSystem(SdlWindow& window) : window_(window) {
-  Resized();
+SdlInputSystem::SdlInputSystem(SdlWindow& window) : window_(window) { Resized(); }
+
+SdlInputSystem::~SdlInputSystem() {
+  for (auto& [id, c] : pads_) SDL_GameControllerClose(c);
+  if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void SdlInputSystem::StartPads() {
+  padsStarted_ = true;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    LogWarning(std::string("no game controllers: ") + SDL_GetError());
+    return;
+  }
   for (int i = 0; i < SDL_NumJoysticks(); ++i)
     if (SDL_IsGameController(i))
       if (SDL_GameController* c = SDL_GameControllerOpen(i))
         pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
-}
-
-SdlInputSystem::~SdlInputSystem() {
-  for (auto& [id, c] : pads_) SDL_GameControllerClose(c);
 }
 
 void SdlInputSystem::Resized() {
@@ -260,6 +267,11 @@ void SdlInputSystem::TakeScreenshot() {
 }
 
 void SdlInputSystem::PollPlatform() {
+  // Game controllers are looked for once the first scene's frame and the
+  // menu's first frame are out: starting SDL's controller support (device
+  // scans, udev) holds a start back by milliseconds, and a player's hand
+  // reaches no button that soon.
+  if (!padsStarted_ && ++polls_ > kPollsBeforePads) StartPads();
   SDL_Event e;
   while (SDL_PollEvent(&e)) Handle(e);
 }

@@ -54,7 +54,10 @@ class SdlInputSystem : public EngineSystem {
   void PollPlatform() override;
 
  private:
+  static constexpr int kPollsBeforePads = 2;
+
   void Handle(const SDL_Event& e);
+  void StartPads();
   void ReleaseEverything();
   void Resized();
   void TakeScreenshot();
@@ -68,6 +71,8 @@ class SdlInputSystem : public EngineSystem {
   std::unordered_map<long long, Finger> fingers_;
   float mouseX_ = 0, mouseY_ = 0;  // last position, engine pixels
   std::unordered_map<int, SDL_GameController*> pads_;
+  bool padsStarted_ = false;
+  int polls_ = 0;
   int mouseButtonsHeld_ = 0;
 };
 
