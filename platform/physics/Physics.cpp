@@ -11,6 +11,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/physics/RayGrid.h"
 
 namespace fl {
 
@@ -197,6 +198,8 @@ struct StandingMove {
 struct ColliderRecord {
   Collider* collider = nullptr;
   size_t index = 0;
+  // Its number in the grid of volumes rays walk (see PhysicsWorld::Impl::rays).
+  uint32_t raySlot = 0;
   btCollisionObject object;
   std::unique_ptr<btCollisionShape> shape;
   ColliderShape kind = ColliderShape::Box;
@@ -232,6 +235,21 @@ static btDefaultCollisionConstructionInfo SmallPools() {
   info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
   return info;
 }
+
+// What a ray needs of a volume to tell whether it comes near: the record's
+// placement and size as last read, side by side with the others in one
+// array, so that a ray passing dozens of volumes reads a few lines of
+// memory instead of a record, its collider and its object for each.
+struct RayVolume {
+  Vector3 position{};
+  Quaternion rotation{};
+  Vector3 dims{};
+  // The radius round `position` that holds the volume grown by a ray's reach.
+  float bound = 0;
+  ColliderShape kind = ColliderShape::Box;
+  bool trigger = false;
+  ColliderRecord* record = nullptr;
+};
 
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config{SmallPools()};
@@ -294,6 +312,16 @@ struct PhysicsWorld::Impl {
   uint64_t steps = 0;
   std::vector<PhysicsQueryRecord>* queryLog = nullptr;
 
+  // The volumes as rays see them, by their records' raySlot, and the grid
+  // that places them across the ground (numbers of records that left are
+  // handed to the next ones to join).
+  RayGrid rays;
+  std::vector<RayVolume> rayVolumes;
+  std::vector<uint32_t> freeRaySlots;
+  // Copies a record's placement, size and trigger flag as just read to its
+  // volume and puts it where it now stands.
+  void PlaceForRays(ColliderRecord& r);
+
   void LogQuery(PhysicsQueryRecord::Kind kind, PhysicsQueryRecord::Filter filter, ColliderShape shape, Vector3 dims,
                 Vector3 from, Vector3 to, Quaternion rotation) {
     if (queryLog) queryLog->push_back({kind, filter, shape, dims, from, to, rotation});
@@ -324,6 +352,7 @@ struct PhysicsWorld::Impl {
     Collider& c = *r.collider;
     if (r.trigger != c.isTrigger) [[unlikely]] {
       r.trigger = c.isTrigger;
+      rayVolumes[r.raySlot].trigger = r.trigger;
       ++movingVersion;
       ++triggerFlips;
     }
@@ -397,6 +426,7 @@ struct PhysicsWorld::Impl {
       r.placed = true;
       r.object.setWorldTransform(btTransform(ToBt(p.rotation), ToBt(worldCenter)));
       if (r.object.getBroadphaseHandle()) world.updateSingleAabb(&r.object);
+      PlaceForRays(r);
     }
   }
 
@@ -939,6 +969,49 @@ RaycastHit MakeHit(ColliderRecord* r, Vector3 point, Vector3 normal, float dista
 
 }  // namespace
 
+void PhysicsWorld::Impl::PlaceForRays(ColliderRecord& r) {
+  RayVolume& v = rayVolumes[r.raySlot];
+  v.position = r.position;
+  v.rotation = r.rotation;
+  v.dims = r.dims;
+  v.kind = r.kind;
+  v.trigger = r.trigger;
+  v.record = &r;
+  // The box across the world that holds the volume grown by a ray's reach.
+  Vector3 extent;
+  switch (r.kind) {
+    case ColliderShape::Box: {
+      const Vector3 h{std::max(r.dims.x * 0.5f, 1e-4f) + kRayReach, std::max(r.dims.y * 0.5f, 1e-4f) + kRayReach,
+                      std::max(r.dims.z * 0.5f, 1e-4f) + kRayReach};
+      const Vector3 ax = RotateBy(r.rotation, {h.x, 0, 0}), ay = RotateBy(r.rotation, {0, h.y, 0}),
+                    az = RotateBy(r.rotation, {0, 0, h.z});
+      extent = {std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+                std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
+      v.bound = h.Magnitude();
+      break;
+    }
+    case ColliderShape::Sphere: {
+      const float radius = std::max(r.dims.x, 1e-4f) + kRayReach;
+      extent = {radius, radius, radius};
+      v.bound = radius;
+      break;
+    }
+    case ColliderShape::Capsule: {
+      const float radius = std::max(r.dims.x, 1e-4f) + kRayReach;
+      const float half = std::max(r.dims.y - 2 * r.dims.x, 0.0f) * 0.5f;
+      const Vector3 up = RotateBy(r.rotation, {0, half, 0});
+      extent = {std::fabs(up.x) + radius, std::fabs(up.y) + radius, std::fabs(up.z) + radius};
+      v.bound = half + radius;
+      break;
+    }
+  }
+  // Rounding of the turns above is far below a millimetre; the bound is
+  // only ever used to rule a volume out.
+  v.bound = v.bound * 1.001f + 1e-3f;
+  extent = extent * 1.001f + Vector3{1e-3f, 1e-3f, 1e-3f};
+  rays.Place(r.raySlot, r.position - extent, r.position + extent);
+}
+
 // ---- RaycastHit ----
 
 Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
@@ -1089,6 +1162,15 @@ void PhysicsWorld::AddCollider(Collider* c) {
   rec->index = impl_->records.size();
   rec->object.setUserPointer(rec.get());
   rec->joinedStep = impl_->steps;
+  if (impl_->freeRaySlots.empty()) {
+    rec->raySlot = static_cast<uint32_t>(impl_->rayVolumes.size());
+    impl_->rayVolumes.emplace_back();
+  } else {
+    rec->raySlot = impl_->freeRaySlots.back();
+    impl_->freeRaySlots.pop_back();
+  }
+  impl_->rayVolumes[rec->raySlot] = RayVolume{};
+  impl_->rayVolumes[rec->raySlot].trigger = rec->trigger;
   c->body_ = rec.get();
   impl_->byTransform[&c->transform()].push_back(rec.get());
   impl_->Sync(*rec);
@@ -1102,6 +1184,9 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
   impl_->registrations++;
   c->body_ = nullptr;
   impl_->world.removeCollisionObject(&rec->object);
+  impl_->rays.Remove(rec->raySlot);
+  impl_->rayVolumes[rec->raySlot] = RayVolume{};
+  impl_->freeRaySlots.push_back(rec->raySlot);
   if (auto it = impl_->byTransform.find(&c->transform()); it != impl_->byTransform.end()) {
     std::erase(it->second, rec);
     if (it->second.empty()) impl_->byTransform.erase(it);
@@ -1405,11 +1490,11 @@ float SphereEntry(Vector3 a, Vector3 d, float radius) {
   return t <= 1 ? std::max(t, 0.0f) : -1;
 }
 
-float VolumeEntry(const ColliderRecord& r, Vector3 a, Vector3 d, float grow) {
-  switch (r.kind) {
+float VolumeEntry(ColliderShape kind, Vector3 dims, Vector3 a, Vector3 d, float grow) {
+  switch (kind) {
     case ColliderShape::Box: {
-      const float half[3] = {std::max(r.dims.x * 0.5f, 1e-4f) + grow, std::max(r.dims.y * 0.5f, 1e-4f) + grow,
-                             std::max(r.dims.z * 0.5f, 1e-4f) + grow};
+      const float half[3] = {std::max(dims.x * 0.5f, 1e-4f) + grow, std::max(dims.y * 0.5f, 1e-4f) + grow,
+                             std::max(dims.z * 0.5f, 1e-4f) + grow};
       const float start[3] = {a.x, a.y, a.z};
       const float dir[3] = {d.x, d.y, d.z};
       float lo = 0, hi = 1;
@@ -1428,10 +1513,10 @@ float VolumeEntry(const ColliderRecord& r, Vector3 a, Vector3 d, float grow) {
       return lo;
     }
     case ColliderShape::Sphere:
-      return SphereEntry(a, d, std::max(r.dims.x, 1e-4f) + grow);
+      return SphereEntry(a, d, std::max(dims.x, 1e-4f) + grow);
     case ColliderShape::Capsule: {
-      const float radius = std::max(r.dims.x, 1e-4f) + grow;
-      const float half = std::max(r.dims.y - 2 * r.dims.x, 0.0f) * 0.5f;
+      const float radius = std::max(dims.x, 1e-4f) + grow;
+      const float half = std::max(dims.y - 2 * dims.x, 0.0f) * 0.5f;
       if (radius <= 0) return -1;
       // Inside: within the radius of the axis segment.
       const float ay = Mathf::Clamp(a.y, -half, half);
@@ -1458,28 +1543,74 @@ float VolumeEntry(const ColliderRecord& r, Vector3 a, Vector3 d, float grow) {
   return -1;
 }
 
+// Whether Bullet's ray of the world would look at a collider at all: its
+// broadphase hands over only those whose box in its tree the ray crosses,
+// by its own test with its own numbers. (A box just under a ray can be hit
+// by the narrow test alone, which is looser than the box by a hair.)
+struct TreeRay {
+  TreeRay(const btVector3& from, const btVector3& to) : from_(from) {
+    btVector3 dir = to - from;
+    dir.normalize();
+    for (int i = 0; i < 3; ++i) {
+      inverse_[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+      signs_[i] = inverse_[i] < 0 ? 1 : 0;
+    }
+    lambdaMax_ = dir.dot(to - from);
+  }
+  bool Crosses(const btCollisionObject& o) const {
+    const auto* proxy = static_cast<const btDbvtProxy*>(o.getBroadphaseHandle());
+    if (!proxy || !proxy->leaf) return false;
+    const btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
+    btScalar tmin = 1;
+    return btRayAabb2(from_, inverse_, signs_, bounds, tmin, 0, lambdaMax_);
+  }
+
+ private:
+  btVector3 from_, inverse_;
+  unsigned int signs_[3];
+  btScalar lambdaMax_;
+};
+
 // The collider a closest-hit ray meets first, worked out without Bullet's
 // cast where the answer is beyond doubt. Every volume the ray comes near
 // gets a span of where Bullet's cast could place its hit: from the entry
 // into the volume grown by kRayReach (Bullet places a hit no earlier)
 // to the entry into the volume shrunk by as much (a ray that gets that far
 // in is a hit, placed no later). One volume whose span ends before every
-// other's begins is the answer. A ray that starts in or near a volume or
-// grazes one ahead of that, or whose spans overlap, goes to Bullet whole.
-struct FirstVolume : btCollisionWorld::ClosestRayResultCallback {
-  FirstVolume(const btVector3& a, const btVector3& b, uint32_t m, QueryTriggers t, Exclude ex)
-      : ClosestRayResultCallback(a, b), mask(m), triggers(t), exclude(ex), from(FromBt(a)), to(FromBt(b)) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    ColliderRecord* r = PhysicsWorld::Impl::RecordOf(o);
-    if (!Passes(r, mask, triggers) || exclude(r)) return false;
-    const Vector3 a = RotateBack(r->rotation, from - r->position);
-    const Vector3 d = RotateBack(r->rotation, to - r->position) - a;
-    const float earliest = VolumeEntry(*r, a, d, kRayReach);
-    if (earliest < 0) return false;  // out of reach: never a hit
+// other's begins is the answer. Where a ray starts in or near a volume or
+// grazes one ahead of that, or spans overlap, Bullet's narrow test settles
+// it among the few that could come first (see Resolve).
+// The answer does not hang on the order the volumes come in.
+struct FirstVolume {
+  // What the ray came near: a volume it gets into when grown, and from
+  // what fraction along it.
+  struct Near {
+    ColliderRecord* record;
+    float earliest;
+  };
+  FirstVolume(Vector3 a, Vector3 b, uint32_t m, QueryTriggers t, Exclude ex, std::vector<Near>& n)
+      : mask(m), triggers(t), exclude(ex), from(a), to(b), near(n) {
+    near.clear();
+  }
+  void Consider(const RayVolume& v) {
+    if (v.trigger && triggers == QueryTriggers::Ignore) return;
+    // Plainly clear of the ray: the segment passes farther from the
+    // volume's centre than its bound.
+    const Vector3 seg = to - from, off = v.position - from;
+    const float ss = Vector3::Dot(seg, seg);
+    const float along = ss > 0 ? Mathf::Clamp01(Vector3::Dot(off, seg) / ss) : 0.0f;
+    const Vector3 gap = off - seg * along;
+    if (Vector3::Dot(gap, gap) > v.bound * v.bound) return;
+    const Vector3 a = RotateBack(v.rotation, from - v.position);
+    const Vector3 d = RotateBack(v.rotation, to - v.position) - a;
+    const float earliest = VolumeEntry(v.kind, v.dims, a, d, kRayReach);
+    if (earliest < 0) return;  // out of reach: never a hit
+    ColliderRecord* r = v.record;
+    if (!Passes(r, mask, triggers) || exclude(r)) return;
+    near.push_back({r, earliest});
     // Starting in or near it, or only grazing it: maybe a hit, no earlier
     // than `earliest`.
-    const float latest = earliest > 0 ? VolumeEntry(*r, a, d, -kRayReach) : -1;
+    const float latest = earliest > 0 ? VolumeEntry(v.kind, v.dims, a, d, -kRayReach) : -1;
     if (latest >= 0 && (!best || latest < bestLatest)) {
       if (best) earliestOfRest = std::min(earliestOfRest, bestEarliest);
       best = r;
@@ -1489,18 +1620,54 @@ struct FirstVolume : btCollisionWorld::ClosestRayResultCallback {
       earliestOfRest = std::min(earliestOfRest, earliest);
       maybe |= latest < 0;
     }
-    return false;  // Bullet's cast is not asked here
   }
+  // Nothing not considered yet could come into a ray before `t` (a
+  // fraction along it), and the best so far is in before that: the rest
+  // cannot change the answer.
+  bool DecidedBefore(float t) const { return best && bestLatest < t; }
   // Settled: `best` (null for none) is the collider Bullet's ray would report.
   bool Settled() const { return best ? bestLatest < earliestOfRest : !maybe; }
+  // Where it is not: Bullet's narrow test of each volume that could come
+  // in before the best one is sure to and that Bullet's ray would look at,
+  // the nearest hit taking it, as Bullet's ray of the world would. False
+  // when two are hit at the very same fraction: which Bullet names then
+  // hangs on the order of its own walk, and the caller asks it.
+  bool Resolve(ColliderRecord** out) const {
+    const float upTo = best ? bestLatest : 2;
+    btTransform rayFrom = btTransform::getIdentity(), rayTo = btTransform::getIdentity();
+    rayFrom.setOrigin(ToBt(from));
+    rayTo.setOrigin(ToBt(to));
+    const TreeRay tree(rayFrom.getOrigin(), rayTo.getOrigin());
+    btScalar nearest = 2;
+    ColliderRecord* found = nullptr;
+    bool tie = false;
+    for (const Near& n : near) {
+      if (n.earliest > upTo) continue;
+      btCollisionObject& o = n.record->object;
+      if (!tree.Crosses(o)) continue;
+      btCollisionWorld::ClosestRayResultCallback cb(rayFrom.getOrigin(), rayTo.getOrigin());
+      btCollisionWorld::rayTestSingle(rayFrom, rayTo, &o, o.getCollisionShape(), o.getWorldTransform(), cb);
+      if (!cb.hasHit()) continue;
+      if (cb.m_closestHitFraction < nearest) {
+        nearest = cb.m_closestHitFraction;
+        found = n.record;
+        tie = false;
+      } else if (cb.m_closestHitFraction == nearest) {
+        tie = true;
+      }
+    }
+    *out = found;
+    return !tie;
+  }
   uint32_t mask;
   QueryTriggers triggers;
   Exclude exclude;
   Vector3 from, to;
-  mutable ColliderRecord* best = nullptr;
-  mutable float bestEarliest = 0, bestLatest = 0;
-  mutable float earliestOfRest = 2;  // past the ray's end
-  mutable bool maybe = false;
+  std::vector<Near>& near;
+  ColliderRecord* best = nullptr;
+  float bestEarliest = 0, bestLatest = 0;
+  float earliestOfRest = 2;  // past the ray's end
+  bool maybe = false;
 };
 
 }  // namespace
@@ -1509,9 +1676,19 @@ Collider* Physics::NearestColliderIgnoring(const Transform& ignore, Vector3 orig
                                            float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
   auto ray = BeginRay(PhysicsQueryRecord::Kind::Ray, origin, direction, maxDistance, triggers);
   if (!ray) return nullptr;
-  FirstVolume first(ray->from, ray->to, layerMask, triggers, Exclude{&ignore});
-  ray->impl.world.rayTest(ray->from, ray->to, first);
-  if (first.Settled()) return first.best ? first.best->collider : nullptr;
+  PhysicsWorld::Impl& impl = ray->impl;
+  if (impl.shortcuts) {
+    // The volumes along the ray, nearest first by the cells they stand in,
+    // until the nearest found is in before the next cell.
+    static std::vector<FirstVolume::Near> near;  // no query runs inside another
+    FirstVolume first(FromBt(ray->from), FromBt(ray->to), layerMask, triggers, Exclude{&ignore}, near);
+    impl.rays.Walk(
+        first.from, first.to, [&first](float t) { return first.DecidedBefore(t); },
+        [&first, &impl](uint32_t slot) { first.Consider(impl.rayVolumes[slot]); });
+    if (first.Settled()) return first.best ? first.best->collider : nullptr;
+    ColliderRecord* found = nullptr;
+    if (first.Resolve(&found)) return found ? found->collider : nullptr;
+  }
   RayFilter cb(ray->from, ray->to, layerMask, triggers, Exclude{&ignore});
   ray->impl.world.rayTest(ray->from, ray->to, cb);
   return cb.hasHit() ? PhysicsWorld::Impl::RecordOf(cb.m_collisionObject)->collider : nullptr;

@@ -361,6 +361,161 @@ TEST(PhysicsRay, NearestColliderIsTheOneTheClosestHitRayNames) {
   EXPECT_LT(hits, rays);
 }
 
+// Sight lines across a battle that moves between looks: two lines of
+// soldiers (a body and a head each) among crates, turned walls, walls
+// built end to end, a waypoint volume and a ground wider than any cell,
+// while soldiers step, run across the field, fall and stand again, a
+// crate is knocked away, a door turns into a passage and back, a crate
+// grows and another is set down far beyond the rest. Every sight query
+// names the collider Bullet's own closest-hit ray of the whole world
+// names: along lines of sight, from inside volumes, straight down, far
+// past everything, and along the faces and seams of walls where the two
+// hang on a hair.
+TEST(PhysicsRay, SightLinesAcrossAMovingBattleNameWhatBulletsRayNames) {
+  Engine e(StepFrames());
+  Random::Seed(23);
+  PhysicsWorld& world = e.System<PhysicsWorld>();
+  Box("Ground", {0, -0.5f, 0}, {300, 1, 300});
+  std::vector<BoxCollider*> boxes;
+  for (int i = 0; i < 40; ++i) {
+    const Vector3 at{Random::Range(-40.0f, 40.0f), 0, Random::Range(-6.0f, 6.0f)};
+    BoxCollider* b = i % 2 ? Box("Crate", at + Vector3{0, 0.6f, 0}, {1.2f, 1.2f, 1.2f})
+                           : Box("Wall", at + Vector3{0, 1, 0}, {Random::Range(1.0f, 6.0f), 2, 0.4f});
+    b->transform().SetEulerAngles({i % 5 == 0 ? Random::Range(0.0f, 20.0f) : 0.0f, Random::Range(0.0f, 180.0f), 0});
+    boxes.push_back(b);
+  }
+  // End to end on a line between cells, and a trench wall's long face,
+  // sized before they join the world as a level's scenery is (the
+  // broadphase then holds their boxes with no room to spare).
+  auto scenery = [](const char* name, Vector3 at, Vector3 size) {
+    SceneObject* o = SceneObject::Create(name);
+    o->SetActive(false);
+    o->transform().SetPosition(at);
+    auto* b = o->AddComponent<BoxCollider>();
+    b->size = size;
+    o->SetActive(true);
+    return b;
+  };
+  std::vector<BoxCollider*> row;
+  for (int i = 0; i < 6; ++i) row.push_back(scenery("Row", {-12.0f + 4.0f * static_cast<float>(i), 1, 8}, {4, 2, 0.5f}));
+  BoxCollider* trench = scenery("Trench", {0, 0.5f, -9}, {90, 1, 0.6f});
+  BoxCollider* waypoint = Box("Waypoint", {5, 1, 0}, {3, 2, 3});
+  waypoint->isTrigger = true;
+  struct Man {
+    CapsuleCollider* body;
+    Transform* head;
+  };
+  std::vector<Man> men;
+  for (int i = 0; i < 40; ++i) {
+    const float side = i % 2 ? 1.0f : -1.0f;
+    CapsuleCollider* body = Walker({Random::Range(-40.0f, 40.0f), 0, side * Random::Range(10.0f, 20.0f)}, 0.35f, 1.5f);
+    SceneObject* head = SceneObject::Create("Head");
+    head->transform().SetParent(&body->transform(), false);
+    head->transform().SetLocalPosition({0, 1.7f, 0});
+    head->AddComponent<SphereCollider>()->radius = 0.2f;
+    men.push_back({body, &head->transform()});
+  }
+  auto eye = [](const Man& m) { return m.head->position() + Vector3{0, 0.05f, 0}; };
+
+  int rays = 0, hits = 0;
+  auto look = [&](const Man& from, Vector3 origin, Vector3 dir, float reach, const std::string& what) {
+    if (dir.SqrMagnitude() < 1e-8f) return;
+    RaycastHit hit;
+    const bool any = Physics::RaycastIgnoring(from.body->transform(), origin, dir, reach, &hit);
+    Collider* nearest = Physics::NearestColliderIgnoring(from.body->transform(), origin, dir, reach);
+    ++rays;
+    hits += any;
+    EXPECT_EQ(nearest, any ? hit.collider : nullptr)
+        << what << " from " << origin.x << "," << origin.y << "," << origin.z << " along " << dir.x << "," << dir.y
+        << "," << dir.z << " to " << reach;
+  };
+  auto looks = [&](const std::string& round) {
+    for (int i = 0; i < 400; ++i) {
+      const Man& m = men[static_cast<size_t>(Random::Range(0, static_cast<int>(men.size())))];
+      const Man& other = men[static_cast<size_t>(Random::Range(0, static_cast<int>(men.size())))];
+      if (!m.body->isActiveAndEnabled()) continue;
+      const Vector3 from = eye(m);
+      Vector3 aim = other.body->transform().position() + Vector3{0, 1.1f, 0};
+      switch (i % 8) {
+        case 0:  // at a crate or a wall, anywhere on it
+          aim = boxes[static_cast<size_t>(Random::Range(0, static_cast<int>(boxes.size())))]->transform().position() +
+                Vector3{Random::Range(-1.5f, 1.5f), Random::Range(-1.0f, 1.0f), Random::Range(-1.5f, 1.5f)};
+          break;
+        case 1:  // from inside another soldier
+          look(m, other.body->transform().position() + Vector3{0, 0.8f, 0}, aim - from, 60, round + " from within");
+          continue;
+        case 2:
+          look(m, from, {Random::Range(-0.1f, 0.1f), -1, Random::Range(-0.1f, 0.1f)}, 10, round + " down");
+          continue;
+        case 3:
+          look(m, from, {Random::Range(-1.0f, 1.0f), Random::Range(-0.05f, 0.3f), Random::Range(-1.0f, 1.0f)}, 1e4f,
+               round + " far");
+          continue;
+        case 4: {  // along a wall of the row, on its face, at its seams
+          BoxCollider* w = row[static_cast<size_t>(Random::Range(0, static_cast<int>(row.size())))];
+          const float off = Random::Range(0, 3) == 0 ? 0.0f : Random::Range(-0.02f, 0.02f);
+          const Vector3 start{-20, Random::Range(0.2f, 1.8f), w->transform().position().z + 0.25f + off};
+          look(m, start, {1, Random::Range(-0.001f, 0.001f), Random::Range(-0.001f, 0.001f)}, 40, round + " along the row");
+          const Vector3 seam{w->transform().position().x + 2.0f + off, Random::Range(0.2f, 1.8f), 12};
+          look(m, seam, {0, 0, -1}, 10, round + " at a seam");
+          // Skimming the tops, a hair over them or on them.
+          look(m, {-20, 2 + Random::Range(-0.0005f, 0.003f), w->transform().position().z + Random::Range(-0.2f, 0.2f)},
+               {1, Random::Range(-0.0002f, 0.0002f), 0}, 40, round + " over the row");
+          continue;
+        }
+        case 5:  // along the trench's face and over its top
+          look(m, {-50, Random::Range(0.0f, 1.2f), trench->transform().position().z + 0.3f + Random::Range(-0.01f, 0.01f)},
+               {1, 0, Random::Range(-0.0005f, 0.0005f)}, 100, round + " along the trench");
+          look(m, {trench->transform().position().x + Random::Range(-40.0f, 40.0f), 1 + Random::Range(-0.0005f, 0.003f), -20},
+               {0, Random::Range(-0.0002f, 0.0002f), 1}, 30, round + " over the trench");
+          continue;
+        default:
+          break;
+      }
+      const Vector3 dir = aim - from;
+      look(m, from, dir, dir.Magnitude() + Random::Range(0.0f, 0.6f), round + " sight");
+    }
+  };
+
+  looks("standing");
+  for (int round = 0; round < 5; ++round) {
+    const std::string name = "round " + std::to_string(round);
+    for (size_t i = 0; i < men.size(); ++i) {
+      Transform& t = men[i].body->transform();
+      if (i % 4 == 0) t.SetPosition(t.position() + Vector3{Random::Range(-0.6f, 0.6f), 0, Random::Range(-0.6f, 0.6f)});
+      if (i % 13 == static_cast<size_t>(round)) t.SetPosition({Random::Range(-45.0f, 45.0f), 0, Random::Range(-25.0f, 25.0f)});
+      if (i % 9 == 0) men[i].body->sceneObject().SetActive(round % 2 == 0);
+    }
+    switch (round) {
+      case 0:
+        Destroy(&boxes[3]->sceneObject());
+        boxes.erase(boxes.begin() + 3);
+        break;
+      case 1:
+        row[2]->isTrigger = true;
+        break;
+      case 2:
+        row[2]->isTrigger = false;
+        boxes[5]->size = {3, 3, 3};
+        break;
+      case 3:
+        boxes.push_back(Box("Far", {700, 1, -650}, {2, 2, 2}));
+        break;
+      default:
+        waypoint->isTrigger = false;
+        break;
+    }
+    e.RunFrames(1);
+    looks(name);
+  }
+  // The same rays asked of Bullet alone agree too (the reference is sound).
+  world.SetQueryShortcuts(false);
+  looks("Bullet alone");
+  world.SetQueryShortcuts(true);
+  EXPECT_GT(hits, rays / 2);
+  EXPECT_LT(hits, rays);
+}
+
 // A yard of turned boxes, ramps, low steps, balls and standing capsules
 // for walkers and sweeps to meet.
 std::vector<Transform*> ClutteredYard() {
