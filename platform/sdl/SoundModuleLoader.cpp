@@ -30,9 +30,16 @@ Opened LoadAndOpen() {
   return r;
 }
 
+// Polls before the thread starts: the first scene's frame and the menu's
+// first frame come out first. Mapping the mixer and its decoders beside them
+// held them back (the first frames' drawing faults in fresh memory, and the
+// kernel makes page faults wait for a mapping under way).
+constexpr int kPollsBeforeOpening = 2;
+
 // The thread that opens the device. Whatever it opened and nobody took (the
 // game closed first) is closed when the last poll goes.
 struct DeviceOpening {
+  int polls = 0;
   std::future<Opened> result;
   ~DeviceOpening() {
     if (!result.valid()) return;
@@ -45,8 +52,9 @@ struct DeviceOpening {
 
 DeferredAudio::Poll OpenSoundInBackground() {
   auto opening = std::make_shared<DeviceOpening>();
-  opening->result = std::async(std::launch::async, &LoadAndOpen);
   return [opening](std::unique_ptr<AudioBackend>* device, std::string* error) {
+    if (++opening->polls <= kPollsBeforeOpening) return false;
+    if (!opening->result.valid()) opening->result = std::async(std::launch::async, &LoadAndOpen);
     if (opening->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
     const Opened r = opening->result.get();
     if (r.device) device->reset(r.device->adopt());

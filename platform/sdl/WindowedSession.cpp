@@ -47,9 +47,9 @@ class SdlWindowedSession final : public WindowedSession {
     if (auto audio = SdlMixerAudio::Open(&why)) engine.InstallSystem<AudioBackend>(std::move(audio));
     else LogInfo(why + "; the game plays without sound");
 #else
-    // The device opens beside the first frames: reaching a sound server, or
-    // finding there is none, is most of a start otherwise; and loading the
-    // mixer's libraries is much of what is left.
+    // The device opens beside the game's frames, from the menu's first on:
+    // reaching a sound server, or finding there is none, is most of a start
+    // otherwise; and loading the mixer's libraries is much of what is left.
     engine.InstallSystem<AudioBackend>(std::make_unique<DeferredAudio>(OpenSoundInBackground()));
 #endif
     engine.System<OsServices>().SetClipboardHook(
