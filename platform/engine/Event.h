@@ -33,7 +33,11 @@ class Event {
   void Add(T* owner, void (T::*method)(Sender, const Args&)) {
     Key key = MakeKey(owner, method);
     if (Find(key)) return;
-    Listener l(key, [owner, method](Sender s, const Args& e) { (owner->*method)(s, e); });
+    // Called through the key it is found by, not a function object: a
+    // soldier joining a fight adds listeners, and a frame should not
+    // allocate for each.
+    Listener l(key, nullptr);
+    l.call = &CallMember<T>;
     if constexpr (std::is_base_of_v<Object, T>) {
       l.guarded = true;
       l.guard = static_cast<Object*>(owner);
@@ -91,7 +95,8 @@ class Event {
       if (listeners_[i].Alive()) {
         Listener& l = listeners_[i];
         try {
-          l.handler(sender, args);
+          if (l.call) l.call(l.key, sender, args);
+          else l.handler(sender, args);
         } catch (const std::exception& e) {
           ReportFailedCall(l.guard.get(), GameCall::Listener, {}, e.what());
         } catch (...) {
@@ -113,6 +118,9 @@ class Event {
     Listener(Key k, Handler h) : key(k), handler(std::move(h)) {}
     Key key;
     Handler handler;
+    // A member function of the key's owner (the key holds which), or null
+    // for `handler`.
+    void (*call)(const Key&, Sender, const Args&) = nullptr;
     bool live = true;
     // Set for owners that live in a scene; the handler reaches its owner
     // only while the handle still does.
@@ -124,6 +132,13 @@ class Event {
   static const Args& DefaultArgs() {
     static const Args a{};
     return a;
+  }
+
+  template <class T>
+  static void CallMember(const Key& key, Sender sender, const Args& args) {
+    void (T::*method)(Sender, const Args&);
+    std::memcpy(&method, key.method, sizeof(method));
+    (static_cast<T*>(const_cast<void*>(key.owner))->*method)(sender, args);
   }
 
   template <class T, class M>
