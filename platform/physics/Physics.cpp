@@ -29,6 +29,9 @@ struct Codec<ColliderField<T>> {
 
 namespace {
 
+// How many records of colliders that left are kept for those that come.
+constexpr size_t kSpareRecords = 256;
+
 btVector3 ToBt(Vector3 v) { return btVector3(v.x, v.y, v.z); }
 Vector3 FromBt(const btVector3& v) {
   return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
@@ -267,11 +270,16 @@ struct PhysicsWorld::Impl {
   // its half size ahead along its last move, the box holds a walker for
   // several frames. Queries test the volumes' own boxes after the tree's.
   Impl() {
+    spareRecords.reserve(kSpareRecords);
     broadphase.m_deferedcollide = true;
     broadphase.setVelocityPrediction(1);
   }
 
   std::vector<std::unique_ptr<ColliderRecord>> records;
+  // Records of colliders that left, each made new again in its own room:
+  // a wave of soldiers stepping out of hiding adds its colliders again, and
+  // that frame should not allocate for each one.
+  std::vector<std::unique_ptr<ColliderRecord>> spareRecords;
   std::vector<Rigidbody*> bodies;
   // A moving body's own colliders, found by type checks over its subtree.
   // Reused while the subtree holds the same transforms and components and
@@ -461,7 +469,8 @@ struct PhysicsWorld::Impl {
     }
   }
   // The records of each collider's transform, to find what a written
-  // transform carries.
+  // transform carries. A transform keeps its entry, empty, while its
+  // colliders are only disabled; it goes with the last of them.
   std::unordered_map<const Transform*, std::vector<ColliderRecord*>> byTransform;
   std::vector<const Transform*> syncStack;
   // The trigger volumes in the order of `records`, as last gathered, and
@@ -1157,7 +1166,13 @@ uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
 void PhysicsWorld::AddCollider(Collider* c) {
   if (c->body_) return;
   impl_->registrations++;
-  auto rec = std::make_unique<ColliderRecord>();
+  std::unique_ptr<ColliderRecord> rec;
+  if (impl_->spareRecords.empty()) {
+    rec = std::make_unique<ColliderRecord>();
+  } else {
+    rec = std::move(impl_->spareRecords.back());
+    impl_->spareRecords.pop_back();
+  }
   rec->collider = c;
   rec->index = impl_->records.size();
   rec->object.setUserPointer(rec.get());
@@ -1180,6 +1195,11 @@ void PhysicsWorld::AddCollider(Collider* c) {
 
 void PhysicsWorld::RemoveCollider(Collider* c) {
   auto* rec = static_cast<ColliderRecord*>(c->body_);
+  auto entry = impl_->byTransform.find(&c->transform());
+  if (entry != impl_->byTransform.end()) {
+    if (rec) std::erase(entry->second, rec);
+    if (entry->second.empty() && c->IsDestroyPending()) impl_->byTransform.erase(entry);
+  }
   if (!rec) return;
   impl_->registrations++;
   c->body_ = nullptr;
@@ -1187,10 +1207,6 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
   impl_->rays.Remove(rec->raySlot);
   impl_->rayVolumes[rec->raySlot] = RayVolume{};
   impl_->freeRaySlots.push_back(rec->raySlot);
-  if (auto it = impl_->byTransform.find(&c->transform()); it != impl_->byTransform.end()) {
-    std::erase(it->second, rec);
-    if (it->second.empty()) impl_->byTransform.erase(it);
-  }
   // Entries with this collider end; being enabled again is a new entry.
   uint64_t key = HandleKey(c);
   std::erase_if(impl_->inside, [key](const PairKey& k) { return k.a == key || k.b == key; });
@@ -1200,7 +1216,14 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
     std::swap(v[i], v.back());
     v[i]->index = i;
   }
+  std::unique_ptr<ColliderRecord> gone = std::move(v.back());
   v.pop_back();
+  // Kept as a new record would start (its shape and caches go now), up to a
+  // fight's worth.
+  if (impl_->spareRecords.size() >= kSpareRecords) return;
+  gone->~ColliderRecord();
+  new (gone.get()) ColliderRecord();
+  impl_->spareRecords.push_back(std::move(gone));
 }
 
 void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
