@@ -1,6 +1,7 @@
 #include "platform/render/ModelRenderer.h"
 
 #include "platform/engine/Reflection.h"
+#include "platform/render/RendererBackend.h"
 
 namespace fl {
 
@@ -12,6 +13,21 @@ void ModelRenderer::Reflect(Reflector<ModelRenderer>& r) {
   r.Field("offset", &ModelRenderer::offset);
   r.Field("rotationOffset", &ModelRenderer::rotationOffset);
   r.Field("scale", &ModelRenderer::scale);
+}
+
+void ModelRenderer::onCreate() {
+  // The kept poses take their room while the level loads: a soldier first
+  // drawn when his wave steps out should not allocate that frame. Only
+  // where frames are drawn: headless nothing is ever posed.
+  if (!model || !RendererBackend::DrawsFrames()) return;
+  const size_t nodes = model->nodes.size();
+  for (ModelPose* pose : {&pose_, &scratch_}) {
+    pose->positions.reserve(nodes);
+    pose->rotations.reserve(nodes);
+    pose->scales.reserve(nodes);
+  }
+  nodes_.reserve(nodes);
+  joints_.reserve(model->joints.size());
 }
 
 void ModelRenderer::SetLayers(const Layer* layers, size_t count) {

@@ -46,6 +46,9 @@ class ModelRenderer : public Component {
   const std::vector<Matrix4>& NodeMatrices();
   const std::vector<Matrix4>& JointMatrices();
 
+ protected:
+  void onCreate() override;
+
  private:
   void Evaluate();
   std::vector<Layer> layers_;
