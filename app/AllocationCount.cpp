@@ -11,10 +11,25 @@
 // to be added, not ordered.
 namespace {
 
-std::atomic<uint64_t> g_allocations{0};
+// One count per thread, each on a line of its own: threads that allocate at
+// once (a scene load's workers beside the main thread) would otherwise pass
+// one cache line between their cores on every allocation. More threads than
+// counts share them, still counted exactly.
+constexpr int kCounts = 32;
+struct alignas(64) Count {
+  std::atomic<uint64_t> n{0};
+};
+Count g_counts[kCounts];
+std::atomic<int> g_nextCount{0};
+thread_local int t_count = -1;
+
+inline void CountAllocation() {
+  if (t_count < 0) t_count = g_nextCount.fetch_add(1, std::memory_order_relaxed) % kCounts;
+  g_counts[t_count].n.fetch_add(1, std::memory_order_relaxed);
+}
 
 __attribute__((noinline)) void* Allocate(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  CountAllocation();
   for (;;) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     std::new_handler handler = std::get_new_handler();
@@ -24,7 +39,7 @@ __attribute__((noinline)) void* Allocate(std::size_t size) {
 }
 
 __attribute__((noinline)) void* AllocateAligned(std::size_t size, std::align_val_t align) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  CountAllocation();
   std::size_t a = static_cast<std::size_t>(align);
   if (a < sizeof(void*)) a = sizeof(void*);
   // aligned_alloc wants a size that is a multiple of the alignment.
@@ -40,7 +55,11 @@ __attribute__((noinline)) void* AllocateAligned(std::size_t size, std::align_val
 }  // namespace
 
 namespace fl {
-uint64_t AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+uint64_t AllocationCount() {
+  uint64_t total = 0;
+  for (const Count& c : g_counts) total += c.n.load(std::memory_order_relaxed);
+  return total;
+}
 }  // namespace fl
 
 void* operator new(std::size_t size) { return Allocate(size); }
