@@ -81,7 +81,7 @@ class Assets {
   // The root and the naming of files as they stand now, for loaders that
   // may run on another thread.
   static AssetFiles Files();
-  // Worker threads a scene load may give the files it names to (models):
+  // Worker threads a scene load may give the files it names to:
   // 0 loads each on the main thread when it is first asked for; -1, the
   // default, one per core the process may run on beside the main thread.
   static void SetLoadThreads(int threads);

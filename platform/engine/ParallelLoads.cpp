@@ -1,8 +1,12 @@
 #include "platform/engine/ParallelLoads.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/engine/Reflection.h"
+#include "platform/engine/SceneLoader.h"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -26,14 +30,19 @@ int ParallelLoads::SpareCores() {
 #endif
 }
 
-ParallelLoads::ParallelLoads(AssetFiles files, std::vector<File> list, int threads) : files_(std::move(files)) {
-  slots_.reserve(list.size());
-  for (File& f : list) {
-    auto slot = std::make_unique<Slot>();
-    slot->file = std::move(f);
-    byKey_.emplace(slot->file.key, slots_.size());
-    slots_.push_back(std::move(slot));
-  }
+std::string ParallelLoads::TemplateFile(const std::filesystem::path& root, const std::string& path) {
+  return (root / (path + ".json")).string();
+}
+
+std::string ParallelLoads::DataAssetFile(const std::filesystem::path& root, const std::string& path) {
+  return (root / "Resources" / (path + ".json")).string();
+}
+
+std::string ParallelLoads::RawKey(const TypeInfo& type, const std::string& path) {
+  return "raw:" + type.name + ":" + path;
+}
+
+ParallelLoads::ParallelLoads(int threads) {
 #if !defined(__EMSCRIPTEN__)
   for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
 #else
@@ -42,62 +51,209 @@ ParallelLoads::ParallelLoads(AssetFiles files, std::vector<File> list, int threa
 }
 
 ParallelLoads::~ParallelLoads() {
-  stopping_ = true;
+  End();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
   for (std::thread& t : workers_) t.join();
 }
 
-void ParallelLoads::Load(Slot& slot) {
-  const File& f = slot.file;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(files_.root() / (f.path + f.type->fileExtension), ec)) {
-    slot.missing = true;
+void ParallelLoads::Begin(AssetFiles files, std::vector<const TypeInfo*> fileTypes, std::set<std::string> known) {
+  End();
+  std::lock_guard<std::mutex> lock(mutex_);
+  files_ = std::move(files);
+  fileTypes_ = std::move(fileTypes);
+  known_ = std::move(known);
+  dropping_ = false;
+  open_ = true;
+}
+
+void ParallelLoads::End() {
+  if (!open_) return;
+  open_ = false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  dropping_ = true;
+  jsonQueue_.clear();
+  jsonNext_ = 0;
+  assetQueue_.clear();
+  done_.wait(lock, [&] { return running_ == 0; });
+  slots_.clear();
+  known_.clear();
+}
+
+void ParallelLoads::AddNamedIn(const Json& doc) {
+  Named named;
+  Walk(doc, named);
+  Add(named);
+}
+
+// Templates by any "template" text, assets by {"asset": "..."}, as the
+// loader reads them.
+void ParallelLoads::Walk(const Json& j, Named& out) const {
+  if (j.is_array()) {
+    for (const Json& item : j) Walk(item, out);
     return;
   }
+  if (!j.is_object()) return;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const Json& v = it.value();
+    if (v.is_structured()) {
+      Walk(v, out);
+    } else if (v.is_string()) {
+      const std::string& name = v.get_ref<const std::string&>();
+      if (!Assets::IsSafePath(name)) continue;  // never a file outside the assets
+      if (it.key() == "asset" && j.size() == 1) out.assets.push_back(name);
+      else if (it.key() == "template") out.templates.push_back(name);
+    }
+  }
+}
+
+void ParallelLoads::Add(const Named& named) {
+  // Which of them are new, looked at once each.
+  std::vector<std::string> templates, assets;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (dropping_) return;
+    for (const std::string& t : named.templates)
+      if (known_.insert("template:" + t).second) templates.push_back(t);
+    for (const std::string& a : named.assets)
+      if (known_.insert("asset:" + a).second) assets.push_back(a);
+  }
+  // What each asset is, by the file that is there: a model's file, or a
+  // data asset's (which names more). Looked at outside the lock.
+  std::vector<std::unique_ptr<Slot>> made;
+  for (const std::string& t : templates) {
+    auto s = std::make_unique<Slot>();
+    s->key = TemplateFile(files_.root(), t);
+    made.push_back(std::move(s));
+  }
+  for (const std::string& a : assets) {
+    std::error_code ec;
+    bool raw = false;
+    for (const TypeInfo* type : fileTypes_) {
+      const std::filesystem::path file = files_.root() / (a + type->fileExtension);
+      if (!std::filesystem::is_regular_file(file, ec)) continue;
+      auto s = std::make_unique<Slot>();
+      s->key = RawKey(*type, a);
+      s->type = type;
+      s->path = a;
+      s->size = std::filesystem::file_size(file, ec);
+      made.push_back(std::move(s));
+      raw = true;
+    }
+    if (!raw && std::filesystem::is_regular_file(DataAssetFile(files_.root(), a), ec)) {
+      auto s = std::make_unique<Slot>();
+      s->key = DataAssetFile(files_.root(), a);
+      made.push_back(std::move(s));
+    }
+  }
+  if (made.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (dropping_) return;
+    for (auto& s : made) {
+      if (!known_.insert(s->key).second) continue;
+      Slot* slot = s.get();
+      slots_.emplace(slot->key, std::move(s));
+      if (slot->type) {
+        assetQueue_.push_back(slot);
+        std::push_heap(assetQueue_.begin(), assetQueue_.end(), [](Slot* a, Slot* b) { return a->size < b->size; });
+      } else {
+        jsonQueue_.push_back(slot);
+      }
+    }
+  }
+  work_.notify_all();
+}
+
+void ParallelLoads::Run(Slot& slot) {
   try {
-    slot.asset = f.type->fileLoader(files_, f.path, &slot.error);
+    if (slot.type) {
+      slot.asset = slot.type->fileLoader(files_, slot.path, &slot.error);
+      return;
+    }
+    // As SceneLoader::ReadJsonFile reads it; any fault is the main thread's to report.
+    std::ifstream in(slot.key, std::ios::binary);
+    std::stringstream ss;
+    if (in) ss << in.rdbuf();
+    std::string why;
+    auto doc = std::make_unique<Json>();
+    if (!in || (!in.good() && !in.eof()) || !SceneLoader::ParseJsonText(ss.str(), doc.get(), &why)) {
+      slot.failed = true;
+      return;
+    }
+    Named named;
+    Walk(*doc, named);
+    slot.doc = std::move(doc);
+    Add(named);
   } catch (...) {
-    // Thrown where the file is taken, as a load on the main thread would.
+    // Thrown where the file is taken, as a read on the main thread would.
     slot.thrown = std::current_exception();
   }
 }
 
 void ParallelLoads::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    work_.wait(lock, [&] { return stopping_ || jsonNext_ < jsonQueue_.size() || !assetQueue_.empty(); });
     if (stopping_) return;
-    const size_t i = next_.fetch_add(1);
-    if (i >= slots_.size()) return;
-    Slot& slot = *slots_[i];
-    int waiting = kWaiting;
-    // The main thread may have taken it on itself already.
-    if (!slot.state.compare_exchange_strong(waiting, kLoading)) continue;
-    Load(slot);
-    {
-      std::lock_guard<std::mutex> lock(doneMutex_);
-      slot.state = kDone;
+    Slot* slot;
+    if (jsonNext_ < jsonQueue_.size()) {
+      slot = jsonQueue_[jsonNext_++];
+    } else {
+      std::pop_heap(assetQueue_.begin(), assetQueue_.end(), [](Slot* a, Slot* b) { return a->size < b->size; });
+      slot = assetQueue_.back();
+      assetQueue_.pop_back();
     }
+    // The main thread may have taken it on itself already.
+    if (slot->state != kWaiting) continue;
+    slot->state = kLoading;
+    ++running_;
+    lock.unlock();
+    Run(*slot);
+    lock.lock();
+    slot->state = kDone;
+    --running_;
     done_.notify_all();
   }
 }
 
-bool ParallelLoads::Take(const std::string& key, std::shared_ptr<Asset>* asset, std::string* error) {
-  auto it = byKey_.find(key);
-  if (it == byKey_.end()) return false;
-  Slot& slot = *slots_[it->second];
-  if (slot.taken) return false;
+ParallelLoads::Slot* ParallelLoads::Take(const std::string& key) {
+  if (!open_) return nullptr;
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto it = slots_.find(key);
+  if (it == slots_.end() || it->second->taken) return nullptr;
+  Slot& slot = *it->second;
   slot.taken = true;
-  int waiting = kWaiting;
-  if (slot.state.compare_exchange_strong(waiting, kLoading)) {
+  if (slot.state == kWaiting) {
     // Not begun: quicker here than waiting for a worker to come to it.
-    Load(slot);
+    slot.state = kLoading;
+    lock.unlock();
+    Run(slot);
+    lock.lock();
     slot.state = kDone;
   } else {
-    std::unique_lock<std::mutex> lock(doneMutex_);
-    done_.wait(lock, [&] { return slot.state.load() == kDone; });
+    done_.wait(lock, [&] { return slot.state == kDone; });
   }
   if (slot.thrown) std::rethrow_exception(slot.thrown);
-  if (slot.missing) return false;
-  *asset = std::move(slot.asset);
-  if (!*asset) *error = std::move(slot.error);
+  return slot.failed ? nullptr : &slot;
+}
+
+bool ParallelLoads::TakeAsset(const std::string& key, std::shared_ptr<Asset>* asset, std::string* error) {
+  Slot* slot = Take(key);
+  if (!slot || !slot->type) return false;
+  *asset = std::move(slot->asset);
+  if (!*asset) *error = std::move(slot->error);
+  return true;
+}
+
+bool ParallelLoads::TakeJson(const std::string& file, Json* out) {
+  Slot* slot = Take(file);
+  if (!slot || slot->type || !slot->doc) return false;
+  *out = std::move(*slot->doc);
+  slot->doc.reset();
   return true;
 }
 

@@ -43,8 +43,9 @@ struct AssetCache {
   bool baseKnown = false;
   std::filesystem::path canonicalBase;
   std::error_code baseError;
-  // The files the scene being loaded names, loading on worker threads, and
-  // how many workers a load may have (-1: one per spare core).
+  // The workers that read the files the scene being loaded names (made for
+  // the first load that has any to give them), and how many a load may have
+  // (-1: one per spare core).
   std::unique_ptr<ParallelLoads> loads;
   int loadThreads = -1;
   ~AssetCache() { loads.reset(); }  // the workers read `root`: they stop first
@@ -75,8 +76,10 @@ std::string DisplayPath(const std::filesystem::path& p) {
 }
 
 // A worker may be reading the root while the main thread changes it: the
-// workers go first.
-void DropParallelLoads() { Cache().loads.reset(); }
+// batch ends first.
+void DropParallelLoads() {
+  if (auto& loads = Cache().loads) loads->End();
+}
 
 std::string DataAssetFile(const std::string& path) {
   return DisplayPath(Cache().root / "Resources" / (path + ".json"));
@@ -406,7 +409,8 @@ void Discard(const std::vector<SceneObject*>& created) {
   CurrentWorld().DestroyObjectsNow(roots);
 }
 
-std::string TemplateFile(const std::string& path) { return (Cache().root / (path + ".json")).string(); }
+// Named as a scene load's workers name the files they read ahead.
+std::string TemplateFile(const std::string& path) { return ParallelLoads::TemplateFile(Cache().root, path); }
 
 std::shared_ptr<ObjectTemplate> ParsedTemplate(const std::string& path, std::string* error) {
   auto& c = Cache();
@@ -428,32 +432,6 @@ std::shared_ptr<ObjectTemplate> ParsedTemplate(const std::string& path, std::str
   t->Set(std::move(j), DisplayPath(file));
   c.templates[path] = t;
   return t;
-}
-
-// The assets a description names ({"asset": "models/X"}), each once in the
-// order named, following the templates it uses into their own files.
-void NamedAssets(const Json& j, std::set<std::string>& templatesSeen, std::set<std::string>& assetsSeen,
-                 std::vector<std::string>& out) {
-  if (j.is_array()) {
-    for (const Json& item : j) NamedAssets(item, templatesSeen, assetsSeen, out);
-    return;
-  }
-  if (!j.is_object()) return;
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const Json& v = it.value();
-    if (v.is_structured()) {
-      NamedAssets(v, templatesSeen, assetsSeen, out);
-    } else if (v.is_string()) {
-      const std::string& name = v.get_ref<const std::string&>();
-      if (it.key() == "asset" && j.size() == 1) {
-        if (assetsSeen.insert(name).second) out.push_back(name);
-      } else if (it.key() == "template" && templatesSeen.insert(name).second) {
-        // A template that does not load is left for the build to report.
-        std::string unused;
-        if (auto t = ParsedTemplate(name, &unused)) NamedAssets(t->description(), templatesSeen, assetsSeen, out);
-      }
-    }
-  }
 }
 
 // Builds made inside it go to `copy` (null: straight into the world).
@@ -508,6 +486,8 @@ SceneObject* BuildCopy(const ObjectTemplate& tmpl, Transform* parent, LoadContex
 }  // namespace
 
 bool SceneLoader::ReadJsonFile(const std::string& file, Json* out, std::string* error) {
+  // Read ahead by a scene load's workers, it is the same document.
+  if (auto& loads = Cache().loads; loads && loads->open() && loads->TakeJson(file, out)) return true;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     *error = DisplayPath(file) + ": cannot be read";
@@ -938,7 +918,7 @@ std::shared_ptr<Asset> SceneLoader::LoadDataAsset(const std::string& path, const
     *error = "no asset '" + path + "' (not a path inside the assets)";
     return nullptr;
   }
-  std::string file = (c.root / "Resources" / (path + ".json")).string();
+  std::string file = ParallelLoads::DataAssetFile(c.root, path);
   if (!IsRegularFile(file)) {
     *error = "no asset '" + path + "' (" + DisplayPath(file) + ")";
     return nullptr;
@@ -999,47 +979,26 @@ std::shared_ptr<Asset> SceneLoader::LoadDataAsset(const std::string& path, const
 SceneFileLoads::SceneFileLoads(const Json& doc) {
   auto& c = Cache();
   // A scene loaded from inside another's load shares the outer one's.
-  if (c.loads || c.loadThreads == 0) return;
-  // A few workers keep up with the build; more only wait.
-  constexpr int kMostWorkers = 4;
-  int threads = std::min(c.loadThreads < 0 ? ParallelLoads::SpareCores() : c.loadThreads, kMostWorkers);
-  if (threads <= 0) return;
+  if ((c.loads && c.loads->open()) || c.loadThreads == 0) return;
+  if (!c.loads) {
+    // A few workers keep up with the build; more only wait.
+    constexpr int kMostWorkers = 4;
+    const int threads = std::min(c.loadThreads < 0 ? ParallelLoads::SpareCores() : c.loadThreads, kMostWorkers);
+    if (threads <= 0) return;
+    c.loads = std::make_unique<ParallelLoads>(threads);
+  }
   std::vector<const TypeInfo*> fileTypes;
   for (const TypeInfo* t : TypeRegistry::Get().All())
     if (t->fileLoader) fileTypes.push_back(t);
-  if (fileTypes.empty()) return;
-  std::set<std::string> templates, assets;
-  std::vector<std::string> paths;
-  NamedAssets(doc, templates, assets, paths);
-  std::vector<ParallelLoads::File> files;
-  std::vector<uintmax_t> sizes;
-  for (const std::string& path : paths) {
-    if (!Assets::IsSafePath(path)) continue;
-    for (const TypeInfo* t : fileTypes) {
-      std::string key = "raw:" + t->name + ":" + path;
-      if (c.entries.count(key)) continue;
-      // Only files that are there: a missing one is reported by the build
-      // as ever (and most references are to other kinds of asset).
-      std::error_code ec;
-      const std::filesystem::path file = c.root / (path + t->fileExtension);
-      if (!std::filesystem::is_regular_file(file, ec)) continue;
-      const uintmax_t size = std::filesystem::file_size(file, ec);
-      files.push_back({std::move(key), t, path});
-      sizes.push_back(ec ? 0 : size);
-    }
+  // What the cache holds already is not read again.
+  std::set<std::string> known;
+  for (const auto& [path, tmpl] : c.templates) known.insert(ParallelLoads::TemplateFile(c.root, path));
+  for (const auto& [key, entry] : c.entries) {
+    if (key.rfind("data:", 0) == 0) known.insert(ParallelLoads::DataAssetFile(c.root, key.substr(5)));
+    else known.insert(key);
   }
-  if (files.empty()) return;
-  // The largest first: the build takes a small file not yet begun on
-  // itself, but waits for a large one a worker began late.
-  std::vector<size_t> order(files.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
-  std::vector<ParallelLoads::File> sorted;
-  sorted.reserve(files.size());
-  for (size_t i : order) sorted.push_back(std::move(files[i]));
-  files = std::move(sorted);
-  threads = std::min(threads, static_cast<int>(files.size()));
-  c.loads = std::make_unique<ParallelLoads>(Assets::Files(), std::move(files), threads);
+  c.loads->Begin(Assets::Files(), std::move(fileTypes), std::move(known));
+  c.loads->AddNamedIn(doc);
   started_ = true;
 }
 
@@ -1107,7 +1066,7 @@ std::shared_ptr<Asset> Assets::Load(const TypeInfo& type, const std::string& pat
     }
     std::shared_ptr<Asset> a;
     if (!IsSafePath(path)) *error = "no " + type.name + " '" + path + "' (not a path inside the assets)";
-    else if (!c.loads || !c.loads->Take(key, &a, error)) a = type.loader(path, error);
+    else if (!c.loads || !c.loads->open() || !c.loads->TakeAsset(key, &a, error)) a = type.loader(path, error);
     if (a) SetPath(*a, path);
     c.entries[key] = {a, a ? "" : *error};
     return a;
@@ -1131,7 +1090,7 @@ AssetFiles Assets::Files() {
 }
 
 void Assets::SetLoadThreads(int threads) {
-  DropParallelLoads();
+  Cache().loads.reset();
   Cache().loadThreads = threads;
 }
 

@@ -30,9 +30,9 @@ class ObjectTemplate : public Asset {
   std::string file_;
 };
 
-// The files a scene description names (models), directly or through the
-// templates it uses, loaded on worker threads while the scene is built, so
-// each is ready when the build first asks for it. What is cached, reported
+// The files a scene description names (templates, data assets, models),
+// directly or through the files it names, read on worker threads while the
+// scene is built, so each is ready when the build first asks for it. What is cached, reported
 // and built, and in which order, is as if each were loaded then: only the
 // time moves. Whatever the build did not ask for is dropped when this goes.
 // Without threads to spare (the browser, one core) it does nothing.

@@ -97,8 +97,8 @@ bool SceneManager::LoadSceneNow(std::string_view name, std::string* error) {
   Json doc;
   // Read before the old scene goes, so a missing file leaves the game as it was.
   if (!SceneLoader::ReadJsonFile(file, &doc, error)) return false;
-  // The models it names load on other cores while the old scene goes and
-  // the new one is built.
+  // The templates, data assets and models it names are read on other
+  // cores while the old scene goes and the new one is built.
   SceneFileLoads files(doc);
 
   // Everything but the survivors goes, including what the old scene's

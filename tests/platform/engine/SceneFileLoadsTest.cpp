@@ -1,6 +1,7 @@
-// The files a scene names, loaded on worker threads while it is built: the
-// build sees the same assets, errors and log lines as when each file loads
-// on the main thread the first time it is asked for, and no file twice.
+// The files a scene names, read on worker threads while it is built (its
+// templates, data assets and what those name in turn): the build sees the
+// same assets, errors and log lines as when each file is read on the main
+// thread the first time it is asked for, and no file is read twice.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -50,10 +51,22 @@ std::shared_ptr<Asset> LoadCountedFile(const AssetFiles& files, const std::strin
 const bool countedRegistered [[maybe_unused]] =
     TypeRegistry::Get().RegisterFileAsset<CountedFile>("CountedFile", ".cnt", &LoadCountedFile);
 
+// A data asset that names a file of its own.
+class CountedFileList : public Asset {
+ public:
+  std::shared_ptr<CountedFile> file;
+  static void Reflect(Reflector<CountedFileList>& r) { r.Field("file", &CountedFileList::file); }
+};
+FL_REGISTER_ASSET(CountedFileList)
+
 class CountedFileHolder : public Component {
  public:
   std::shared_ptr<CountedFile> file;
-  static void Reflect(Reflector<CountedFileHolder>& r) { r.Field("file", &CountedFileHolder::file); }
+  std::shared_ptr<CountedFileList> list;
+  static void Reflect(Reflector<CountedFileHolder>& r) {
+    r.Field("file", &CountedFileHolder::file);
+    r.Field("list", &CountedFileHolder::list);
+  }
 };
 FL_REGISTER_COMPONENT(CountedFileHolder)
 
@@ -62,7 +75,7 @@ struct Outcome {
   bool ok = false;
   std::string error;
   Lines log;
-  Lines texts;            // each holder's file, in scene order ("-" for none)
+  Lines texts;            // each holder's file and its list's, in scene order ("-" for none)
   bool shared = true;     // holders of one path hold one asset
   std::map<std::string, int> reads;
   bool operator==(const Outcome&) const = default;
@@ -72,6 +85,10 @@ std::string Holder(const std::string& name, const std::string& path) {
   return R"({"name": ")" + name + R"(", "components": [{"type": "CountedFileHolder", "file": {"asset": ")" + path +
          R"("}}]})";
 }
+std::string ListHolder(const std::string& name, const std::string& list) {
+  return R"({"name": ")" + name + R"(", "components": [{"type": "CountedFileHolder", "list": {"asset": ")" + list +
+         R"("}}]})";
+}
 
 class SceneFileLoadsTest : public ::testing::Test {
  protected:
@@ -79,14 +96,27 @@ class SceneFileLoadsTest : public ::testing::Test {
     fs::create_directories(Root() / "scenes");
     fs::create_directories(Root() / "files");
     fs::create_directories(Root() / "Templates");
-    Write("build.json", R"({"scenes": ["Good", "Bad", "Missing", "Later"]})");
+    fs::create_directories(Root() / "Resources" / "Lists");
+    Write("build.json",
+          R"({"scenes": ["Good", "Bad", "Missing", "Later", "BadTemplate", "BadList", "BrokenInList"]})");
     for (const char* name : {"a", "b", "c", "d", "e"}) Write(std::string("files/") + name + ".cnt", name);
     Write("files/broken.cnt", "bad: cut short");
     // A template names a file too, and one the scene names as well.
     Write("Templates/Holder.json", R"({"name": "Inner", "children": [)" + Holder("InTemplate", "files/b") + ", " +
-                                       Holder("InTemplate2", "files/e") + "]}");
+                                       Holder("InTemplate2", "files/e") + ", " + ListHolder("InTemplate3", "Lists/F") +
+                                       "]}");
+    // A data asset names a file, and is named from the template only.
+    Write("Resources/Lists/F.json", R"({"type": "CountedFileList", "file": {"asset": "files/f"}})");
+    Write("files/f.cnt", "f");
     Scene("Good", {Holder("A", "files/a"), Holder("A2", "files/a"), R"({"template": "Templates/Holder"})",
                    Holder("B", "files/b"), Holder("C", "files/c"), Holder("D", "files/d")});
+    // Files that are not JSON, read ahead, are reported as a read on the spot reports them.
+    Write("Templates/Cut.json", R"({"name": "Cut", "children": [)");
+    Scene("BadTemplate", {Holder("A", "files/a"), R"({"template": "Templates/Cut"})", Holder("B", "files/b")});
+    Write("Resources/Lists/Cut.json", R"({"type": "CountedFileList", "file": )");
+    Scene("BadList", {Holder("A", "files/a"), ListHolder("L", "Lists/Cut"), Holder("B", "files/b")});
+    Write("Resources/Lists/Broken.json", R"({"type": "CountedFileList", "file": {"asset": "files/broken"}})");
+    Scene("BrokenInList", {Holder("A", "files/a"), ListHolder("L", "Lists/Broken"), Holder("B", "files/b")});
     Scene("Bad", {Holder("A", "files/a"), Holder("Broken", "files/broken"), Holder("C", "files/c"),
                   Holder("D", "files/d")});
     Scene("Missing", {Holder("A", "files/a"), Holder("None", "files/none"), Holder("B", "files/b")});
@@ -121,7 +151,8 @@ class SceneFileLoadsTest : public ::testing::Test {
     out.log = log.Lines();
     std::map<std::string, const CountedFile*> byPath;
     for (CountedFileHolder* h : FindAll<CountedFileHolder>()) {
-      out.texts.push_back(h->file ? h->file->text : "-");
+      out.texts.push_back((h->file ? h->file->text : "-") + "/" +
+                          (h->list ? (h->list->file ? h->list->file->text : "?") : "-"));
       if (!h->file) continue;
       auto [at, fresh] = byPath.emplace(h->file->assetPath(), h->file.get());
       if (!fresh && at->second != h->file.get()) out.shared = false;
@@ -144,6 +175,9 @@ TEST_F(SceneFileLoadsTest, WorkersChangeNothingTheBuildSees) {
       // The build stops at the broken file, as it always did, and says why.
       {{"Bad"}, false, "assets/files/broken.cnt: bad: cut short"},
       {{"Missing"}, false, "assets/scenes/Missing.json#/objects/1/components/0/file: no counted file"},
+      {{"BadTemplate"}, false, "assets/scenes/BadTemplate.json#/objects/1/template: assets/Templates/Cut.json: not valid JSON"},
+      {{"BadList"}, false, "assets/Resources/Lists/Cut.json: not valid JSON"},
+      {{"BrokenInList"}, false, "assets/files/broken.cnt: bad: cut short"},
   };
   for (const Case& c : cases) {
     const Outcome alone = Load(0, c.scenes);
@@ -159,8 +193,8 @@ TEST_F(SceneFileLoadsTest, WorkersChangeNothingTheBuildSees) {
     for (const auto& [path, reads] : workers.reads) EXPECT_EQ(reads, 1) << what << ": " << path << " read again";
   }
   const Outcome good = Load(3, {"Good"});
-  EXPECT_EQ(good.texts, (Lines{"a", "a", "b", "e", "b", "c", "d"}));
-  EXPECT_EQ(good.reads.size(), 5u) << "every file the scene and its template name, each once";
+  EXPECT_EQ(good.texts, (Lines{"a/-", "a/-", "b/-", "e/-", "-/f", "b/-", "c/-", "d/-"}));
+  EXPECT_EQ(good.reads.size(), 6u) << "every file the scene, its template and its data asset name, each once";
 }
 
 // A file read ahead for a build that failed before it asked for it is not
