@@ -251,6 +251,8 @@ struct RayVolume {
   float bound = 0;
   ColliderShape kind = ColliderShape::Box;
   bool trigger = false;
+  // Read since it was last put in the grid (see PhysicsWorld::Impl::PlaceRays).
+  bool pending = false;
   ColliderRecord* record = nullptr;
 };
 
@@ -326,7 +328,27 @@ struct PhysicsWorld::Impl {
   RayGrid rays;
   std::vector<RayVolume> rayVolumes;
   std::vector<uint32_t> freeRaySlots;
-  // Copies a record's placement, size and trigger flag as just read to its
+  // Volumes read since the grid was last brought up to date. A walker is
+  // read several times a frame (its move, the step, its parent's move),
+  // and rays are cast a few times a frame: the grid is brought up to date
+  // when a ray is cast, once for all the reads before it.
+  std::vector<uint32_t> raysPending;
+  void NoteForRays(ColliderRecord& r) {
+    RayVolume& v = rayVolumes[r.raySlot];
+    if (v.pending) return;
+    v.pending = true;
+    raysPending.push_back(r.raySlot);
+  }
+  void PlaceRays() {
+    for (uint32_t slot : raysPending) {
+      RayVolume& v = rayVolumes[slot];
+      if (!v.pending) continue;  // left the world since
+      v.pending = false;
+      PlaceForRays(*v.record);
+    }
+    raysPending.clear();
+  }
+  // Copies a record's placement, size and trigger flag as last read to its
   // volume and puts it where it now stands.
   void PlaceForRays(ColliderRecord& r);
 
@@ -434,7 +456,7 @@ struct PhysicsWorld::Impl {
       r.placed = true;
       r.object.setWorldTransform(btTransform(ToBt(p.rotation), ToBt(worldCenter)));
       if (r.object.getBroadphaseHandle()) world.updateSingleAabb(&r.object);
-      PlaceForRays(r);
+      NoteForRays(r);
     }
   }
 
@@ -1008,7 +1030,9 @@ void PhysicsWorld::Impl::PlaceForRays(ColliderRecord& r) {
     case ColliderShape::Capsule: {
       const float radius = std::max(r.dims.x, 1e-4f) + kRayReach;
       const float half = std::max(r.dims.y - 2 * r.dims.x, 0.0f) * 0.5f;
-      const Vector3 up = RotateBy(r.rotation, {0, half, 0});
+      // A soldier only ever turns about the vertical, which leaves the
+      // axis as it is (as the turn would work it out, to the bit).
+      const Vector3 up = r.rotation.x == 0 && r.rotation.z == 0 ? Vector3{0, half, 0} : RotateBy(r.rotation, {0, half, 0});
       extent = {std::fabs(up.x) + radius, std::fabs(up.y) + radius, std::fabs(up.z) + radius};
       v.bound = half + radius;
       break;
@@ -1185,7 +1209,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     impl_->freeRaySlots.pop_back();
   }
   impl_->rayVolumes[rec->raySlot] = RayVolume{};
-  impl_->rayVolumes[rec->raySlot].trigger = rec->trigger;
+  impl_->rayVolumes[rec->raySlot].record = rec.get();
   c->body_ = rec.get();
   impl_->byTransform[&c->transform()].push_back(rec.get());
   impl_->Sync(*rec);
@@ -1703,6 +1727,7 @@ Collider* Physics::NearestColliderIgnoring(const Transform& ignore, Vector3 orig
   if (impl.shortcuts) {
     // The volumes along the ray, nearest first by the cells they stand in,
     // until the nearest found is in before the next cell.
+    impl.PlaceRays();
     static std::vector<FirstVolume::Near> near;  // no query runs inside another
     FirstVolume first(FromBt(ray->from), FromBt(ray->to), layerMask, triggers, Exclude{&ignore}, near);
     impl.rays.Walk(

@@ -34,7 +34,19 @@ class RayGrid {
   explicit RayGrid(float cellSize = 4.0f) : cell_(cellSize) {}
 
   // Puts volume `id` where its box [lo, hi] reaches, or moves it there.
-  void Place(uint32_t id, Vector3 lo, Vector3 hi);
+  // Every move of a walker comes here; most stay within the same cells.
+  void Place(uint32_t id, Vector3 lo, Vector3 hi) {
+    if (id < entries_.size()) {
+      Entry& e = entries_[id];
+      if (e.placed && !e.wide && lo.x >= e.room[0] && lo.x < e.room[1] && hi.x >= e.room[2] && hi.x < e.room[3] &&
+          lo.z >= e.room[4] && lo.z < e.room[5] && hi.z >= e.room[6] && hi.z < e.room[7]) {
+        e.lo = lo;
+        e.hi = hi;
+        return;
+      }
+    }
+    Replace(id, lo, hi);
+  }
   void Remove(uint32_t id);
   bool Holds(uint32_t id) const { return id < entries_.size() && entries_[id].placed; }
 
@@ -54,11 +66,17 @@ class RayGrid {
   struct Entry {
     Vector3 lo{}, hi{};
     int x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // cells it is in (none when x1 < x0)
+    // Where the box's corners may go and stay in the same cells: lo.x from
+    // room[0] up to room[1], hi.x from room[2] up to room[3], and so on
+    // for z in room[4..7].
+    float room[8] = {};
     uint32_t widePos = 0;
     bool placed = false;
     bool wide = false;
   };
+  void Replace(uint32_t id, Vector3 lo, Vector3 hi);
   bool Range(const Entry& e, int* x0, int* z0, int* x1, int* z1) const;
+  void SetCells(uint32_t id, Entry& e, int x0, int z0, int x1, int z1);
   void Insert(uint32_t id, Entry& e);
   void Take(uint32_t id, Entry& e);
   // Makes room for the box [lo, hi], or says there is none to be had.
@@ -173,10 +191,23 @@ inline void RayGrid::Insert(uint32_t id, Entry& e) {
     return;
   }
   e.wide = false;
+  SetCells(id, e, x0, z0, x1, z1);
+}
+
+inline void RayGrid::SetCells(uint32_t id, Entry& e, int x0, int z0, int x1, int z1) {
   e.x0 = x0;
   e.z0 = z0;
   e.x1 = x1;
   e.z1 = z1;
+  auto line = [this](double origin, int i) { return origin + static_cast<double>(i) * cell_; };
+  e.room[0] = static_cast<float>(line(ox_, x0) + kSlack);
+  e.room[1] = static_cast<float>(line(ox_, x0 + 1) + kSlack);
+  e.room[2] = static_cast<float>(line(ox_, x1) - kSlack);
+  e.room[3] = static_cast<float>(line(ox_, x1 + 1) - kSlack);
+  e.room[4] = static_cast<float>(line(oz_, z0) + kSlack);
+  e.room[5] = static_cast<float>(line(oz_, z0 + 1) + kSlack);
+  e.room[6] = static_cast<float>(line(oz_, z1) - kSlack);
+  e.room[7] = static_cast<float>(line(oz_, z1 + 1) - kSlack);
   for (int z = z0; z <= z1; ++z)
     for (int x = x0; x <= x1; ++x) cells_[static_cast<size_t>(z) * static_cast<size_t>(nx_) + static_cast<size_t>(x)].push_back(id);
 }
@@ -202,22 +233,12 @@ inline void RayGrid::Take(uint32_t id, Entry& e) {
   e.x1 = e.z1 = -1;
 }
 
-inline void RayGrid::Place(uint32_t id, Vector3 lo, Vector3 hi) {
+[[gnu::noinline]] inline void RayGrid::Replace(uint32_t id, Vector3 lo, Vector3 hi) {
   if (id >= entries_.size()) {
     entries_.resize(id + 1);
     seen_.resize(id + 1, 0);
   }
   Entry& e = entries_[id];
-  if (e.placed && !e.wide) {
-    // Most moves stay within the same cells: a walker's few centimetres.
-    const Vector3 oldLo = e.lo, oldHi = e.hi;
-    e.lo = lo;
-    e.hi = hi;
-    int x0, z0, x1, z1;
-    if (Range(e, &x0, &z0, &x1, &z1) && x0 == e.x0 && z0 == e.z0 && x1 == e.x1 && z1 == e.z1) return;
-    e.lo = oldLo;
-    e.hi = oldHi;
-  }
   if (e.placed) Take(id, e);
   // Not counted as placed while it goes in: a grid that grows on its
   // account puts in only the others.
@@ -274,12 +295,7 @@ inline bool RayGrid::Grow(Vector3 lo, Vector3 hi) {
     const double a = (static_cast<double>(e.hi.x) - e.lo.x + 2 * kSlack) / cell_ + 1;
     const double d = (static_cast<double>(e.hi.z) - e.lo.z + 2 * kSlack) / cell_ + 1;
     if (a * d <= kWideCells && Range(e, &x0, &z0, &x1, &z1)) {
-      e.x0 = x0;
-      e.z0 = z0;
-      e.x1 = x1;
-      e.z1 = z1;
-      for (int z = z0; z <= z1; ++z)
-        for (int x = x0; x <= x1; ++x) cells_[static_cast<size_t>(z) * static_cast<size_t>(nx_) + static_cast<size_t>(x)].push_back(id);
+      SetCells(id, e, x0, z0, x1, z1);
     } else {
       e.wide = true;
       e.widePos = static_cast<uint32_t>(wide_.size());
