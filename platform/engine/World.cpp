@@ -356,9 +356,11 @@ void World::NotifyGone(Component* c) {
 
 void World::DestroyObjectsNow(const std::vector<SceneObject*>& roots) {
   // Marked as they are collected, so a subtree named twice (or inside
-  // another root) is taken once.
-  std::vector<SceneObject*> all;
-  std::vector<SceneObject*> stack;
+  // another root) is taken once. The lists keep their room: a soldier
+  // killed mid-fight goes without allocating.
+  ScratchList<SceneObject*> allList, stackList;
+  std::vector<SceneObject*>& all = *allList;
+  std::vector<SceneObject*>& stack = *stackList;
   for (SceneObject* r : roots) {
     if (!r || r->destroyPending_) continue;
     stack.push_back(r);
@@ -403,7 +405,8 @@ void World::DestroyObjectsNow(const std::vector<SceneObject*>& roots) {
   // are dropped before any of them is freed; and the world's list is whole
   // again before the first destructor runs.
   for (SceneObject* o : all) o->transform_->children_.clear();
-  std::vector<std::unique_ptr<SceneObject>> doomed;
+  ScratchList<std::unique_ptr<SceneObject>> doomedList;
+  std::vector<std::unique_ptr<SceneObject>>& doomed = *doomedList;
   doomed.reserve(all.size());
   size_t kept = 0;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -442,12 +445,12 @@ void World::ProcessDeferredDestroys() {
     std::swap(destroyComponentsScratch, destroyComponents);
     for (auto& ref : destroyComponentsScratch)
       if (Component* c = ref.get()) DestroyComponentNow(c);
-    std::vector<SceneObject*> roots;
+    ScratchList<SceneObject*> roots;
     for (auto& ref : destroyObjectsScratch)
-      if (SceneObject* o = ref.get()) roots.push_back(o);
+      if (SceneObject* o = ref.get()) roots->push_back(o);
     destroyObjectsScratch.clear();
     destroyComponentsScratch.clear();
-    DestroyObjectsNow(roots);
+    DestroyObjectsNow(*roots);
   }
   CompactRoutines();
 }
