@@ -84,7 +84,7 @@ void AnimationPlayer::Reflect(Reflector<AnimationPlayer>& r) {
 void AnimationPlayer::EnsureStates() {
   auto add = [this](const std::shared_ptr<AnimationClip>& c) {
     if (!c) return;
-    std::string n = c->name();
+    const std::string_view n = c->nameView();
     for (auto& s : states_)
       if (s.name == n) {
         if (s.clip != c) {
@@ -94,11 +94,13 @@ void AnimationPlayer::EnsureStates() {
         return;
       }
     AnimationState s;
-    s.name = n;
+    s.name = std::string(n);
     s.clip = c;
     s.layer = c->layer;
     states_.push_back(std::move(s));
   };
+  // At most one state a clip, made at once.
+  if (states_.empty()) states_.reserve(clips.size() + 1);
   for (const auto& c : clips) add(c);
   add(clip);
   if (ModelRenderer* r = Renderer())

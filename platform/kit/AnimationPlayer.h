@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Event.h"
@@ -56,7 +57,14 @@ class AnimationClip : public Asset {
   // A clip of the object's model played with this one ("death").
   std::string modelClip;
 
-  std::string name() const { return clipName.empty() ? assetName() : clipName; }
+  std::string name() const { return std::string(nameView()); }
+  // The same, read in place: a player looks its clips up by name often.
+  std::string_view nameView() const {
+    if (!clipName.empty()) return clipName;
+    std::string_view path = assetPath();
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  }
   // Time of the last key of any track.
   float length() const;
   // Puts every track's object where the clip has it at `time`.
