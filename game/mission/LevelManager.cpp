@@ -23,6 +23,7 @@
 #include "platform/kit/PlayerWeaponRack.h"
 #include "platform/kit/SoldierBrain.h"
 #include "platform/kit/SoldierDamage.h"
+#include "platform/kit/SoldierGrid.h"
 #include "platform/kit/WeaponHandler.h"
 
 namespace fl {
@@ -88,6 +89,11 @@ void LevelManager::onCreate() {
     LogWarning("LevelManager: the stored weapon selection names no catalogue entry; the player carries the default "
                "weapon " + primaryWeapon->weaponName);
   if (weaponsInfo && !secondaryWeapon) LogWarning("LevelManager: the weapon catalogue has no secondary weapon");
+
+  // The grid of where soldiers stand, built once now with every soldier of
+  // the level standing, so that its lists have their room before the fight
+  // (it is built again whenever a soldier moves, joins or leaves).
+  SoldierGrid::Current();
 
   // What the level shows later is built now, behind the loading cover: a
   // screen built mid-level costs hundreds of allocations in the one frame.
