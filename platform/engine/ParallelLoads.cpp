@@ -11,6 +11,9 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace fl {
 
@@ -43,6 +46,14 @@ std::string ParallelLoads::RawKey(const TypeInfo& type, const std::string& path)
 }
 
 ParallelLoads::ParallelLoads(int threads) {
+#if defined(__GLIBC__)
+  // Each worker allocates from a heap of its own, which the C library grows
+  // a few pages at a time, each step a change to the process's mappings
+  // that holds up every thread's page faults, the main thread's building
+  // the scene among them: a level's models took hundreds of such steps.
+  // Grown by larger steps, the pages are still only taken when touched.
+  if (threads > 0) mallopt(M_TOP_PAD, 16 << 20);
+#endif
 #if !defined(__EMSCRIPTEN__)
   for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
 #else
