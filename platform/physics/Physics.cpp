@@ -240,15 +240,22 @@ static btDefaultCollisionConstructionInfo SmallPools() {
 }
 
 // What a ray needs of a volume to tell whether it comes near: the record's
-// placement and size as last read, side by side with the others in one
-// array, so that a ray passing dozens of volumes reads a few lines of
-// memory instead of a record, its collider and its object for each.
-struct RayVolume {
+// placement and size as last read, side by side with the others in arrays,
+// so that a ray passing dozens of volumes reads a few lines of memory
+// instead of a record, its collider and its object for each. Most volumes
+// a ray passes are ruled out by a ball round them, kept apart four to a line.
+struct RayBound {
   Vector3 position{};
-  Quaternion rotation{};
-  Vector3 dims{};
   // The radius round `position` that holds the volume grown by a ray's reach.
   float bound = 0;
+};
+struct RayVolume {
+  Quaternion rotation{};
+  Vector3 dims{};
+  // The collider's object and transform, for the layer and the objects a
+  // ray looks past: a ray gets to them without the record and the collider.
+  const SceneObject* object = nullptr;
+  const Transform* transform = nullptr;
   ColliderShape kind = ColliderShape::Box;
   bool trigger = false;
   // Read since it was last put in the grid (see PhysicsWorld::Impl::PlaceRays).
@@ -326,6 +333,7 @@ struct PhysicsWorld::Impl {
   // that places them across the ground (numbers of records that left are
   // handed to the next ones to join).
   RayGrid rays;
+  std::vector<RayBound> rayBounds;
   std::vector<RayVolume> rayVolumes;
   std::vector<uint32_t> freeRaySlots;
   // Volumes read since the grid was last brought up to date. A walker is
@@ -551,11 +559,8 @@ bool Passes(const ColliderRecord* r, uint32_t mask, QueryTriggers triggers) {
 // Objects that never block a query: the mover's own object and its children.
 struct Exclude {
   const Transform* root = nullptr;
-  bool operator()(const ColliderRecord* r) const {
-    if (!root) return false;
-    const Transform& t = r->collider->transform();
-    return &t == root || t.IsChildOf(*root);
-  }
+  bool operator()(const ColliderRecord* r) const { return Excludes(r->collider->transform()); }
+  bool Excludes(const Transform& t) const { return root && (&t == root || t.IsChildOf(*root)); }
 };
 
 // How far from a volume a ray may pass and still be handed to Bullet's
@@ -1002,7 +1007,8 @@ RaycastHit MakeHit(ColliderRecord* r, Vector3 point, Vector3 normal, float dista
 
 void PhysicsWorld::Impl::PlaceForRays(ColliderRecord& r) {
   RayVolume& v = rayVolumes[r.raySlot];
-  v.position = r.position;
+  RayBound& b = rayBounds[r.raySlot];
+  b.position = r.position;
   v.rotation = r.rotation;
   v.dims = r.dims;
   v.kind = r.kind;
@@ -1018,13 +1024,13 @@ void PhysicsWorld::Impl::PlaceForRays(ColliderRecord& r) {
                     az = RotateBy(r.rotation, {0, 0, h.z});
       extent = {std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
                 std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
-      v.bound = h.Magnitude();
+      b.bound = h.Magnitude();
       break;
     }
     case ColliderShape::Sphere: {
       const float radius = std::max(r.dims.x, 1e-4f) + kRayReach;
       extent = {radius, radius, radius};
-      v.bound = radius;
+      b.bound = radius;
       break;
     }
     case ColliderShape::Capsule: {
@@ -1034,13 +1040,13 @@ void PhysicsWorld::Impl::PlaceForRays(ColliderRecord& r) {
       // axis as it is (as the turn would work it out, to the bit).
       const Vector3 up = r.rotation.x == 0 && r.rotation.z == 0 ? Vector3{0, half, 0} : RotateBy(r.rotation, {0, half, 0});
       extent = {std::fabs(up.x) + radius, std::fabs(up.y) + radius, std::fabs(up.z) + radius};
-      v.bound = half + radius;
+      b.bound = half + radius;
       break;
     }
   }
   // Rounding of the turns above is far below a millimetre; the bound is
   // only ever used to rule a volume out.
-  v.bound = v.bound * 1.001f + 1e-3f;
+  b.bound = b.bound * 1.001f + 1e-3f;
   extent = extent * 1.001f + Vector3{1e-3f, 1e-3f, 1e-3f};
   rays.Place(r.raySlot, r.position - extent, r.position + extent);
 }
@@ -1204,12 +1210,15 @@ void PhysicsWorld::AddCollider(Collider* c) {
   if (impl_->freeRaySlots.empty()) {
     rec->raySlot = static_cast<uint32_t>(impl_->rayVolumes.size());
     impl_->rayVolumes.emplace_back();
+    impl_->rayBounds.emplace_back();
   } else {
     rec->raySlot = impl_->freeRaySlots.back();
     impl_->freeRaySlots.pop_back();
   }
   impl_->rayVolumes[rec->raySlot] = RayVolume{};
   impl_->rayVolumes[rec->raySlot].record = rec.get();
+  impl_->rayVolumes[rec->raySlot].object = &c->sceneObject();
+  impl_->rayVolumes[rec->raySlot].transform = &c->transform();
   c->body_ = rec.get();
   impl_->byTransform[&c->transform()].push_back(rec.get());
   impl_->Sync(*rec);
@@ -1639,21 +1648,22 @@ struct FirstVolume {
       : mask(m), triggers(t), exclude(ex), from(a), to(b), near(n) {
     near.clear();
   }
-  void Consider(const RayVolume& v) {
-    if (v.trigger && triggers == QueryTriggers::Ignore) return;
+  void Consider(const RayBound& b, const RayVolume& v) {
     // Plainly clear of the ray: the segment passes farther from the
     // volume's centre than its bound.
-    const Vector3 seg = to - from, off = v.position - from;
+    const Vector3 seg = to - from, off = b.position - from;
     const float ss = Vector3::Dot(seg, seg);
     const float along = ss > 0 ? Mathf::Clamp01(Vector3::Dot(off, seg) / ss) : 0.0f;
     const Vector3 gap = off - seg * along;
-    if (Vector3::Dot(gap, gap) > v.bound * v.bound) return;
-    const Vector3 a = RotateBack(v.rotation, from - v.position);
-    const Vector3 d = RotateBack(v.rotation, to - v.position) - a;
+    if (Vector3::Dot(gap, gap) > b.bound * b.bound) return;
+    if (v.trigger && triggers == QueryTriggers::Ignore) return;
+    const Vector3 a = RotateBack(v.rotation, from - b.position);
+    const Vector3 d = RotateBack(v.rotation, to - b.position) - a;
     const float earliest = VolumeEntry(v.kind, v.dims, a, d, kRayReach);
     if (earliest < 0) return;  // out of reach: never a hit
+    // As Passes and Exclude ask (the trigger flag is asked above).
+    if ((Layers::Mask(v.object->layer()) & mask) == 0 || exclude.Excludes(*v.transform)) return;
     ColliderRecord* r = v.record;
-    if (!Passes(r, mask, triggers) || exclude(r)) return;
     near.push_back({r, earliest});
     // Starting in or near it, or only grazing it: maybe a hit, no earlier
     // than `earliest`.
@@ -1732,7 +1742,7 @@ Collider* Physics::NearestColliderIgnoring(const Transform& ignore, Vector3 orig
     FirstVolume first(FromBt(ray->from), FromBt(ray->to), layerMask, triggers, Exclude{&ignore}, near);
     impl.rays.Walk(
         first.from, first.to, [&first](float t) { return first.DecidedBefore(t); },
-        [&first, &impl](uint32_t slot) { first.Consider(impl.rayVolumes[slot]); });
+        [&first, &impl](uint32_t slot) { first.Consider(impl.rayBounds[slot], impl.rayVolumes[slot]); });
     if (first.Settled()) return first.best ? first.best->collider : nullptr;
     ColliderRecord* found = nullptr;
     if (first.Resolve(&found)) return found ? found->collider : nullptr;
