@@ -10,7 +10,12 @@
 
 namespace fl {
 
-World::World() : rng(1) {}
+namespace {
+// How many ended routines' records are kept for those that start.
+constexpr size_t kSpareRoutines = 64;
+}  // namespace
+
+World::World() : rng(1) { spareRoutines.reserve(kSpareRoutines); }
 World::~World() = default;
 
 World& CurrentWorld() { return Engine::Get().world(); }
@@ -487,7 +492,13 @@ RoutineRecord* World::Launch(Component* host, Routine routine) {
     LogWarning("routine not started: object '" + host->name() + "' is inactive");
     return nullptr;
   }
-  auto rec = std::make_unique<RoutineRecord>();
+  std::unique_ptr<RoutineRecord> rec;
+  if (spareRoutines.empty()) {
+    rec = std::make_unique<RoutineRecord>();
+  } else {
+    rec = std::move(spareRoutines.back());
+    spareRoutines.pop_back();
+  }
   rec->id = nextRoutineId++;
   rec->host = host;
   rec->handle = routine.Release();
@@ -600,7 +611,8 @@ void World::CompactRoutines() {
   if (!any) return;
   // Out of the list before any frame is freed: the locals of a frame may
   // run code of their own as they go.
-  std::vector<std::unique_ptr<RoutineRecord>> finished;
+  ScratchList<std::unique_ptr<RoutineRecord>> finishedList;
+  std::vector<std::unique_ptr<RoutineRecord>>& finished = *finishedList;
   size_t kept = 0;
   for (size_t i = 0; i < routines.size(); ++i) {
     if (routines[i]->done || routines[i]->killed)
@@ -615,6 +627,15 @@ void World::CompactRoutines() {
   for (auto& r : finished)
     if (r->handle) r->handle.destroy();
   --resumeDepth;
+  // Kept as a new record starts, their waiters' lists keeping their room.
+  for (auto& r : finished) {
+    if (spareRoutines.size() >= kSpareRoutines) break;
+    std::vector<uint64_t> awaitedBy = std::move(r->awaitedBy);
+    awaitedBy.clear();
+    *r = RoutineRecord{};
+    r->awaitedBy = std::move(awaitedBy);
+    spareRoutines.push_back(std::move(r));
+  }
 }
 
 }  // namespace fl

@@ -166,6 +166,9 @@ class World {
 
   // Routines.
   std::vector<std::unique_ptr<RoutineRecord>> routines;
+  // Records of routines that ended, kept for the next to start: a fight
+  // starts routines every few frames (moves, shots, sounds).
+  std::vector<std::unique_ptr<RoutineRecord>> spareRoutines;
   uint64_t nextRoutineId = 1;
   uint64_t waitStamp = 0;
   int resumeDepth = 0;
