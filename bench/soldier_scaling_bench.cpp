@@ -117,7 +117,9 @@ BENCHMARK(BM_SoldierFight)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark
 // callgrind would count different stretches of the battle.
 BENCHMARK(BM_SoldierFight)
     ->Name("BM_SoldierFightFrames")
+    ->Arg(10)
     ->Arg(30)
+    ->Arg(100)
     ->Arg(300)
     ->Iterations(60)
     ->Unit(benchmark::kMicrosecond);
