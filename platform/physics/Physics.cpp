@@ -1270,6 +1270,8 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) {
   std::erase(impl_->bodies, rb);
 }
 
+void PhysicsWorld::SceneLoaded() { impl_->PlaceRays(); }
+
 void PhysicsWorld::FixedStep(float dt) {
   impl_->SyncAll();
   impl_->ApplyStep(dt, gravity);

@@ -341,6 +341,9 @@ class PhysicsWorld : public EngineSystem {
   // when one of the two can move (has a rigid body, or has been moved while
   // the world was running): still scenery never enters still volumes.
   void FixedStep(float dt) override;
+  // The level's volumes go into the sight-line grid as it loads, behind its
+  // cover, not at the first ray of the fight.
+  void SceneLoaded() override;
 
   Vector3 gravity{0, Physics::kGravityY, 0};
 
