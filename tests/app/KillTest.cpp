@@ -112,12 +112,19 @@ TEST(KillTest, KilledAtRandomMomentsTheGameAlwaysStartsAgainAndKeepsWhatItStored
     if (firstLaunch) {
       micros = std::uniform_int_distribution<long>(0, 40'000)(rng);
     } else {
-      // Into a level with the bot, so clears and their cash are being
-      // written when the kill comes; one round in ten lasts long enough
-      // for the bot to clear it (about half a second here).
-      args.insert(args.end(), {"--autoplay", "--level", std::to_string(round % 2)});
-      micros = round % 10 == 5 ? std::uniform_int_distribution<long>(400'000, 800'000)(rng)
-                               : std::uniform_int_distribution<long>(0, 200'000)(rng);
+      // Into the game with the bot, so clears, their cash and the shop's
+      // purchases are being written when the kill comes. Most rounds play
+      // the whole campaign, which lasts far longer than the kill window
+      // however fast the game gets; a single level now ends by itself in
+      // about the time the window used to give it. One round in ten plays
+      // one level and lasts long enough for the bot to clear it.
+      if (round % 10 == 5) {
+        args.insert(args.end(), {"--autoplay", "--level", std::to_string(round % 2)});
+        micros = std::uniform_int_distribution<long>(400'000, 800'000)(rng);
+      } else {
+        args.insert(args.end(), {"--autoplay", "--campaign"});
+        micros = std::uniform_int_distribution<long>(0, 200'000)(rng);
+      }
     }
     const pid_t pid = Spawn(args);
     ASSERT_GT(pid, 0);
