@@ -15,7 +15,13 @@ namespace {
 constexpr size_t kSpareRoutines = 64;
 }  // namespace
 
-World::World() : rng(1) { spareRoutines.reserve(kSpareRoutines); }
+World::World() : rng(1) {
+  // A level's opening starts a routine for every soldier's first move in
+  // one frame, before any routine has ended to leave its record.
+  routines.reserve(kSpareRoutines);
+  spareRoutines.reserve(kSpareRoutines);
+  for (size_t i = 0; i < kSpareRoutines / 2; ++i) spareRoutines.push_back(std::make_unique<RoutineRecord>());
+}
 World::~World() = default;
 
 World& CurrentWorld() { return Engine::Get().world(); }
