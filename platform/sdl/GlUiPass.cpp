@@ -228,7 +228,7 @@ void GlUiPass::ReadAhead(const std::vector<UiNode>& nodes) {
     Image* image = nullptr;
     Text* text = nullptr;
     if (shown(n, &image, &text) && image && image->sprite && !image->sprite->file().empty())
-      reading |= pictures_.Prefetch(image->sprite->file().string());
+      reading |= pictures_.Prefetch(image->sprite->file().native());
   }
   if (!reading) return;
   std::vector<GlText::Label> labels;
@@ -281,7 +281,9 @@ void GlUiPass::DrawWidget(const UiNode& node) {
     UiRect d = image->DrawRect(r);
     GLuint tex = whiteTexture_;
     if (image->sprite && !image->sprite->file().empty())
-      if (const GlTexture* t = pictures_.Get(image->sprite->file().string())) tex = t->id;
+      // native() lends the path's own string; string() made a copy of
+      // every picture's path on every frame.
+      if (const GlTexture* t = pictures_.Get(image->sprite->file().native())) tex = t->id;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1, radial = -1;
     float fa = image->fillAmount();
     switch (image->fillMethod) {
