@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "platform/engine/Reflection.h"
 #include "platform/engine/Time.h"
@@ -30,6 +31,18 @@ void Blend(const std::vector<Vector3Key>& keys, float t, F&& apply) {
   float span = b.time - a.time;
   apply(a.value, b.value, span > 0 ? (t - a.time) / span : 1.0f);
 }
+
+// The length and first seven bytes of a name: names of up to seven bytes
+// ("walk", "reload") are told apart by the key alone.
+uint64_t NameKey(std::string_view n) {
+  uint64_t k = std::min<size_t>(n.size(), 255);
+  unsigned char head[7] = {};
+  std::memcpy(head, n.data(), std::min<size_t>(n.size(), sizeof(head)));
+  for (size_t i = 0; i < sizeof(head); ++i) k |= uint64_t{head[i]} << (8 * (i + 1));
+  return k;
+}
+
+constexpr size_t kKeyedBytes = 7;
 
 }  // namespace
 
@@ -81,26 +94,48 @@ void AnimationPlayer::Reflect(Reflector<AnimationPlayer>& r) {
   r.Field("startClip", &AnimationPlayer::startClip);
 }
 
+void AnimationPlayer::AddState(AnimationState s) {
+  keys_.push_back(NameKey(s.name));
+  states_.push_back(std::move(s));
+}
+
+AnimationState* AnimationPlayer::Find(std::string_view name) {
+  const uint64_t k = NameKey(name);
+  for (size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i] == k && (name.size() <= kKeyedBytes || states_[i].name == name)) return &states_[i];
+  return nullptr;
+}
+
 void AnimationPlayer::EnsureStates() {
   auto add = [this](const std::shared_ptr<AnimationClip>& c) {
     if (!c) return;
     const std::string_view n = c->nameView();
-    for (auto& s : states_)
-      if (s.name == n) {
-        if (s.clip != c) {
-          s.clip = c;
-          s.layer = c->layer;
-        }
-        return;
+    if (AnimationState* s = Find(n)) {
+      if (s->clip != c) {
+        s->clip = c;
+        s->layer = c->layer;
+        dataClips_ = true;
       }
+      return;
+    }
     AnimationState s;
     s.name = std::string(n);
     s.clip = c;
     s.layer = c->layer;
-    states_.push_back(std::move(s));
+    dataClips_ = true;
+    AddState(std::move(s));
   };
   // At most one state a clip, made at once.
-  if (states_.empty()) states_.reserve(clips.size() + 1);
+  if (states_.empty()) {
+    states_.reserve(clips.size() + 1);
+    keys_.reserve(clips.size() + 1);
+  }
+  // Only model clips, as a soldier has: no clip to add, no state whose
+  // model clip could be looked up again. Asked on every lookup by name.
+  if (clips.empty() && !clip && !dataClips_) {
+    Renderer();
+    return;
+  }
   for (const auto& c : clips) add(c);
   add(clip);
   if (ModelRenderer* r = Renderer())
@@ -129,22 +164,19 @@ void AnimationPlayer::AddClip(std::shared_ptr<AnimationClip> c) {
   std::string n = c->name();
   std::erase_if(clips, [&](const std::shared_ptr<AnimationClip>& x) { return !x || x->name() == n; });
   clips.push_back(c);
-  for (auto& s : states_)
-    if (s.name == n) {
-      s.clip = c;
-      s.layer = c->layer;
-    }
+  if (AnimationState* s = Find(n)) {
+    s->clip = c;
+    s->layer = c->layer;
+    dataClips_ = true;
+  }
   EnsureStates();
 }
 
 AnimationState* AnimationPlayer::State(const std::string& name) {
   EnsureStates();
-  for (auto& s : states_)
-    if (s.name == name) {
-      MayRun(&s);
-      return &s;
-    }
-  return nullptr;
+  AnimationState* s = Find(name);
+  if (s) MayRun(s);
+  return s;
 }
 
 void AnimationPlayer::MayRun(const AnimationState* s) {
@@ -182,14 +214,15 @@ AnimationState* AnimationPlayer::Start(const std::string& name, float fadeSecond
     AnimationState fresh;
     fresh.name = name;
     fresh.modelClip = mc;
-    states_.push_back(std::move(fresh));
+    AddState(std::move(fresh));
     s = &states_.back();
     MayRun(s);
   }
   if (!s->clip && !s->modelClip) return nullptr;
   bool fade = fadeSeconds > 0;
-  for (auto& other : states_) {
-    if (&other == s || other.layer != s->layer || !(other.playing || other.holding)) continue;
+  // Only a live state can be playing or holding.
+  ForEachLive([&](AnimationState& other) {
+    if (&other == s || other.layer != s->layer || !(other.playing || other.holding)) return;
     // Fading needs a pose under the new clip: the old one keeps moving (or
     // holding its last pose) until the new one has fully come in.
     if (fade && other.modelClip) {
@@ -198,7 +231,7 @@ AnimationState* AnimationPlayer::Start(const std::string& name, float fadeSecond
       other.playing = false;
       other.holding = false;
     }
-  }
+  });
   s->playing = true;
   s->holding = false;
   s->fadingOut = false;
@@ -261,8 +294,9 @@ void AnimationPlayer::Stop(const std::string& name) {
 }
 
 bool AnimationPlayer::IsPlaying(const std::string& name) const {
-  for (const auto& s : states_)
-    if (s.name == name) return s.playing;
+  const uint64_t k = NameKey(name);
+  for (size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i] == k && (name.size() <= kKeyedBytes || states_[i].name == name)) return states_[i].playing;
   return false;
 }
 

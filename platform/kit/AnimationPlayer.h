@@ -73,22 +73,24 @@ class AnimationClip : public Asset {
   static void Reflect(Reflector<AnimationClip>& r);
 };
 
-// One clip's playback in a player.
-struct AnimationState {
-  std::string name;
+// One clip's playback in a player. What a frame's update reads comes first
+// and a state starts on a cache line of its own: a soldier's frame then
+// reads one line for each clip it plays, not two.
+struct alignas(64) AnimationState {
   std::shared_ptr<AnimationClip> clip;
-  float speed = 1.0f;
-  float time = 0;
-  bool playing = false;
-  int layer = 0;
   // The model's clip played by this state (null when the model has none).
   const ModelClip* modelClip = nullptr;
+  float speed = 1.0f;
+  float time = 0;
   // Rises from 0 to 1 while the state fades in; the state it replaces keeps
   // playing under it until then.
   float weight = 1.0f;
   float fadeSpeed = 0.0f;  // weight per second while fading in
+  int layer = 0;
+  bool playing = false;
   bool fadingOut = false;
   bool holding = false;  // a model clip that ended and still poses the model
+  std::string name;
   // Length of the state: the longer of the data clip and the model clip.
   float length() const;
   bool loops() const;
@@ -107,6 +109,24 @@ struct AnimationEventArgs : EventArgs {
 // does not loop stops at its end, holding its last pose. Playback runs on
 // game time: it holds while the time scale is 0.
 class AnimationPlayer : public Component {
+  // First, next to the component's own fields: every frame's update reads
+  // these, and at a few hundred soldiers each line it reads is one more
+  // fetch from memory.
+  std::vector<AnimationState> states_;
+  uint64_t live_ = 0;
+  bool liveAll_ = false;  // more states than bits: every state is walked
+  // A renderer that draws was there when the player came on (a headless
+  // run has none).
+  bool drawn_ = true;
+  bool rendererLooked_ = false;
+  // Some state plays a data clip: only then can the clips' list or the
+  // model change what a state plays. Once set it stays.
+  bool dataClips_ = false;
+  Ref<ModelRenderer> renderer_;
+  // A short key of every state's name, in the states' order: a lookup by
+  // name reads these few words instead of every state's own line.
+  std::vector<uint64_t> keys_;
+
  public:
   std::shared_ptr<AnimationClip> clip;
   std::vector<std::shared_ptr<AnimationClip>> clips;
@@ -146,6 +166,8 @@ class AnimationPlayer : public Component {
   void EnsureStates();
   ModelRenderer* Renderer();
   AnimationState* Start(const std::string& name, float fadeSeconds);
+  AnimationState* Find(std::string_view name);
+  void AddState(AnimationState s);
   void PushPose();
   void RaiseEvents(AnimationState& s, float from, float to);
   // A soldier's player holds a state for every clip it ever played, and
@@ -156,14 +178,6 @@ class AnimationPlayer : public Component {
   void MayRun(const AnimationState* s);
   template <class F>
   void ForEachLive(F&& f);
-  std::vector<AnimationState> states_;
-  uint64_t live_ = 0;
-  bool liveAll_ = false;  // more states than bits: every state is walked
-  Ref<ModelRenderer> renderer_;
-  bool rendererLooked_ = false;
-  // A renderer that draws was there when the player came on (a headless
-  // run has none).
-  bool drawn_ = true;
 };
 
 }  // namespace fl

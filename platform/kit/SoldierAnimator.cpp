@@ -10,6 +10,11 @@
 
 namespace fl {
 
+namespace {
+// The clips chosen every frame, named once rather than every frame.
+const std::string kIdle = "idle", kWalk = "walk", kRun = "run", kAim = "aim", kCrouchFire = "crouch_fire";
+}  // namespace
+
 void SoldierAnimator::Reflect(Reflector<SoldierAnimator>& r) {
   r.Field("fadeTime", &SoldierAnimator::fadeTime);
   r.Field("runAbove", &SoldierAnimator::runAbove);
@@ -28,7 +33,7 @@ void SoldierAnimator::onStart() {
   damage_ = Ref<SoldierDamage>(GetComponent<SoldierDamage>());
   lastPosition_ = transform().position();
   if (damage_) lastHitPoints_ = damage_->hitPoints;
-  Choose("idle", 1);
+  Choose(kIdle, 1);
 }
 
 void SoldierAnimator::onEnable() {
@@ -54,6 +59,7 @@ void SoldierAnimator::OnShot(SoldierBrain*, const EventArgs&) {
   player_->Play(clip);
   if (AnimationState* st = player_->State(clip)) st->speed = 1;
   current_ = clip;
+  chosen_ = nullptr;
   speedKnown_ = false;
   fireTimer_ = crouchWhenFiring ? 0.6f : 0.25f;
 }
@@ -61,11 +67,13 @@ void SoldierAnimator::OnShot(SoldierBrain*, const EventArgs&) {
 void SoldierAnimator::Choose(const std::string& clip, float speed) {
   AnimationPlayer* player = player_.get();
   if (!player) return;
-  if (clip != current_) {
+  // `clip` is one of the names above, which live as long as the game.
+  if (&clip != chosen_ && clip != current_) {
     player->CrossFade(clip, fadeTime);
     current_ = clip;
     speedKnown_ = false;
   }
+  chosen_ = &clip;
   // Standing or aiming, frame after frame: the clip already runs at this
   // speed, and nothing but this animator sets the speed of what it chose.
   if (speedKnown_ && speed == speedSet_) return;
@@ -83,16 +91,12 @@ bool SoldierAnimator::StartReload() {
   if (!st) return false;
   st->speed = 1;
   current_ = "reload";
+  chosen_ = nullptr;
   speedKnown_ = false;
   reloadLeft_ = st->length();
   shotsSinceReload_ = 0;
   return true;
 }
-
-namespace {
-// The clips chosen every frame, named once rather than every frame.
-const std::string kIdle = "idle", kWalk = "walk", kRun = "run", kAim = "aim", kCrouchFire = "crouch_fire";
-}  // namespace
 
 void SoldierAnimator::onLateUpdate() {
   float dt = Time::deltaTime();
@@ -116,6 +120,7 @@ void SoldierAnimator::onLateUpdate() {
   if (damage && damage->hitPoints < lastHitPoints_ && !damage->dead()) {
     player->Play("hit");
     current_ = "hit";
+    chosen_ = nullptr;
     speedKnown_ = false;
     hitTimer_ = hitHold;
   }

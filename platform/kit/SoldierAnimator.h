@@ -17,6 +17,28 @@ class SoldierBrain;
 class SoldierDamage;
 
 class SoldierAnimator : public Component {
+  // What every frame reads first, next to the component's own fields: at a
+  // few hundred soldiers each line a frame reads is one more fetch from
+  // memory. The clip's name (current_) lies farther out.
+  float flashLeft_ = 0;
+  Ref<AnimationPlayer> player_;
+  Ref<SoldierBrain> brain_;
+  Ref<SoldierDamage> damage_;
+  Vector3 lastPosition_{};
+  float smoothedSpeed_ = 0;
+  float lastHitPoints_ = 0;
+  float hitTimer_ = 0;
+  float fireTimer_ = 0;
+  float sinceShot_ = 0;
+  float reloadLeft_ = 0;
+  int shotsSinceReload_ = 0;
+  // The speed Choose last gave current_'s state (while speedKnown_).
+  float speedSet_ = 0;
+  bool speedKnown_ = false;
+  // The name Choose was last handed, while current_ still holds it (null
+  // once something else chose): the same name again needs no comparing.
+  const std::string* chosen_ = nullptr;
+
  public:
   float fadeTime = 0.2f;           // seconds a change of clip takes
   float runAbove = 3.0f;           // metres per second from which it runs
@@ -49,22 +71,7 @@ class SoldierAnimator : public Component {
   void Choose(const std::string& clip, float speed);
   bool StartReload();
 
-  Ref<AnimationPlayer> player_;
-  Ref<SoldierBrain> brain_;
-  Ref<SoldierDamage> damage_;
-  Vector3 lastPosition_{};
-  float smoothedSpeed_ = 0;
-  float lastHitPoints_ = 0;
-  float hitTimer_ = 0;
-  float fireTimer_ = 0;
-  float flashLeft_ = 0;
-  int shotsSinceReload_ = 0;
-  float sinceShot_ = 0;
-  float reloadLeft_ = 0;
   std::string current_;
-  // The speed Choose last gave current_'s state (while speedKnown_).
-  float speedSet_ = 0;
-  bool speedKnown_ = false;
 };
 
 }  // namespace fl

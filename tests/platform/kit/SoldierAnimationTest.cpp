@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 #include "platform/engine/Engine.h"
@@ -142,6 +143,33 @@ TEST_F(AnimationPlayerTest, EveryStateRunsWhereverItStandsAmongManyClips) {
   ASSERT_TRUE(player_->Play("Rise40"));
   engine_->RunFrames(4);
   EXPECT_NEAR(body_->transform().localPosition().y, 0.4f, 1e-3f);
+}
+
+TEST_F(AnimationPlayerTest, NamesAlikeInLengthAndFirstLettersFindTheirOwnStates) {
+  // Each clip moves the body to its own height at once, all on one layer:
+  // the height tells which clip played.
+  const std::vector<std::string> names = {"Crouch_fire_a", "Crouch_fire_b", "Slumped", "Slumpe", "Slumped_", ""};
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto c = std::make_shared<AnimationClip>();
+    c->clipName = names[i];
+    AnimationTrack t;
+    t.positionKeys = {{0, {0, 10.0f + static_cast<float>(i), 0}}};
+    c->tracks.push_back(t);
+    player_->AddClip(c);
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    AnimationState* s = player_->State(names[i]);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->name, names[i]);
+    ASSERT_TRUE(player_->Play(names[i]));
+    EXPECT_FLOAT_EQ(body_->transform().localPosition().y, 10.0f + static_cast<float>(i));
+    for (size_t j = 0; j < names.size(); ++j) EXPECT_EQ(player_->IsPlaying(names[j]), i == j) << names[j];
+  }
+  for (const char* missing : {"Crouch_fire_c", "Slumpy", "Slumpedx", "Crouch_fire_"}) {
+    EXPECT_EQ(player_->State(missing), nullptr) << missing;
+    EXPECT_FALSE(player_->IsPlaying(missing)) << missing;
+  }
 }
 
 }  // namespace
