@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/engine/Reflection.h"
 #include "platform/engine/SceneLoader.h"
@@ -16,6 +14,8 @@
 #endif
 
 namespace fl {
+
+bool ParallelLoads::SmallerFile(const Slot* a, const Slot* b) { return a->size < b->size; }
 
 int ParallelLoads::SpareCores() {
 #if defined(__EMSCRIPTEN__)
@@ -170,7 +170,7 @@ void ParallelLoads::Add(const Named& named) {
       slots_.emplace(slot->key, std::move(s));
       if (slot->type) {
         assetQueue_.push_back(slot);
-        std::push_heap(assetQueue_.begin(), assetQueue_.end(), [](Slot* a, Slot* b) { return a->size < b->size; });
+        std::push_heap(assetQueue_.begin(), assetQueue_.end(), SmallerFile);
       } else {
         jsonQueue_.push_back(slot);
       }
@@ -186,12 +186,10 @@ void ParallelLoads::Run(Slot& slot) {
       return;
     }
     // As SceneLoader::ReadJsonFile reads it; any fault is the main thread's to report.
-    std::ifstream in(slot.key, std::ios::binary);
-    std::stringstream ss;
-    if (in) ss << in.rdbuf();
+    bool unreadable = false;
     std::string why;
     auto doc = std::make_unique<Json>();
-    if (!in || (!in.good() && !in.eof()) || !SceneLoader::ParseJsonText(ss.str(), doc.get(), &why)) {
+    if (!SceneLoader::ReadJsonDocument(slot.key, doc.get(), &unreadable, &why)) {
       slot.failed = true;
       return;
     }
@@ -214,7 +212,7 @@ void ParallelLoads::Work() {
     if (jsonNext_ < jsonQueue_.size()) {
       slot = jsonQueue_[jsonNext_++];
     } else {
-      std::pop_heap(assetQueue_.begin(), assetQueue_.end(), [](Slot* a, Slot* b) { return a->size < b->size; });
+      std::pop_heap(assetQueue_.begin(), assetQueue_.end(), SmallerFile);
       slot = assetQueue_.back();
       assetQueue_.pop_back();
     }

@@ -83,6 +83,8 @@ class ParallelLoads {
     std::vector<std::string> templates, assets;
   };
 
+  // The order of the queue of raw assets: the largest file is read first.
+  static bool SmallerFile(const Slot* a, const Slot* b);
   void Work();
   Slot* Take(const std::string& key);
   void Run(Slot& slot);

@@ -488,23 +488,27 @@ SceneObject* BuildCopy(const ObjectTemplate& tmpl, Transform* parent, LoadContex
 bool SceneLoader::ReadJsonFile(const std::string& file, Json* out, std::string* error) {
   // Read ahead by a scene load's workers, it is the same document.
   if (auto& loads = Cache().loads; loads && loads->open() && loads->TakeJson(file, out)) return true;
+  bool unreadable = false;
+  std::string why;
+  if (ReadJsonDocument(file, out, &unreadable, &why)) return true;
+  *error = DisplayPath(file) + (unreadable ? ": cannot be read" : ": not valid JSON (" + why + ")");
+  return false;
+}
+
+bool SceneLoader::ReadJsonDocument(const std::string& file, Json* out, bool* unreadable, std::string* why) {
+  *unreadable = false;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    *error = DisplayPath(file) + ": cannot be read";
+    *unreadable = true;
     return false;
   }
   std::stringstream ss;
   ss << in.rdbuf();
   if (!in.good() && !in.eof()) {
-    *error = DisplayPath(file) + ": cannot be read";
+    *unreadable = true;
     return false;
   }
-  std::string why;
-  if (!ParseJsonText(ss.str(), out, &why)) {
-    *error = DisplayPath(file) + ": not valid JSON (" + why + ")";
-    return false;
-  }
-  return true;
+  return ParseJsonText(ss.str(), out, why);
 }
 
 namespace {

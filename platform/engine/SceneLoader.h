@@ -75,6 +75,10 @@ class SceneLoader {
   static std::shared_ptr<Asset> LoadDataAsset(const std::string& path, const std::string& expectedType, std::string* error);
   // Parses a file; the error names the file, line and column.
   static bool ReadJsonFile(const std::string& file, Json* out, std::string* error);
+  // The same read without naming the file (safe on any thread): false with
+  // `*unreadable` set when the file cannot be read, else with the parser's
+  // reason in `why` when it is not JSON.
+  static bool ReadJsonDocument(const std::string& file, Json* out, bool* unreadable, std::string* why);
   // Parses text; the error names the line and column. Never throws. Plain
   // text is read by a quick reader of its own; anything else, or everything
   // with `quickRead` off, by the JSON library (the two give the same
