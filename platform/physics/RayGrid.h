@@ -76,6 +76,10 @@ class RayGrid {
   };
   void Replace(uint32_t id, Vector3 lo, Vector3 hi);
   bool Range(const Entry& e, int* x0, int* z0, int* x1, int* z1) const;
+  // How many cells a volume's box spans, grown by the slack.
+  double Span(const Entry& e) const;
+  // Visited by every walk, in no cell.
+  void MakeWide(uint32_t id, Entry& e);
   void SetCells(uint32_t id, Entry& e, int x0, int z0, int x1, int z1);
   void Insert(uint32_t id, Entry& e);
   void Take(uint32_t id, Entry& e);
@@ -175,19 +179,27 @@ inline bool RayGrid::Range(const Entry& e, int* x0, int* z0, int* x1, int* z1) c
   return true;
 }
 
+inline double RayGrid::Span(const Entry& e) const {
+  const double across = (static_cast<double>(e.hi.x) - e.lo.x + 2 * kSlack) / cell_ + 1;
+  const double deep = (static_cast<double>(e.hi.z) - e.lo.z + 2 * kSlack) / cell_ + 1;
+  return across * deep;
+}
+
+inline void RayGrid::MakeWide(uint32_t id, Entry& e) {
+  e.wide = true;
+  e.widePos = static_cast<uint32_t>(wide_.size());
+  e.x0 = e.z0 = 0;
+  e.x1 = e.z1 = -1;
+  wide_.push_back(id);
+}
+
 inline void RayGrid::Insert(uint32_t id, Entry& e) {
   int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
   // Too wide for the cells however big the grid, or where the grid cannot
   // reach: visited by every walk.
-  const double across = (static_cast<double>(e.hi.x) - e.lo.x + 2 * kSlack) / cell_ + 1;
-  const double deep = (static_cast<double>(e.hi.z) - e.lo.z + 2 * kSlack) / cell_ + 1;
-  const bool fits = across * deep <= kWideCells && (Range(e, &x0, &z0, &x1, &z1) || (Grow(e.lo, e.hi) && Range(e, &x0, &z0, &x1, &z1)));
+  const bool fits = Span(e) <= kWideCells && (Range(e, &x0, &z0, &x1, &z1) || (Grow(e.lo, e.hi) && Range(e, &x0, &z0, &x1, &z1)));
   if (!fits) {
-    e.wide = true;
-    e.widePos = static_cast<uint32_t>(wide_.size());
-    e.x0 = e.z0 = 0;
-    e.x1 = e.z1 = -1;
-    wide_.push_back(id);
+    MakeWide(id, e);
     return;
   }
   e.wide = false;
@@ -292,15 +304,8 @@ inline bool RayGrid::Grow(Vector3 lo, Vector3 hi) {
     Entry& e = entries_[id];
     if (!e.placed) continue;
     int x0, z0, x1, z1;
-    const double a = (static_cast<double>(e.hi.x) - e.lo.x + 2 * kSlack) / cell_ + 1;
-    const double d = (static_cast<double>(e.hi.z) - e.lo.z + 2 * kSlack) / cell_ + 1;
-    if (a * d <= kWideCells && Range(e, &x0, &z0, &x1, &z1)) {
-      SetCells(id, e, x0, z0, x1, z1);
-    } else {
-      e.wide = true;
-      e.widePos = static_cast<uint32_t>(wide_.size());
-      wide_.push_back(id);
-    }
+    if (Span(e) <= kWideCells && Range(e, &x0, &z0, &x1, &z1)) SetCells(id, e, x0, z0, x1, z1);
+    else MakeWide(id, e);
   }
   return true;
 }
