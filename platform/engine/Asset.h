@@ -38,7 +38,9 @@ class Asset {
   // The path it was loaded by ("Data/Weapons/Rifle").
   const std::string& assetPath() const { return path_; }
   // The last part of the path ("Rifle").
-  std::string assetName() const;
+  std::string assetName() const { return std::string(assetNameView()); }
+  // The same, read in place.
+  std::string_view assetNameView() const;
   const TypeInfo* Type() const;
 
  private:

@@ -74,9 +74,10 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view n) const {
   return nullptr;
 }
 
-std::string Asset::assetName() const {
-  size_t slash = path_.rfind('/');
-  return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+std::string_view Asset::assetNameView() const {
+  const std::string_view path = path_;
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 const TypeInfo* Asset::Type() const { return TypeRegistry::Get().FindByAsset(this); }

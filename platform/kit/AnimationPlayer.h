@@ -59,12 +59,7 @@ class AnimationClip : public Asset {
 
   std::string name() const { return std::string(nameView()); }
   // The same, read in place: a player looks its clips up by name often.
-  std::string_view nameView() const {
-    if (!clipName.empty()) return clipName;
-    std::string_view path = assetPath();
-    const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-  }
+  std::string_view nameView() const { return clipName.empty() ? assetNameView() : std::string_view(clipName); }
   // Time of the last key of any track.
   float length() const;
   // Puts every track's object where the clip has it at `time`.
